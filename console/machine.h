@@ -1,0 +1,252 @@
+// The PC the core runs on: a 1 MiB real-mode memory map with DOS's memory
+// manager, the BIOS video and keyboard services, the DOS services, the
+// 18.2 Hz tick and key-down events. On Linux the machine is emulated and its
+// screen, keyboard and clock come from a host (host.h); everything above this
+// header sees only a PC.
+//
+// Everything runs on one thread. The machine asks its host for news (ticks,
+// keys) whenever the program polls the keyboard, reads the CRT status port or
+// waits; that is when the timer and keyboard interrupt handlers run.
+#pragma once
+
+#include <stdint.h>
+
+// ---------------------------------------------------------------------------
+// Fixed places of the PC.
+
+// Conventional memory ends where video memory begins.
+constexpr uint16_t kConventionalTop = 0xA000;
+// Text video memory page 0: monochrome adapter, colour adapter.
+constexpr uint16_t kMonoVideoSegment = 0xB000;
+constexpr uint16_t kColorVideoSegment = 0xB800;
+
+// BIOS data area, segment 0040h.
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kBdaVideoMode = 0x0049;      // byte: current video mode
+constexpr uint16_t kBdaScreenCols = 0x004A;     // word: columns per row
+constexpr uint16_t kBdaCursorPos = 0x0050;      // word: page 0 cursor, col lo, row hi
+constexpr uint16_t kBdaCursorShape = 0x0060;    // word: end line lo, start line hi
+constexpr uint16_t kBdaCrtcPort = 0x0063;       // word: CRT controller base port
+constexpr uint16_t kBdaTimerTicks = 0x006C;     // dword: ticks since midnight
+constexpr uint16_t kBdaMidnight = 0x0070;       // byte: nonzero once midnight passed
+constexpr uint16_t kBdaScreenRowsLess1 = 0x0084;  // byte: rows − 1 (EGA/VGA)
+constexpr uint16_t kBdaCharHeight = 0x0085;     // word: character cell height in scan lines
+constexpr uint16_t kBdaVideoControl = 0x0087;   // byte: EGA/VGA video control; bit 0 tested
+// ROM BIOS machine model byte at F000:FFFE.
+constexpr uint16_t kRomSegment = 0xF000;
+constexpr uint16_t kRomModelByte = 0xFFFE;
+
+// CRT controller base ports as the BIOS reports them at 0040:0063.
+constexpr uint16_t kMonoCrtcPort = 0x03B4;
+constexpr uint16_t kColorCrtcPort = 0x03D4;
+// The CRT status register is the base port + 6.
+constexpr uint16_t kCrtStatusOffset = 6;
+constexpr uint8_t kStatusRetrace = 0x01;   // bit 0: horizontal or vertical retrace
+constexpr uint8_t kStatusBit7 = 0x80;      // toggles on a Hercules, constant on an MDA
+
+// The system timer: 1193182 Hz input divided by 65536.
+constexpr uint32_t kPitHz = 1193182;
+constexpr uint32_t kPitDivisor = 65536;
+// The BIOS tick count wraps at midnight after this many ticks.
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// Text modes the BIOS sets.
+constexpr uint8_t kModeColor80 = 3;
+constexpr uint8_t kModeMono80 = 7;
+
+// Cursor shape that switches the cursor off (start line 20h, end line 0).
+constexpr uint16_t kCursorOff = 0x2000;
+
+// Interrupt vectors the program hooks.
+constexpr uint8_t kVectorTimer = 0x08;
+constexpr uint8_t kVectorKeyboard = 0x09;
+constexpr uint8_t kVectorCtrlBreak = 0x1B;
+constexpr uint8_t kVectorCtrlC = 0x23;
+constexpr uint8_t kVectorCriticalError = 0x24;
+
+// DOS error codes that callers look at.
+constexpr uint8_t kDosOk = 0;
+constexpr uint8_t kDosFileNotFound = 2;
+constexpr uint8_t kDosAccessDenied = 5;
+constexpr uint8_t kDosArenaTrashed = 7;
+constexpr uint8_t kDosNotEnoughMemory = 8;
+constexpr uint8_t kDosInvalidBlock = 9;
+
+// ---------------------------------------------------------------------------
+// Power.
+
+// Builds the memory map, the BIOS data area and the DOS memory chain from
+// what the host reports (hostPowerOn). Called once before anything else, and
+// again by tests for a fresh machine.
+void pcPowerOn();
+
+// ---------------------------------------------------------------------------
+// Memory. Addresses are segment:offset; the linear address is segment × 16 +
+// offset, so FFFF:FFFF lies just past 1 MiB. The backing store covers that
+// whole range, so any segment:offset pair is safe to touch.
+
+uint8_t* pcBytes(uint16_t segment, uint16_t offset);
+// Cell access at an even offset. Cells are little-endian: character in the
+// low byte, attribute in the high byte.
+uint16_t* pcCells(uint16_t segment, uint16_t offset);
+
+uint8_t pcPeekByte(uint16_t segment, uint16_t offset);
+uint16_t pcPeekWord(uint16_t segment, uint16_t offset);
+void pcPokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+void pcPokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+// Block move and block fill of 16-bit cells (the string instructions).
+// Overlapping moves are safe. These are the only ways the core writes video
+// memory, so the screen knows which cells have changed.
+void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
+                 uint16_t srcOffset, uint16_t count);
+void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
+                 uint16_t count);
+
+// ---------------------------------------------------------------------------
+// Processor.
+
+// cli/sti. While interrupts are disabled the machine holds back ticks and
+// key-down events and delivers them when interrupts are enabled again.
+void pcDisableInterrupts();
+void pcEnableInterrupts();
+
+// hlt: waits for the next news from the host (a tick or a key), at most
+// maxMs milliseconds, without reading the keyboard buffer.
+void pcIdle(uint16_t maxMs);
+
+// in al, dx. Only the CRT status registers (3BAh, 3DAh) answer; other ports
+// read FFh. Reading the status register lets the host deliver news.
+uint8_t pcInPort(uint16_t port);
+
+// ---------------------------------------------------------------------------
+// BIOS video services (INT 10h).
+
+// AH=00h: sets a text mode (3 colour, 7 monochrome) with 25 rows and clears
+// the screen; the cursor goes home. Other modes are ignored.
+void biosSetVideoMode(uint8_t mode);
+// AX=1201h BL=30h, mode set, AX=1112h: the 350-scan-line colour text mode
+// with the 8×8 character set, 43 rows. Answers false (and changes nothing)
+// when there is no EGA or VGA BIOS.
+bool biosSetEga43Rows();
+// AH=01h: cursor shape; start line in the high byte, end line in the low
+// byte. kCursorOff hides the cursor.
+void biosSetCursorShape(uint16_t shape);
+// AH=02h: cursor position on page 0, 0-based.
+void biosSetCursorPosition(uint8_t row, uint8_t col);
+// AH=03h: cursor position and shape of page 0.
+void biosGetCursor(uint8_t& row, uint8_t& col, uint16_t& shape);
+// AH=06h: scrolls rows top..bottom, columns left..right up by `lines`,
+// filling with blanks in `attr`; lines = 0 blanks the whole region.
+void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                  uint8_t bottom, uint8_t right);
+// AH=0Eh: teletype output on page 0. 7 rings the bell, 8 backs up, 10 and
+// 13 move the cursor, anything else is written at the cursor, which moves on.
+void biosTeletype(uint8_t ch);
+// AX=1A00h: read display combination. Returns AL (1Ah when supported) and
+// the active display combination code in bl.
+uint8_t biosReadDisplayCombination(uint8_t& bl);
+// AH=12h BL=10h: return EGA information. bl comes back unchanged (10h)
+// without an EGA or VGA BIOS; otherwise it holds the memory size code and bh
+// 0 for colour, 1 for monochrome.
+void biosEgaInformation(uint8_t& bl, uint8_t& bh);
+
+// Screen geometry as the BIOS knows it for the current mode.
+uint8_t biosScreenRows();
+uint8_t biosScreenCols();
+// Video memory segment of the current mode.
+uint16_t biosVideoSegment();
+
+// ---------------------------------------------------------------------------
+// BIOS keyboard services (INT 16h). A key is the scan code in the high byte
+// and the character code in the low byte.
+
+// AH=01h: the oldest key without removing it, or false when the buffer is
+// empty. When it is empty the host may keep the processor for a few
+// milliseconds waiting for terminal input.
+bool biosTestKey(uint16_t& key);
+// AH=00h: removes and returns the oldest key, waiting for one.
+uint16_t biosReadKey();
+
+// ---------------------------------------------------------------------------
+// DOS services (INT 21h).
+
+typedef void (*InterruptHandler)();
+// AH=35h / AH=25h for the vectors the program hooks. A null handler is the
+// BIOS's own; the machine calls a hooked timer handler once per tick and a
+// hooked keyboard handler once per key-down (a shift key alone included),
+// before the BIOS puts the key in its buffer.
+InterruptHandler dosGetVector(uint8_t vector);
+void dosSetVector(uint8_t vector, InterruptHandler handler);
+
+// AH=48h: allocates a block of `paragraphs`; on failure returns false with
+// the error code in `error` and the largest free block in `largest`.
+bool dosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest,
+                 uint8_t& error);
+// AH=49h: releases a block.
+bool dosRelease(uint16_t segment, uint8_t& error);
+// AH=4Ah: resizes a block in place; on failure `largest` is the most it can
+// have.
+bool dosResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest,
+               uint8_t& error);
+
+// The program's own code and data at the start of its block (the PSP
+// included); the rest of the block is the heap.
+constexpr uint16_t kProgramImageParagraphs = 0x1000;
+
+// AH=62h: the program segment prefix. Its command tail is at PSP:0080 (a
+// length byte, the characters, then a carriage return) and the segment of
+// the environment at PSP:002C (entries "NAME=value" ending in a zero byte, the
+// list ending with an empty entry).
+uint16_t dosProgramSegment();
+constexpr uint16_t kPspEnvironment = 0x002C;
+constexpr uint16_t kPspTail = 0x0080;
+
+// AH=2Ch / AH=2Ah.
+void dosGetTime(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                uint8_t& hundredths);
+void dosGetDate(uint16_t& year, uint8_t& month, uint8_t& day);
+
+// AX=4B00h: loads and runs `program` (a zero-terminated path) with the
+// program's own environment and `tail` (a length byte, the characters and a
+// carriage return, as at PSP:0080), and waits until it ends. Returns 0 or a
+// DOS error code: 2 not found, 5 access denied, 8 not enough memory.
+uint8_t dosExec(const uint8_t* program, const uint8_t* tail);
+
+// AH=02h: one character to the console, through the BIOS teletype.
+void dosWriteChar(uint8_t ch);
+// AX=0C00h: empties the keyboard buffer.
+void dosFlushKeyboard();
+// AH=4Ch: ends the program with an exit status.
+[[noreturn]] void dosTerminate(uint8_t status);
+
+// ---------------------------------------------------------------------------
+// What the host tells the machine (called only from inside host calls).
+
+// `count` timer ticks have passed.
+void pcTimerTicks(uint32_t count);
+// A key went down. Keys with a character or scan code go into the BIOS
+// buffer; key 0 is a key-down that types nothing (a shift key). Returns false,
+// with nothing counted, when the buffer is full; the host offers it again.
+bool pcKeyDown(uint16_t key);
+
+// What the host reads to show the screen.
+struct PcScreen {
+  const uint16_t* cells;  // video page 0 of the current mode
+  uint8_t rows;
+  uint8_t cols;
+  bool mono;              // monochrome adapter attributes
+  const uint8_t* touched;  // per cell: nonzero once the program wrote it
+  uint8_t cursorRow;
+  uint8_t cursorCol;
+  uint16_t cursorShape;
+  uint8_t charHeight;     // scan lines per cell, for the cursor's look
+};
+PcScreen pcScreen();
+// True when video memory or the cursor changed since the last call.
+bool pcTakeScreenChanged();
+// Forgets which cells the program wrote: after a launched command the
+// terminal shows what the command printed, and video memory no longer knows.
+void pcForgetTouched();
+// Sets page 0's cursor as the terminal reports it after a launch.
+void pcSetCursorFromHost(uint8_t row, uint8_t col);
