@@ -1,0 +1,19 @@
+// Code page 437, the PC's character set, to and from what a terminal shows.
+#pragma once
+
+#include <stdint.h>
+
+// UTF-8 for a code page 437 byte: box drawing, the glyphs of 0–31 and 127
+// (☺☻♥♦♣♠•◘○◙♂♀♪♫☼ ►◄↕‼¶§▬↨↑↓→←∟↔▲▼ and ⌂), accented letters and the rest.
+// Never a raw control byte; 0 and FFh show as a space.
+const char* cp437ToUtf8(uint8_t ch);
+
+// ASCII stand-in for a locale that is not UTF-8: printable ASCII maps to
+// itself, box drawing to + - | = #, everything else to a look-alike or '.'.
+// Never a control byte.
+char cp437ToAscii(uint8_t ch);
+
+// Reverse map for typed input: a Unicode code point to its code page 437
+// byte, or -1 when the code page has no such character. Code points below 80h
+// map to themselves.
+int unicodeToCp437(char32_t codePoint);
