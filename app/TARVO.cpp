@@ -1,0 +1,254 @@
+// Module TARVO: the scheduler. It sizes the screen, opens the banner and the
+// input window, takes the start time and the command line, waits for the
+// clock to reach that time with a clock line redrawn once a second, and then
+// hands the command line to the command interpreter.
+//
+// All text, input and waiting go through the console services; the two
+// windows are decoration opened and closed through the window system. Every
+// path ends in endProgram.
+
+#include "app/tarvo.h"
+
+#include "console/console.h"
+#include "effects/effects.h"
+#include "vw/vw.h"
+
+namespace {
+
+constexpr int16_t kNormalRows = 25;
+constexpr int16_t kTallRows = 43;     // EGA/VGA with the 8×8 character set
+constexpr int16_t kScreenCols = 80;
+constexpr int16_t kAdapterEga = 4;    // DisplayType's adapter codes that
+constexpr int16_t kAdapterVga = 6;    // have a 43-row text mode
+constexpr uint8_t kEsc = 27;
+constexpr int16_t kScreenWindow = 0;
+
+// Colours, foreground then background. Foregrounds 16–31 blink.
+constexpr int16_t kBrightWhite = 15;
+constexpr int16_t kLightGrey = 7;
+constexpr int16_t kBlack = 0;
+constexpr int16_t kBlue = 1;
+constexpr int16_t kRed = 4;
+constexpr int16_t kMagenta = 5;
+constexpr int16_t kBlinkingGreen = 18;
+constexpr int16_t kBlinkingRed = 20;
+
+// Frame styles of the window system's table.
+constexpr int16_t kFrameDouble = 2;
+constexpr int16_t kFrameDoubleTopBottom = 4;  // single sides, double top and bottom
+
+// Pauses in seconds; a key cuts each one short.
+constexpr int32_t kBannerPause = 5;
+constexpr int32_t kShortPause = 1;
+constexpr int32_t kCommandPause = 2;
+constexpr int32_t kClosingPause = 3;
+constexpr int32_t kClockInterval = 1;  // ShowClock's period
+
+// The maker's line at the foot of the banner: the banner's view is 64 columns
+// wide and the line is laid out for 53 of them.
+constexpr char kContactLine[] =
+    "    Questions? Write to the Tarvo project maintainers";
+static_assert(sizeof kContactLine - 1 == 53, "the contact line is 53 characters");
+
+}  // namespace
+
+// The application's variables, live for the whole run.
+static String255 eventTime;     // the start time as entered
+static String255 eventCommand;  // the command line exactly as typed
+static int16_t savedRow;        // console cursor saved by ShowClock
+static int16_t savedColumn;
+static int16_t screenRows;      // 25, or 43 after "/43"
+static int16_t screenCols;      // 80
+static int16_t adapterCode;     // DisplayType: 1 MDA ... 6 VGA
+static int16_t displayCode;     // DisplayType: 0 colour, 1 monochrome (unused)
+static int16_t status;          // VwStart's and VwOpen's result, 0 = success
+static int16_t bannerWindow;    // handle of the banner window
+static int16_t inputWindow;     // handle of the input window
+
+static void print(const char* text) { printText(textOf(text)); }
+static void print(const String255& text) { printText(textOf(text)); }
+
+// Ends the program when the oldest key waiting is Esc; any other key is
+// dropped.
+static void EscCheck() {
+  String255 key = readKey();
+  if (key.length == 1 && key.chars[0] == kEsc) endProgram();
+}
+
+// --- The window steps ------------------------------------------------------
+
+static void CloseInputWindow() { CollapseWindow(inputWindow); }
+static void CloseBannerWindow() { CollapseWindow(bannerWindow); }
+static void ShutDownWindows() { VwShutdown(); }
+
+// --- Entry, wait and launch ------------------------------------------------
+
+// The timer event's handler: redraws the clock line on row 12 and puts the
+// cursor back where the main sequence had it. The colour stays magenta;
+// nothing else prints after the handler is armed.
+static void ShowClock() {
+  savedRow = cursorRow();
+  savedColumn = cursorColumn();
+  setCursor(12, 1);
+  setColor(kMagenta, kBlack);
+  print(" Computer's Current Time Now: ");
+  print(clockTime());
+  setCursor(savedRow, savedColumn);
+}
+
+[[noreturn]] static void LaunchEvent() {
+  runCommand(textOf(eventCommand));
+  ShutDownWindows();
+  endProgram();
+}
+
+[[noreturn]] static void EnterAndWait() {
+  setCursor(5, 29);
+  setColor(kBrightWhite, kRed);
+  print(clockTime());
+  endLine();
+  setCursor(5, 58);
+  print(clockDate());
+  endLine();
+
+  setCursor(8, 9);
+  setColor(kBrightWhite, kRed);
+  print("Please Enter The Time For This Event To Start");
+  endLine();
+  setCursor(9, 9);
+  eventTime = inputItem(textOf("Using The HH:MM:SS Time Format: "));
+  pause(kShortPause);
+
+  // A plain text comparison: whatever sorts from "00:00:00" to "24:00:00"
+  // passes, even a time the clock never shows.
+  if (compareText(textOf(eventTime), textOf("24:00:00")) > 0) {
+    clearText();
+    print("You Have Entered An Incorrect Time!");
+    endLine();
+    endProgram();
+  }
+  if (compareText(textOf(eventTime), textOf("00:00:00")) < 0) {
+    clearText();
+    print("You Have Entered An Incorrect Time");
+    endLine();
+    endProgram();
+  }
+
+  setCursor(12, 9);
+  print("Now Enter The Command That You Want To Have");
+  endLine();
+  setCursor(13, 9);
+  print("Peformed At ");
+  print(eventTime);
+  print(" Just As You Would From Dos ");
+  endLine();
+  setCursor(15, 9);
+  eventCommand = inputLine(textOf("COMMAND: "));
+  pause(kCommandPause);
+
+  setCursor(18, 8);
+  setColor(kBrightWhite, kLightGrey);
+  print(" Tarvo Will Execute: ");
+  print(upperText(textOf(eventCommand)));
+  print("  At: ");
+  print(eventTime);
+  print(" ");
+  endLine();
+  pause(kClosingPause);
+  CloseInputWindow();
+  pause(kClosingPause);
+  CloseBannerWindow();
+
+  // The screen is blank now: both windows are gone.
+  setCursor(13, 1);
+  setColor(kBlinkingRed, kBlack);
+  print(" Tarvo Executing: ");
+  print(upperText(textOf(eventCommand)));
+  print("  At: ");
+  print(eventTime);
+  print(" ");
+  endLine();
+  setCursor(11, 1);
+  setColor(kBlinkingGreen, kBlack);
+  print(" Tarvo Started This Event At: ");
+  print(clockTime());
+  endLine();  // leaves the cursor at row 12, column 1, where a command's output starts
+
+  setTimer(kClockInterval, ShowClock);
+  enableTimer();
+
+  // No pause between passes: Esc is seen at once, and the second in which
+  // the clock shows the entered time is never missed.
+  for (;;) {
+    String255 key = readKey();
+    if (key.length == 1 && key.chars[0] == kEsc) endProgram();
+    if (compareText(textOf(clockTime()), textOf(eventTime)) == 0) break;
+  }
+  LaunchEvent();
+}
+
+// --- Start-up and window dressing ------------------------------------------
+
+void TarvoMain() {
+  screenRows = kNormalRows;
+  screenCols = kScreenCols;
+  DisplayType(adapterCode, displayCode);
+  // "/43" counts anywhere in the tail, even inside a longer word; adapters
+  // without a 43-row mode ignore it.
+  if (findText(textOf(commandTail()), textOf("/43")) != 0 &&
+      (adapterCode == kAdapterEga || adapterCode == kAdapterVga)) {
+    setScreenRows(kTallRows);
+    screenRows = kTallRows;
+  }
+
+  VwStart(screenRows, screenCols, status);
+  if (status != 0) {
+    print("Error: insufficient memory");
+    endLine();
+    endProgram();
+  }
+  VwColor(kScreenWindow, kLightGrey, kBlack);
+  VwClear(kScreenWindow);
+  EscCheck();
+
+  VwOpen(15, 75, 2, 9, 5, 72, bannerWindow, status);
+  if (status != 0) {
+    print("Not Enough Memory");
+    endLine();
+    ShutDownWindows();
+    endProgram();
+  }
+  VwBorder(bannerWindow, kFrameDouble, kBrightWhite, kBlue);
+  VwTitle(bannerWindow, textOf("[ Tarvo Active!  Ver 1.0 ]"), kBrightWhite, kBlue);
+  VwColor(bannerWindow, kBrightWhite, kLightGrey);
+  VwClear(bannerWindow);
+  VwPrintLine(bannerWindow, textOf(""));
+  VwPrintLine(bannerWindow, textOf("     Tarvo Timed Event Program"));
+  VwPrintLine(bannerWindow, textOf(""));
+  VwPrintLine(bannerWindow, textOf(kContactLine));
+  ExplodeWindow(bannerWindow);
+  pause(kBannerPause);
+  EscCheck();
+
+  VwOpen(20, 70, 4, 7, 15, 72, inputWindow, status);
+  if (status != 0) {
+    // The window system stays up: the program ends here, and DOS takes its
+    // memory back with it.
+    print("Not Enough Memory");
+    endLine();
+    endProgram();
+  }
+  VwBorder(inputWindow, kFrameDoubleTopBottom, kBrightWhite, kRed);
+  VwTitle(inputWindow, textOf("[ Your Time And Event Input Window ]"), kBrightWhite,
+          kRed);
+  VwColor(inputWindow, kBrightWhite, kRed);
+  VwClear(inputWindow);
+  VwPrintLine(inputWindow, textOf(""));
+  VwPrintLine(inputWindow,
+              textOf("      Current Time Is                 And Today Is"));
+  VwPrintLine(inputWindow, textOf(""));
+  ExplodeWindow(inputWindow);
+  pause(kShortPause);
+
+  EnterAndWait();
+}
