@@ -1,0 +1,149 @@
+// Display adapter detection: which adapter and monitor the program runs on,
+// and how tall a character cell is for shaping the cursor. Each asks the
+// video BIOS and the BIOS data area itself.
+
+#include "../console/machine.h"
+#include "vw_internal.h"
+
+namespace {
+
+// Display codes.
+constexpr int16_t kColourDisplay = 0;
+constexpr int16_t kMonoDisplay = 1;
+
+// Adapter codes.
+constexpr int16_t kAdapterMda = 1;
+constexpr int16_t kAdapterHercules = 2;
+constexpr int16_t kAdapterCga = 3;
+constexpr int16_t kAdapterEga = 4;
+constexpr int16_t kAdapterMcga = 5;
+constexpr int16_t kAdapterVga = 6;
+
+// AL after read display combination when the BIOS supports it.
+constexpr uint8_t kCombinationSupported = 0x1A;
+// Active display combination codes that decide the adapter; the ranges in
+// between are EGA (up to 05h) and VGA (up to 08h), and the rest MCGA.
+constexpr uint8_t kCombinationMda = 0x01;
+constexpr uint8_t kCombinationCga = 0x02;
+constexpr uint8_t kCombinationLastEga = 0x05;
+constexpr uint8_t kCombinationLastVga = 0x08;
+// BL handed to return EGA information; it comes back unchanged without an
+// EGA or VGA BIOS.
+constexpr uint8_t kNoEgaAnswer = 0x10;
+
+// Low byte of the CRT controller base port: 3D4h colour, 3B4h monochrome.
+constexpr uint8_t kColourPortLow = 0xD4;
+constexpr uint8_t kMonoPortLow = 0xB4;
+
+// Machine model bytes whose colour adapters have 14-line cells.
+constexpr uint8_t kModel9A = 0x9A;
+constexpr uint8_t kModel2D = 0x2D;
+
+// Cell heights in scan lines.
+constexpr uint8_t kColourCellLines = 8;
+constexpr uint8_t kMonoCellLines = 14;
+// Video control bit 0: the BIOS's character height is the one in use.
+constexpr uint8_t kVideoControlHeightValid = 0x01;
+
+// The test watches for two tick changes, which the timer interrupt always
+// brings. A status port that delivers no ticks must not hang it: this many
+// polls is far more than two ticks take on any machine, and then the bit
+// has not moved, which is an MDA's answer.
+constexpr uint32_t kRetracePollLimit = 0x100000;
+
+uint16_t CrtcPort() { return pcPeekWord(kBiosDataSegment, kBdaCrtcPort); }
+
+uint8_t TickByte() { return pcPeekByte(kBiosDataSegment, kBdaTimerTicks); }
+
+// A Hercules card shows its vertical sync on status bit 7, which an MDA
+// keeps constant: watch the bit for the rest of this tick and one more.
+int16_t RetraceTest() {
+  const uint16_t statusPort = static_cast<uint16_t>(CrtcPort() + kCrtStatusOffset);
+  pcEnableInterrupts();
+  const uint8_t referenceBit = pcInPort(statusPort) & kStatusBit7;
+  uint8_t referenceTick = TickByte();
+  uint8_t tickChanges = 0;
+  for (uint32_t polls = 0; polls < kRetracePollLimit; ++polls) {
+    if ((pcInPort(statusPort) & kStatusBit7) != referenceBit) {
+      return kAdapterHercules;
+    }
+    const uint8_t tick = TickByte();
+    if (tick == referenceTick) continue;
+    referenceTick = tick;
+    ++tickChanges;
+    if (tickChanges == 2) break;
+  }
+  return kAdapterMda;
+}
+
+int16_t LowBitDisplay(uint8_t code) {
+  return (code & 1) != 0 ? kMonoDisplay : kColourDisplay;
+}
+
+}  // namespace
+
+void DisplayType(int16_t& adapter, int16_t& display) {
+  uint8_t code = 0;
+  if (biosReadDisplayCombination(code) == kCombinationSupported) {
+    if (code == kCombinationMda) {
+      adapter = RetraceTest();
+      display = kMonoDisplay;
+    } else if (code == kCombinationCga) {
+      adapter = kAdapterCga;
+      display = kColourDisplay;
+    } else if (code <= kCombinationLastEga) {
+      adapter = kAdapterEga;
+      display = LowBitDisplay(code);
+    } else if (code <= kCombinationLastVga) {
+      adapter = kAdapterVga;
+      display = LowBitDisplay(code);
+    } else {
+      adapter = kAdapterMcga;
+      display = LowBitDisplay(code);
+    }
+    return;
+  }
+
+  uint8_t memory = kNoEgaAnswer;
+  uint8_t mono = 0;
+  biosEgaInformation(memory, mono);
+  if (memory != kNoEgaAnswer) {
+    adapter = kAdapterEga;
+    // The BIOS answers 0 or 1; anything else still counts as monochrome so
+    // the display code stays 0 or 1.
+    display = mono != 0 ? kMonoDisplay : kColourDisplay;
+    return;
+  }
+
+  if ((CrtcPort() & 0xFF) == kColourPortLow) {
+    adapter = kAdapterCga;
+    display = kColourDisplay;
+    return;
+  }
+
+  adapter = RetraceTest();
+  display = kMonoDisplay;
+}
+
+void DetectScanLines() {
+  uint8_t memory = kNoEgaAnswer;
+  uint8_t mono = 0;
+  biosEgaInformation(memory, mono);
+  if (memory == kNoEgaAnswer) {
+    const uint8_t model = pcPeekByte(kRomSegment, kRomModelByte);
+    if ((CrtcPort() & 0xFF) == kMonoPortLow) {
+      vw.scanLines = kMonoCellLines;
+    } else if (model == kModel9A || model == kModel2D) {
+      vw.scanLines = kMonoCellLines;
+    } else {
+      vw.scanLines = kColourCellLines;
+    }
+    return;
+  }
+  const uint8_t control = pcPeekByte(kBiosDataSegment, kBdaVideoControl);
+  if ((control & kVideoControlHeightValid) != 0) {
+    vw.scanLines = pcPeekByte(kBiosDataSegment, kBdaCharHeight);
+  } else {
+    vw.scanLines = kColourCellLines;
+  }
+}
