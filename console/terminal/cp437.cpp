@@ -1,5 +1,135 @@
+// Code page 437 as the IBM PC's character generator draws it: the low 32
+// codes and 7Fh are pictures, not controls, so a terminal is shown their
+// glyphs and never the raw byte.
 #include "console/terminal/cp437.h"
 
-const char* cp437ToUtf8(uint8_t) { return " "; }
-char cp437ToAscii(uint8_t) { return ' '; }
-int unicodeToCp437(char32_t) { return -1; }
+namespace {
+
+// Longest UTF-8 form of a code point in the table (all lie below 10000h),
+// plus the terminating zero.
+constexpr int kUtf8Max = 4;
+
+// The Unicode character each code page 437 byte shows. 00h and FFh are blank
+// cells on a PC; they show as a plain space (FFh is typed back as U+00A0).
+constexpr char32_t kUnicode[256] = {
+    // 00h–1Fh: the glyph ROM's pictures for the control codes.
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    // 20h–7Eh: ASCII.
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27,
+    0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
+    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
+    0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57,
+    0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67,
+    0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77,
+    0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E,
+    // 7Fh: the house.
+    0x2302,
+    // 80h–AFh: accented letters, currency, punctuation.
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    // B0h–DFh: shades, box drawing, blocks.
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    // E0h–FFh: Greek and mathematics.
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,
+};
+
+// ASCII look-alikes, for a terminal whose locale cannot show the glyphs.
+// Box drawing keeps its shape: corners and joints '+', vertical lines '|',
+// single horizontals '-', double horizontals '='; shades and blocks '#'.
+constexpr char kAscii[256 + 1] =
+    " oo*****#o#mfdd*"  // 00h
+    "><|!PS-|^v><L-^v"  // 10h
+    " !\"#$%&'()*+,-./"  // 20h
+    "0123456789:;<=>?"  // 30h
+    "@ABCDEFGHIJKLMNO"  // 40h
+    "PQRSTUVWXYZ[\\]^_"  // 50h
+    "`abcdefghijklmno"  // 60h
+    "pqrstuvwxyz{|}~^"  // 70h
+    "CueaaaaceeeiiiAA"  // 80h
+    "EaAooouuyOUcLYPf"  // 90h
+    "aiounNao?--..!<>"  // A0h
+    "###|++++++|+++++"  // B0h
+    "++++-++++++++=++"  // C0h
+    "+++++++++++#####"  // D0h
+    "aBGpSsutFTOd8fen"  // E0h
+    "=+><||/~o..vn2# "; // F0h
+
+// Code points that people type for a code page 437 character but that the
+// table above spells differently.
+struct Alias {
+  char32_t codePoint;
+  uint8_t byte;
+};
+constexpr Alias kAliases[] = {
+    {0x00A0, 0xFF},  // no-break space: the blank at FFh
+    {0x03B2, 0xE1},  // Greek beta, drawn like sharp s on the PC
+    {0x03BC, 0xE6},  // Greek mu, the same glyph as the micro sign
+    {0x2126, 0xEA},  // ohm sign, the same glyph as omega
+    {0x2211, 0xE4},  // n-ary summation, the same glyph as sigma
+};
+
+struct Utf8Table {
+  char text[256][kUtf8Max + 1];
+};
+
+constexpr Utf8Table makeUtf8Table() {
+  Utf8Table table{};
+  for (int i = 0; i < 256; ++i) {
+    char32_t cp = kUnicode[i];
+    char* out = table.text[i];
+    if (cp < 0x80) {
+      out[0] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out[0] = static_cast<char>(0xC0 | (cp >> 6));
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out[0] = static_cast<char>(0xE0 | (cp >> 12));
+      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return table;
+}
+
+constexpr Utf8Table kUtf8 = makeUtf8Table();
+
+static_assert(sizeof(kAscii) == 257, "one ASCII stand-in per code page byte");
+
+}  // namespace
+
+const char* cp437ToUtf8(uint8_t ch) { return kUtf8.text[ch]; }
+
+char cp437ToAscii(uint8_t ch) { return kAscii[ch]; }
+
+int unicodeToCp437(char32_t codePoint) {
+  if (codePoint < 0x80) return static_cast<int>(codePoint);
+  // The pictures of the control codes are left out: typed back, they would
+  // arrive as Enter, Backspace, Tab or Esc.
+  for (int i = 0x80; i < 0xFF; ++i) {
+    if (kUnicode[i] == codePoint) return i;
+  }
+  for (const Alias& alias : kAliases) {
+    if (alias.codePoint == codePoint) return alias.byte;
+  }
+  return -1;
+}

@@ -22,6 +22,11 @@ struct TerminalCaps {
   std::string clearToEnd;          // el, optional optimisation
   int colors = 0;                  // 0 or < 8: no colours (monochrome attributes)
   bool utf8 = true;
+  // am without xenl: writing the bottom-right cell scrolls the terminal, so
+  // that one cell is never drawn.
+  bool lastCellScrolls = false;
+  // bce: el fills with the background in force rather than the default one.
+  bool backColorErase = false;
 };
 
 // Reads terminfo (setupterm must have succeeded) with tigetstr/tigetnum/tparm;
@@ -66,18 +71,25 @@ class ScreenRenderer {
   };
 
   Pen penFor(uint8_t attribute, bool mono) const;
-  bool invisible(uint8_t attribute, bool mono) const;
-  void moveCursor(int row, int col);
-  void setPen(const Pen& pen);
+  Pen wantedPen(Pen want, bool blank) const;
+  bool needsReset(const Pen& want) const;
+  void setPen(const Pen& want, bool blank);
+  uint8_t glyphOf(uint16_t cell, bool mono) const;
+  bool bridge(const PcScreen& screen, int row, int col, bool mono,
+              size_t moveBytes);
+  void moveTo(const PcScreen* screen, int row, int col, bool mono);
   void putGlyph(uint8_t ch);
-  void drawCursor(const PcScreen& screen, bool force);
+  void advanceCursor();
+  void drawCursor(const PcScreen& screen, bool mono);
 
   TerminalCaps caps_;           // the terminal's sequences
   bool monoCaps_;               // the terminal has fewer than 8 colours
   bool brightColors_;           // 16 or more colours: bright ANSI 8–15
   int termRows_ = 0;            // terminal size; cells outside are skipped
   int termCols_ = 0;
-  std::vector<Shown> front_;    // what the terminal shows, row-major 80 wide
+  std::vector<Shown> front_;    // what the terminal shows, kFrontCols per row
+  uint8_t glyphBytes_[256];     // bytes each character takes on the terminal
+  bool lastMono_;               // the last screen drawn used MDA attributes
   std::string out_;             // frame bytes, reused so frames don't allocate
   int cursorRow_ = -1;          // terminal cursor, -1 = unknown
   int cursorCol_ = -1;
@@ -85,6 +97,4 @@ class ScreenRenderer {
   Pen pen_;                     // SGR state in force when penKnown_
   int cursorVisible_ = -1;      // -1 unknown, 0 hidden, 1 shown
   int cursorStyle_ = -1;        // DECSCUSR style last sent, -1 none
-  int screenCursorRow_ = 0;     // hardware cursor of the last rendered screen
-  int screenCursorCol_ = 0;
 };
