@@ -1,0 +1,68 @@
+// What the text console, the line editor and the system services share.
+// Not for use outside console/ (tests excepted).
+//
+// The public operations of console.h are step boundaries: each one first
+// lets a pending timer event run (stepBoundary), then does its work through
+// the routines below, which never deliver the event themselves.
+#pragma once
+
+#include <stdint.h>
+
+#include "text.h"
+
+namespace consoleInternal {
+
+// Columns per row of the console.
+constexpr uint8_t kWidth = 80;
+
+// --- Text console (textconsole.cpp) -----------------------------------------
+
+// Takes the screen as DOS left it: rows, cursor, mode and cursor shape.
+void startText();
+
+// Prints at the cursor in the current colour. The fit rule ends the line
+// first when the text would not fit on what is left of it; prompts skip it.
+void putText(Text text, bool fitRule);
+void newLine();
+// Scrolls the text area up by one row; its bottom row becomes blank.
+void scrollTextArea();
+// One cell in the current colour, 1-based; cells outside the screen are
+// ignored.
+void putCell(int16_t row, int16_t column, uint8_t ch);
+
+uint8_t screenRows();
+// The last row of the text area: the row above the reserved last row.
+uint8_t textBottom();
+
+// The console cursor as stored (column may be kWidth + 1) and where the next
+// character will really go.
+void getCursor(uint8_t& row, uint8_t& column);
+void setCursorRaw(uint8_t row, uint8_t column);
+void nextCursor(uint8_t& row, uint8_t& column);
+
+// The hardware cursor. Hidden except during line entry and a launch.
+void hideCursor();
+void showCursor(uint8_t row, uint8_t column, bool insertMode);
+// Takes the console cursor from where something else left the hardware
+// cursor, and hides it again.
+void cursorFromScreen();
+// The start-up screen again: the mode when the rows were changed, the
+// start-up cursor shape, the hardware cursor at the console cursor.
+void restoreStartupScreen();
+
+// --- System services (services.cpp) ----------------------------------------
+
+// Delivers a pending timer event whose handler is not running.
+void stepBoundary();
+
+// Reports "<message> in module TARVO at <location>" and ends the program.
+[[noreturn]] void fatalError(const char* message, const char* location);
+// Ctrl+C or Ctrl+Break in line entry.
+[[noreturn]] void breakProgram();
+// endProgram without the step boundary.
+[[noreturn]] void finishProgram();
+
+extern const char kIllegalFunctionCall[];
+extern const char kOutOfMemory[];
+
+}  // namespace consoleInternal
