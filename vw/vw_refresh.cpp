@@ -153,21 +153,28 @@ Canvas CompositeCanvas() {
   return Canvas{pcCells(vw.compositeSegment, 0), screen.rows, screen.cols};
 }
 
-// Reads the status port until bit 0 shows `state`, within the limit.
-void WaitForRetraceBit(uint8_t state) {
+// Reads the status port until bit 0 shows `state`; false when it never does.
+bool WaitForRetraceBit(uint8_t state) {
   for (uint16_t reads = 0; reads < kRetraceWaitLimit; ++reads) {
-    if ((pcInPort(vw.statusPort) & kStatusRetrace) == state) return;
+    if ((pcInPort(vw.statusPort) & kStatusRetrace) == state) return true;
   }
+  return false;
 }
 
 // One cell per retrace, with interrupts off from the waits to the write, so
-// that the write falls inside the retrace on adapters that show snow.
+// that the write falls inside the retrace on adapters that show snow. A port
+// that never retraces paces nothing: the rest goes over in one block.
 void CopyPacedByRetrace(uint16_t cellCount) {
   for (uint16_t k = 0; k < cellCount; ++k) {
     const uint16_t offset = static_cast<uint16_t>(k * 2);
     pcDisableInterrupts();
-    WaitForRetraceBit(0);
-    WaitForRetraceBit(kStatusRetrace);
+    const bool paced = WaitForRetraceBit(0) && WaitForRetraceBit(kStatusRetrace);
+    if (!paced) {
+      pcEnableInterrupts();
+      pcMoveCells(vw.videoSegment, offset, vw.compositeSegment, offset,
+                  static_cast<uint16_t>(cellCount - k));
+      return;
+    }
     pcMoveCells(vw.videoSegment, offset, vw.compositeSegment, offset, 1);
     pcEnableInterrupts();
   }
