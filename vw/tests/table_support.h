@@ -1,0 +1,125 @@
+// Shared pieces of the window table, text and VWSQ tests: a fresh machine
+// with the window system's globals reset, the z-order invariant, and looks
+// into DOS memory and window buffers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "console/machine.h"
+#include "console/sim/sim_host.h"
+#include "vw/vw_internal.h"
+
+// The largest block DOS could hand out now.
+inline uint16_t LargestFreeBlock() {
+  uint16_t segment = 0;
+  uint16_t largest = 0;
+  uint8_t error = 0;
+  if (dosAllocate(0xFFFF, segment, largest, error)) {
+    dosRelease(segment, error);
+    return 0xFFFF;
+  }
+  return largest;
+}
+
+// While the system runs: entry 0 holds 0, the open windows follow exactly
+// once each, then only terminators. Stopped: every entry is a terminator and
+// nothing is in use.
+inline ::testing::AssertionResult ZOrderIsSound() {
+  const bool running = vw.inUse[0] != 0;
+  if (running && vw.zOrder[0] != 0) {
+    return ::testing::AssertionFailure() << "entry 0 holds "
+                                         << int(vw.zOrder[0]);
+  }
+  int seen[kRecordCount] = {};
+  bool ended = false;
+  for (int i = 0; i < kRecordCount; ++i) {
+    const uint8_t h = vw.zOrder[i];
+    if (h == kEndOfList) {
+      ended = true;
+      continue;
+    }
+    if (ended) {
+      return ::testing::AssertionFailure()
+             << "entry " << i << " holds " << int(h) << " after the end";
+    }
+    if (h >= kRecordCount) {
+      return ::testing::AssertionFailure() << "entry " << i << " holds "
+                                           << int(h);
+    }
+    ++seen[h];
+  }
+  for (int h = 0; h < kRecordCount; ++h) {
+    const int expected = vw.inUse[h] != 0 ? 1 : 0;
+    if (seen[h] != expected) {
+      return ::testing::AssertionFailure()
+             << "handle " << h << " listed " << seen[h] << " times, inUse "
+             << int(vw.inUse[h]);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The drawing order up to the first terminator.
+inline std::vector<int> ZOrder() {
+  std::vector<int> order;
+  for (int i = 0; i < kRecordCount && vw.zOrder[i] != kEndOfList; ++i) {
+    order.push_back(vw.zOrder[i]);
+  }
+  return order;
+}
+
+inline uint16_t CellAt(int16_t handle, int row, int col) {
+  const WindowRecord& w = vw.windows[handle];
+  return BufferCells(w)[row * w.cols + col];
+}
+
+// One buffer row's characters, 0-based row.
+inline std::string BufferRowText(int16_t handle, int row) {
+  const WindowRecord& w = vw.windows[handle];
+  std::string text;
+  for (int col = 0; col < w.cols; ++col) {
+    text.push_back(static_cast<char>(CellAt(handle, row, col) & 0xFF));
+  }
+  return text;
+}
+
+// Every cell of a window's buffer equals `cell`.
+inline bool BufferIsAll(int16_t handle, uint16_t cell) {
+  const WindowRecord& w = vw.windows[handle];
+  for (int i = 0; i < w.rows * w.cols; ++i) {
+    if (BufferCells(w)[i] != cell) return false;
+  }
+  return true;
+}
+
+// A fresh machine without the console: DOS keeps all its free memory, so the
+// window system can be started with VwInit directly.
+class BareMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PowerOn(SimConfig{}); }
+
+  static void PowerOn(const SimConfig& config) {
+    simPowerOn(config);
+    VwResetState();
+  }
+
+  static void Start(int16_t rows = 25, int16_t cols = 80) {
+    int16_t status = -99;
+    VwInit(rows, cols, status);
+    ASSERT_EQ(status, 0);
+  }
+
+  static int16_t Create(int16_t rows, int16_t cols, int16_t top = 2,
+                        int16_t left = 2, int16_t bottom = 5,
+                        int16_t right = 20) {
+    int16_t handle = -99;
+    int16_t status = -99;
+    VwCreate(rows, cols, top, left, bottom, right, handle, status);
+    EXPECT_EQ(status, 0);
+    return status == 0 ? handle : -1;
+  }
+};
