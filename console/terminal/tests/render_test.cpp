@@ -376,7 +376,7 @@ TEST(RenderDiff, RandomFramesLeaveTheTerminalShowingTheScreen) {
       const uint8_t attr = static_cast<uint8_t>(random() % 8 == 0 ? random() : 0x17);
       for (int k = 0; k < length && col + k < 80; ++k) {
         const size_t index = static_cast<size_t>(row * 80 + col + k);
-        rig.screen.cells[index] = static_cast<uint16_t>(attr << 8 | (random() & 0xFF));
+        rig.screen.cells[index] = static_cast<uint16_t>(static_cast<unsigned>(attr) << 8 | (random() & 0xFFu));
         rig.screen.touched[index] = static_cast<uint8_t>(random() % 16 != 0);
         if (rig.screen.touched[index] != 0) everTouched[index] = true;
       }
