@@ -82,6 +82,7 @@ TEST(ColorRules, MapAttributeInMonochrome) {
       {0x1E, 0x0F}, {0x70, 0x70}, {0x47, 0x07}, {0x21, 0x70}, {0x63, 0x07},
       {0x36, 0x70},  // brown ranks below cyan
       {0x11, 0x00}, {0x77, 0x00},  // equal ranks: blink and intensity dropped
+      {0x91, 0x00}, {0xF7, 0x00},
       {0x9E, 0x8F}, {0x07, 0x07}, {0xF8, 0x8F},
   };
   for (const Case& c : cases) {
@@ -375,13 +376,16 @@ TEST_F(InitTest, ShutdownWithoutACellHeightLeavesTheCursorAlone) {
 TEST_F(InitTest, SecondShutdownReleasesNothing) {
   Start();
   VwShutdown();
-  // Whatever DOS hands out next may be the old composite buffer's place.
-  uint16_t segment = 0;
+  // DOS hands the places of the screen and composite buffers out again.
+  uint16_t first = 0;
+  uint16_t second = 0;
   uint16_t largest = 0;
   uint8_t error = 0;
-  ASSERT_TRUE(dosAllocate(250, segment, largest, error));
+  ASSERT_TRUE(dosAllocate(250, first, largest, error));
+  ASSERT_TRUE(dosAllocate(250, second, largest, error));
   VwShutdown();
-  EXPECT_TRUE(dosRelease(segment, error)) << "the block was released twice";
+  EXPECT_TRUE(dosRelease(first, error)) << "a block was released twice";
+  EXPECT_TRUE(dosRelease(second, error)) << "a block was released twice";
 }
 
 TEST_F(InitTest, RestartsAfterShutdown) {
