@@ -98,8 +98,10 @@ size_t lowerBound(const TerminalCaps& caps, const TypicalScreen* before,
                   const TypicalScreen& after) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   size_t bytes = 0;
-  int foreground = -1;
-  int background = -1;
+  // On a known terminal the colours in force are assumed to suit the first
+  // changed cell.
+  int foreground = -2;
+  int background = -2;
   for (int r = 0; r < kRows; ++r) {
     bool inRun = false;
     for (int c = 0; c < kCols; ++c) {
@@ -115,6 +117,10 @@ size_t lowerBound(const TerminalCaps& caps, const TypicalScreen* before,
       const int attr = cell >> 8;
       const int fg = kAnsi[attr & 7] + ((attr & 8) ? 8 : 0);
       const int bg = kAnsi[(attr >> 4) & 7];
+      if (before != nullptr && foreground == -2) {
+        foreground = fg;
+        background = bg;
+      }
       if (!isBlank(ch) && fg != foreground) {
         bytes += caps.setForeground(fg).size();
         foreground = fg;

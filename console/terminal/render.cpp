@@ -155,7 +155,10 @@ void ScreenRenderer::setTerminalSize(int rows, int cols) {
 }
 
 void ScreenRenderer::forget() {
-  for (Shown& shown : front_) shown.known = false;
+  // Only rows that were ever drawn can hold known cells.
+  const size_t used = static_cast<size_t>(knownRows_) * kFrontCols;
+  for (size_t i = 0; i < used; ++i) front_[i].known = false;
+  knownRows_ = 0;
   penKnown_ = false;
   cursorRow_ = -1;
   cursorCol_ = -1;
@@ -248,7 +251,7 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
 
 void ScreenRenderer::putGlyph(uint8_t ch) {
   if (caps_.utf8) {
-    out_ += cp437ToUtf8(ch);
+    out_.append(cp437ToUtf8(ch), glyphBytes_[ch]);
   } else {
     out_ += cp437ToAscii(ch);
   }
@@ -366,6 +369,7 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
         shown.cell = cell;
         shown.known = true;
         shown.mono = mono;
+        knownRows_ = std::max(knownRows_, r + 1);
       }
     }
   }
@@ -413,6 +417,7 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
       }
     }
     Shown* front = &front_[static_cast<size_t>(r * kFrontCols)];
+    knownRows_ = std::max(knownRows_, r + 1);
     for (int c = 0; c < cols; ++c) {
       front[c].cell = kBlankCell;
       front[c].known = true;

@@ -90,6 +90,7 @@ class ScreenRenderer {
   std::vector<Shown> front_;    // what the terminal shows, kFrontCols per row
   uint8_t glyphBytes_[256];     // bytes each character takes on the terminal
   bool lastMono_;               // the last screen drawn used MDA attributes
+  int knownRows_ = 0;           // rows below this hold no known cell
   std::string out_;             // frame bytes, reused so frames don't allocate
   int cursorRow_ = -1;          // terminal cursor, -1 = unknown
   int cursorCol_ = -1;
