@@ -1,0 +1,16 @@
+// The terminal host's start: what main does before the machine powers on.
+#pragma once
+
+#include <stdint.h>
+
+// The longest DOS command tail: 127 bytes at PSP:0081 less the carriage
+// return.
+constexpr uint8_t kMaxTail = 126;
+
+// Takes over the user's terminal for the PC: checks that standard input and
+// output are a terminal that terminfo knows and that it has at least 80 × 25
+// cells, then enters raw mode and installs the signal handlers. `tail` is
+// what follows the program name (at most kMaxTail bytes are kept). On
+// failure it writes why to standard error, leaves the terminal untouched and
+// returns false.
+bool terminalStart(const char* tail);
