@@ -81,13 +81,18 @@ struct TypicalScreen {
   }
 };
 
-TerminalCaps benchCaps() {
+TerminalCaps loadCaps() {
   int error = 0;
   if (setupterm("xterm-256color", -1, &error) != 0 || error != 1) {
     fprintf(stderr, "no xterm-256color terminfo entry\n");
     return TerminalCaps{};
   }
   return capsFromTerminfo(true);
+}
+
+const TerminalCaps& benchCaps() {
+  static const TerminalCaps caps = loadCaps();
+  return caps;
 }
 
 bool isBlank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }

@@ -10,12 +10,19 @@
 
 namespace {
 
-bool loadEntry(const char* name) {
-  int error = 0;
-  return setupterm(name, -1, &error) == 0 && error == 1;  // 0 is curses OK
-}
+// Loads a terminfo entry for one test and frees it afterwards.
+class CapsFromTerminfo : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (cur_term != nullptr) del_curterm(cur_term);
+  }
+  static bool loadEntry(const char* name) {
+    int error = 0;
+    return setupterm(name, -1, &error) == 0 && error == 1;  // 0 is curses OK
+  }
+};
 
-TEST(CapsFromTerminfo, Xterm256) {
+TEST_F(CapsFromTerminfo, Xterm256) {
   if (!loadEntry("xterm-256color")) GTEST_SKIP() << "no xterm-256color entry";
   const TerminalCaps caps = capsFromTerminfo(true);
   ASSERT_TRUE(caps.moveTo);
@@ -36,7 +43,7 @@ TEST(CapsFromTerminfo, Xterm256) {
   EXPECT_TRUE(caps.utf8);
 }
 
-TEST(CapsFromTerminfo, PaddingIsDropped) {
+TEST_F(CapsFromTerminfo, PaddingIsDropped) {
   if (!loadEntry("vt100")) GTEST_SKIP() << "no vt100 entry";
   const TerminalCaps caps = capsFromTerminfo(false);
   ASSERT_TRUE(caps.moveTo);
