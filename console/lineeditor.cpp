@@ -89,7 +89,7 @@ void bell() { dosWriteChar(kBellChar); }
 // Screen place of character `index` of the line (index may be length).
 void placeOf(uint16_t index, int16_t& row, int16_t& column) {
   uint16_t linear = static_cast<uint16_t>(editor.startColumn - 1 + index);
-  uint16_t screenRow = linear / kWidth;
+  uint16_t screenRow = static_cast<uint16_t>(linear / kWidth);
   column = static_cast<int16_t>(linear % kWidth + 1);
   row = screenRow == 0 ? editor.firstRow
                        : static_cast<int16_t>(editor.restRow + screenRow - 1);
