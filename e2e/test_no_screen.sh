@@ -1,0 +1,68 @@
+# Runs that never draw: a terminal smaller than 80 x 25 and no terminal at
+# all get a message on stderr and exit status 1; --help and --version print
+# and exit 0 without touching the screen or the terminal modes.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+# case name | columns | rows
+small=("narrow-short|70|20" "short|80|24" "narrow|79|25")
+for entry in "${small[@]}"; do
+  IFS='|' read -r name cols rows <<<"$entry"
+  start_case "$name" "$cols" "$rows" -- "$TARVO"
+done
+for entry in "${small[@]}"; do
+  IFS='|' read -r name cols rows <<<"$entry"
+  E2E_LAST_CASE=$name
+  wait_for_exit "$name" 10
+  expect_status "$name" 1
+  [[ -s $(case_dir "$name")/stderr ]] || fail "no message on stderr"
+  blank_screen "$name" || fail "something was drawn"
+  expect_restored "$name"
+  pass "${cols}x${rows} terminal: $(head -1 "$(case_dir "$name")/stderr")"
+done
+E2E_LAST_CASE=""
+
+# No terminal at all: a new session without a controlling terminal, standard
+# input and output not terminals.
+out=$E2E_TMP/notty
+mkdir -p "$out"
+for how in null pipe; do
+  if [[ $how == null ]]; then
+    timeout 10 setsid -w "$TARVO" </dev/null >"$out/$how.out" 2>"$out/$how.err"
+    status=$?
+  else
+    echo x | timeout 10 setsid -w "$TARVO" 2>"$out/$how.err" | cat >"$out/$how.out"
+    status=${PIPESTATUS[1]}
+  fi
+  [[ $status == 1 ]] || fail "no terminal ($how): status $status, expected 1"
+  [[ -s $out/$how.err ]] || fail "no terminal ($how): no message on stderr"
+  [[ ! -s $out/$how.out ]] || fail "no terminal ($how): something written to stdout"
+  pass "no terminal ($how): $(head -1 "$out/$how.err")"
+done
+
+# --help and --version, with no terminal and in a pane that already shows a
+# line of text.
+for option in --help --version; do
+  timeout 10 setsid -w "$TARVO" "$option" </dev/null >"$out/$option.out" 2>"$out/$option.err" ||
+    fail "$option without a terminal: status $?"
+  [[ -s $out/$option.out ]] || fail "$option printed nothing"
+  ! grep -q $'\e' "$out/$option.out" || fail "$option wrote escape sequences"
+done
+grep -q '1\.0' "$out/--version.out" || fail "--version does not name version 1.0"
+grep -qi 'usage' "$out/--help.out" || fail "--help shows no usage"
+grep -q '/43' "$out/--help.out" || fail "--help does not mention /43"
+pass "--help and --version without a terminal"
+
+for option in --help --version; do
+  name=option${option}
+  start_case "$name" 80 25 -- bash -c 'echo "text before"; exec "$0" "$@"' "$TARVO" "$option"
+  wait_for_exit "$name" 10
+  expect_status "$name" 0
+  [[ $(row "$name" 1) == "text before" ]] || fail "$option cleared the screen"
+  first=$(head -1 "$out/$option.out")
+  [[ $(row "$name" 2) == "$first" ]] || fail "$option output does not follow the text"
+  expect_restored "$name"
+  pass "$option in a terminal: printed below, screen and modes untouched"
+done
+
+e2e_done
