@@ -97,10 +97,12 @@ void placeOf(uint16_t index, int16_t& row, int16_t& column) {
 
 // Scrolls until every cell the line and its cursor need lies on the screen.
 void makeRoom() {
-  uint16_t cells = editor.length > editor.shownLength ? editor.length
-                                                      : editor.shownLength;
-  if (editor.position + 1 > cells) cells = static_cast<uint16_t>(editor.position + 1);
-  uint16_t lastRow = static_cast<uint16_t>((editor.startColumn - 1 + cells - 1) / kWidth);
+  uint16_t cells =
+      editor.length > editor.shownLength ? editor.length : editor.shownLength;
+  if (editor.position + 1 > cells)
+    cells = static_cast<uint16_t>(editor.position + 1);
+  uint16_t lastRow =
+      static_cast<uint16_t>((editor.startColumn - 1 + cells - 1) / kWidth);
   if (lastRow == 0) return;
   while (editor.restRow + static_cast<int16_t>(lastRow) - 1 > textBottom()) {
     scrollTextArea();
@@ -112,8 +114,8 @@ void makeRoom() {
 
 void redraw() {
   makeRoom();
-  uint16_t end = editor.length > editor.shownLength ? editor.length
-                                                    : editor.shownLength;
+  uint16_t end =
+      editor.length > editor.shownLength ? editor.length : editor.shownLength;
   for (uint16_t i = 0; i < end; ++i) {
     int16_t row = 0;
     int16_t column = 0;
@@ -176,7 +178,8 @@ void deleteAt(uint16_t index) {
 }
 
 void wordLeft() {
-  while (editor.position > 0 && !isWordChar(editor.chars[editor.position - 1])) {
+  while (editor.position > 0 &&
+         !isWordChar(editor.chars[editor.position - 1])) {
     --editor.position;
   }
   while (editor.position > 0 && isWordChar(editor.chars[editor.position - 1])) {
@@ -209,9 +212,24 @@ void moveRight() {
 // The editing actions, named once so that a control key and its cursor-key
 // twin are the same thing.
 enum class Action : uint8_t {
-  kType, kEnter, kBackspace, kDelete, kErase, kHome, kEnd, kLeft, kRight,
-  kWordLeft, kWordRight, kDeleteToEnd, kToggleInsert, kTab, kNothing,
-  kNothingInsertOff, kBreak, kBell
+  kType,
+  kEnter,
+  kBackspace,
+  kDelete,
+  kErase,
+  kHome,
+  kEnd,
+  kLeft,
+  kRight,
+  kWordLeft,
+  kWordRight,
+  kDeleteToEnd,
+  kToggleInsert,
+  kTab,
+  kNothing,
+  kNothingInsertOff,
+  kBreak,
+  kBell
 };
 
 Action actionOf(uint16_t key) {
@@ -220,51 +238,79 @@ Action actionOf(uint16_t key) {
   if (ch >= kFirstPrintable) return Action::kType;
   if (ch != 0) {
     switch (ch) {
-      case kCharEnter: return Action::kEnter;
-      case kCharBackspace: return Action::kBackspace;
+      case kCharEnter:
+        return Action::kEnter;
+      case kCharBackspace:
+        return Action::kBackspace;
       case kCharEsc:
-      case kCtrlU: return Action::kErase;
-      case kCtrlK: return Action::kHome;
-      case kCtrlN: return Action::kEnd;
-      case kCtrlRightBracket: return Action::kLeft;
-      case kCtrlBackslash: return Action::kRight;
-      case kCtrlB: return Action::kWordLeft;
-      case kCtrlF: return Action::kWordRight;
-      case kCtrlE: return Action::kDeleteToEnd;
-      case kCtrlR: return Action::kToggleInsert;
-      case kCharTab: return Action::kTab;
-      case kCtrlJ: return Action::kNothingInsertOff;
+      case kCtrlU:
+        return Action::kErase;
+      case kCtrlK:
+        return Action::kHome;
+      case kCtrlN:
+        return Action::kEnd;
+      case kCtrlRightBracket:
+        return Action::kLeft;
+      case kCtrlBackslash:
+        return Action::kRight;
+      case kCtrlB:
+        return Action::kWordLeft;
+      case kCtrlF:
+        return Action::kWordRight;
+      case kCtrlE:
+        return Action::kDeleteToEnd;
+      case kCtrlR:
+        return Action::kToggleInsert;
+      case kCharTab:
+        return Action::kTab;
+      case kCtrlJ:
+        return Action::kNothingInsertOff;
       // No function-key label line is offered: the program defines no labels.
-      case kCtrlT: return Action::kNothing;
-      case kCtrlC: return Action::kBreak;
+      case kCtrlT:
+        return Action::kNothing;
+      case kCtrlC:
+        return Action::kBreak;
       case kCtrlA:
       case kCtrlD:
       case kCtrlO:
       case kCtrlP:
       case kCtrlQ:
-      case kCtrlS: return Action::kType;
+      case kCtrlS:
+        return Action::kType;
       case kCtrlG:
       case kCtrlL:
       case kCtrlCaret:
-      case kCtrlUnderscore: return Action::kBell;
+      case kCtrlUnderscore:
+        return Action::kBell;
       default:
         if (ch >= kCtrlV && ch <= kCtrlZ) return Action::kType;
         return Action::kBell;
     }
   }
   switch (scan) {
-    case kScanCtrlBreak: return Action::kBreak;
-    case kScanHome: return Action::kHome;
-    case kScanEnd: return Action::kEnd;
-    case kScanLeft: return Action::kLeft;
-    case kScanRight: return Action::kRight;
-    case kScanDel: return Action::kDelete;
-    case kScanIns: return Action::kToggleInsert;
-    case kScanCtrlLeft: return Action::kWordLeft;
-    case kScanCtrlRight: return Action::kWordRight;
-    case kScanCtrlEnd: return Action::kDeleteToEnd;
+    case kScanCtrlBreak:
+      return Action::kBreak;
+    case kScanHome:
+      return Action::kHome;
+    case kScanEnd:
+      return Action::kEnd;
+    case kScanLeft:
+      return Action::kLeft;
+    case kScanRight:
+      return Action::kRight;
+    case kScanDel:
+      return Action::kDelete;
+    case kScanIns:
+      return Action::kToggleInsert;
+    case kScanCtrlLeft:
+      return Action::kWordLeft;
+    case kScanCtrlRight:
+      return Action::kWordRight;
+    case kScanCtrlEnd:
+      return Action::kDeleteToEnd;
     case kScanF11:
-    case kScanF12: return Action::kNothing;
+    case kScanF12:
+      return Action::kNothing;
     default:
       if (scan >= kScanF1 && scan <= kScanF10) return Action::kNothing;
       return Action::kBell;
@@ -283,15 +329,21 @@ bool endsInsertMode(Action action) {
     case Action::kWordLeft:
     case Action::kWordRight:
     case Action::kDeleteToEnd:
-    case Action::kNothingInsertOff: return true;
-    default: return false;
+    case Action::kNothingInsertOff:
+      return true;
+    default:
+      return false;
   }
 }
 
 void apply(Action action, uint8_t ch) {
   switch (action) {
-    case Action::kType: typeChar(ch); break;
-    case Action::kEnter: editor.ended = true; break;
+    case Action::kType:
+      typeChar(ch);
+      break;
+    case Action::kEnter:
+      editor.ended = true;
+      break;
     case Action::kBackspace:
       if (editor.position > 0) {
         --editor.position;
@@ -305,23 +357,42 @@ void apply(Action action, uint8_t ch) {
       editor.length = 0;
       editor.position = 0;
       break;
-    case Action::kHome: editor.position = 0; break;
-    case Action::kEnd: editor.position = editor.length; break;
+    case Action::kHome:
+      editor.position = 0;
+      break;
+    case Action::kEnd:
+      editor.position = editor.length;
+      break;
     case Action::kLeft:
       if (editor.position > 0) --editor.position;
       break;
-    case Action::kRight: moveRight(); break;
-    case Action::kWordLeft: wordLeft(); break;
-    case Action::kWordRight: wordRight(); break;
-    case Action::kDeleteToEnd: editor.length = editor.position; break;
-    case Action::kToggleInsert: editor.insertMode = !editor.insertMode; break;
-    case Action::kTab: typeTab(); break;
+    case Action::kRight:
+      moveRight();
+      break;
+    case Action::kWordLeft:
+      wordLeft();
+      break;
+    case Action::kWordRight:
+      wordRight();
+      break;
+    case Action::kDeleteToEnd:
+      editor.length = editor.position;
+      break;
+    case Action::kToggleInsert:
+      editor.insertMode = !editor.insertMode;
+      break;
+    case Action::kTab:
+      typeTab();
+      break;
     case Action::kNothing:
-    case Action::kNothingInsertOff: break;
+    case Action::kNothingInsertOff:
+      break;
     case Action::kBreak:
       cursorToPosition();
       breakProgram();
-    case Action::kBell: bell(); break;
+    case Action::kBell:
+      bell();
+      break;
   }
   if (endsInsertMode(action)) editor.insertMode = false;
 }
@@ -339,7 +410,8 @@ String255 editLine() {
   editor = LineEditor{};
   editor.startColumn = column;
   editor.firstRow = row;
-  editor.restRow = static_cast<int16_t>(row >= screenRows() ? textBottom() + 1 : row + 1);
+  editor.restRow =
+      static_cast<int16_t>(row >= screenRows() ? textBottom() + 1 : row + 1);
   redraw();
   while (!editor.ended) {
     uint16_t key = biosReadKey();
@@ -378,7 +450,8 @@ bool parseItem(const String255& line, String255& item) {
   while (at < line.length && isSeparator(line.chars[at])) ++at;
   item = String255{};
   item.length = static_cast<uint16_t>(last - first);
-  for (uint16_t i = 0; i < item.length; ++i) item.chars[i] = line.chars[first + i];
+  for (uint16_t i = 0; i < item.length; ++i)
+    item.chars[i] = line.chars[first + i];
   return at == line.length;
 }
 

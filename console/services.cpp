@@ -59,20 +59,20 @@ constexpr uint16_t kTailCapacity = 127;
 
 struct Services {
   // Timer event.
-  uint32_t interval;          // ticks between expiries
-  uint32_t countdown;         // ticks until the next expiry
-  void (*handler)();          // the application's routine; null until setTimer
-  bool timerOn;               // enableTimer was called
-  bool suspended;             // its handler is running
-  bool pending;               // expired and not delivered yet
+  uint32_t interval;   // ticks between expiries
+  uint32_t countdown;  // ticks until the next expiry
+  void (*handler)();   // the application's routine; null until setTimer
+  bool timerOn;        // enableTimer was called
+  bool suspended;      // its handler is running
+  bool pending;        // expired and not delivered yet
   // Counted by the interrupt hooks.
-  uint32_t ticks;             // timer ticks seen
-  uint32_t keyDowns;          // key-downs seen, shift keys alone included
-  uint32_t expiries;          // timer event expiries
+  uint32_t ticks;     // timer ticks seen
+  uint32_t keyDowns;  // key-downs seen, shift keys alone included
+  uint32_t expiries;  // timer event expiries
   // Hooks.
-  InterruptHandler oldTimer;     // vectors found at start, put back at the end
+  InterruptHandler oldTimer;  // vectors found at start, put back at the end
   InterruptHandler oldKeyboard;
-  bool hooked;                   // our handlers are installed
+  bool hooked;  // our handlers are installed
   // Heap: the program block beyond the program image.
   uint16_t heapParagraphs;
   // Fatal state: 0 while the program runs normally.
@@ -128,9 +128,10 @@ void resizeHeap(uint16_t paragraphs) {
     block = largest;
     if (!dosResize(psp, block, largest, error)) return;
   }
-  services.heapParagraphs = block > kProgramImageParagraphs
-                                ? static_cast<uint16_t>(block - kProgramImageParagraphs)
-                                : 0;
+  services.heapParagraphs =
+      block > kProgramImageParagraphs
+          ? static_cast<uint16_t>(block - kProgramImageParagraphs)
+          : 0;
 }
 
 void appendDigits(String255& text, uint16_t value, uint8_t digits) {
@@ -167,8 +168,8 @@ bool findInterpreter(uint8_t (&path)[kMaxProgramPath]) {
     uint16_t valueLength = static_cast<uint16_t>(length - kComspecNameLength);
     if (valueLength >= kMaxProgramPath) return false;
     for (uint16_t i = 0; i < valueLength; ++i) {
-      path[i] = pcPeekByte(environment,
-                           static_cast<uint16_t>(entry + kComspecNameLength + i));
+      path[i] = pcPeekByte(
+          environment, static_cast<uint16_t>(entry + kComspecNameLength + i));
     }
     path[valueLength] = 0;
     return true;
@@ -212,8 +213,8 @@ void stepBoundary() {
 }
 
 void fatalError(const char* message, const char* location) {
-  uint8_t code = message == kOutOfMemory ? kErrorOutOfMemory
-                                         : kErrorIllegalFunctionCall;
+  uint8_t code =
+      message == kOutOfMemory ? kErrorOutOfMemory : kErrorIllegalFunctionCall;
   fatalWithCode(code, message, location);
 }
 
@@ -261,9 +262,10 @@ void consoleStart() {
     block = largest;
     if (!dosResize(psp, block, largest, error)) block = kProgramImageParagraphs;
   }
-  services.heapParagraphs = block > kProgramImageParagraphs
-                                ? static_cast<uint16_t>(block - kProgramImageParagraphs)
-                                : 0;
+  services.heapParagraphs =
+      block > kProgramImageParagraphs
+          ? static_cast<uint16_t>(block - kProgramImageParagraphs)
+          : 0;
 
   services.oldTimer = dosGetVector(kVectorTimer);
   services.oldKeyboard = dosGetVector(kVectorKeyboard);
@@ -326,7 +328,8 @@ String255 commandTail() {
   uint16_t length = pcPeekByte(psp, kPspTail);
   if (length > kTailCapacity) length = kTailCapacity;
   uint16_t at = 0;
-  while (at < length && pcPeekByte(psp, static_cast<uint16_t>(kPspTail + 1 + at)) == ' ') {
+  while (at < length &&
+         pcPeekByte(psp, static_cast<uint16_t>(kPspTail + 1 + at)) == ' ') {
     ++at;
   }
   String255 text{};
@@ -431,11 +434,13 @@ int32_t shrinkHeap(int32_t bytes) {
     uint32_t magnitude = 0u - static_cast<uint32_t>(bytes);
     uint32_t paragraphs = magnitude / kParagraphBytes +
                           (magnitude % kParagraphBytes != 0 ? 1u : 0u);
-    if (paragraphs > services.heapParagraphs) paragraphs = services.heapParagraphs;
+    if (paragraphs > services.heapParagraphs)
+      paragraphs = services.heapParagraphs;
     resizeHeap(static_cast<uint16_t>(services.heapParagraphs - paragraphs));
   } else if (bytes > 0) {
-    uint32_t paragraphs = static_cast<uint32_t>(bytes) / kParagraphBytes +
-                          (static_cast<uint32_t>(bytes) % kParagraphBytes != 0 ? 1u : 0u);
+    uint32_t paragraphs =
+        static_cast<uint32_t>(bytes) / kParagraphBytes +
+        (static_cast<uint32_t>(bytes) % kParagraphBytes != 0 ? 1u : 0u);
     uint32_t wanted = services.heapParagraphs + paragraphs;
     if (wanted > kMaxBlockParagraphs) wanted = kMaxBlockParagraphs;
     resizeHeap(static_cast<uint16_t>(wanted));

@@ -32,17 +32,17 @@ constexpr uint8_t kCombinationEgaMono = 0x05;
 constexpr uint8_t kEgaInformationRequest = 0x10;
 
 struct TextConsole {
-  uint8_t rows;             // screen rows; the text area is rows 1..rows − 1
-  uint8_t cursorRow;        // 1-based row of the next character
-  uint8_t cursorColumn;     // 1..kWidth + 1; kWidth + 1: row just filled
-  uint8_t colour;           // attribute of printed characters and cleared cells
-  bool cursorVisible;       // the hardware cursor is shown (entry, launch)
-  bool egaAdapter;          // an EGA, whose monochrome mode drops backgrounds
-  bool rowsChanged;         // setScreenRows set a mode: end puts it back
-  bool lastLineCursor;      // 8×8 cells: the entry cursor is one line at the bottom
-  uint8_t startupMode;      // text mode found at start
-  uint8_t startupRows;      // rows found at start
-  uint16_t startupShape;    // cursor shape found at start
+  uint8_t rows;          // screen rows; the text area is rows 1..rows − 1
+  uint8_t cursorRow;     // 1-based row of the next character
+  uint8_t cursorColumn;  // 1..kWidth + 1; kWidth + 1: row just filled
+  uint8_t colour;        // attribute of printed characters and cleared cells
+  bool cursorVisible;    // the hardware cursor is shown (entry, launch)
+  bool egaAdapter;       // an EGA, whose monochrome mode drops backgrounds
+  bool rowsChanged;      // setScreenRows set a mode: end puts it back
+  bool lastLineCursor;  // 8×8 cells: the entry cursor is one line at the bottom
+  uint8_t startupMode;    // text mode found at start
+  uint8_t startupRows;    // rows found at start
+  uint16_t startupShape;  // cursor shape found at start
 };
 
 TextConsole text;
@@ -243,8 +243,7 @@ void setColor(int16_t foreground, int16_t background) {
   }
   uint8_t fore = static_cast<uint8_t>(foreground & 15);
   uint8_t back = static_cast<uint8_t>(background & 7);
-  bool monoMode =
-      pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80;
+  bool monoMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80;
   // The EGA's monochrome attributes have no backgrounds, only reverse video.
   if (text.egaAdapter && monoMode && !((fore & 7) == 0 && back == 7)) back = 0;
   uint8_t attr = static_cast<uint8_t>(back * 16 + fore);

@@ -39,9 +39,11 @@ inline std::vector<uint16_t> chars(const std::string& s) {
   return out;
 }
 
-inline std::vector<uint16_t> join(std::initializer_list<std::vector<uint16_t>> parts) {
+inline std::vector<uint16_t> join(
+    std::initializer_list<std::vector<uint16_t>> parts) {
   std::vector<uint16_t> out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 

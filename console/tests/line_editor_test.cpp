@@ -65,7 +65,8 @@ int16_t gRow;
 int16_t gColumn;
 
 // Types `keys` then Enter into inputLine at row 5, column 1.
-void enter(const std::vector<uint16_t>& keys, SimConfig config = quickConfig()) {
+void enter(const std::vector<uint16_t>& keys,
+           SimConfig config = quickConfig()) {
   std::vector<uint16_t> all = keys;
   all.push_back(kKeyEnter);
   config.keys = typed(all);
@@ -90,55 +91,87 @@ struct EditCase {
 TEST(LineEditor, KeyTable) {
   const EditCase cases[] = {
       {"typing", chars("abc"), "abc", 3},
-      {"overwrite", join({chars("abc"), {kKeyLeft, kKeyLeft}, chars("X")}), "aXc", 2},
-      {"insert", join({chars("abc"), {kKeyLeft, kKeyLeft, kKeyIns}, chars("X")}), "aXbc", 2},
-      {"Ctrl+R inserts", join({chars("abc"), {kKeyHome, ctrl('R')}, chars("X")}), "Xabc", 1},
-      {"Ins twice", join({chars("abc"), {kKeyHome, kKeyIns, kKeyIns}, chars("X")}), "Xbc", 1},
+      {"overwrite", join({chars("abc"), {kKeyLeft, kKeyLeft}, chars("X")}),
+       "aXc", 2},
+      {"insert",
+       join({chars("abc"), {kKeyLeft, kKeyLeft, kKeyIns}, chars("X")}), "aXbc",
+       2},
+      {"Ctrl+R inserts",
+       join({chars("abc"), {kKeyHome, ctrl('R')}, chars("X")}), "Xabc", 1},
+      {"Ins twice",
+       join({chars("abc"), {kKeyHome, kKeyIns, kKeyIns}, chars("X")}), "Xbc",
+       1},
       {"Home", join({chars("abc"), {kKeyHome}, chars("X")}), "Xbc", 1},
       {"Ctrl+K", join({chars("abc"), {ctrl('K')}, chars("X")}), "Xbc", 1},
       {"End", join({chars("abc"), {kKeyHome, kKeyEnd}, chars("d")}), "abcd", 4},
-      {"Ctrl+N", join({chars("abc"), {kKeyHome, ctrl('N')}, chars("d")}), "abcd", 4},
-      {"Left at start", join({chars("a"), {kKeyHome, kKeyLeft}, chars("X")}), "X", 1},
+      {"Ctrl+N", join({chars("abc"), {kKeyHome, ctrl('N')}, chars("d")}),
+       "abcd", 4},
+      {"Left at start", join({chars("a"), {kKeyHome, kKeyLeft}, chars("X")}),
+       "X", 1},
       {"Ctrl+]", join({chars("ab"), {kCtrlRightBracket}, chars("X")}), "aX", 2},
-      {"Right", join({chars("ab"), {kKeyHome, kKeyRight}, chars("X")}), "aX", 2},
-      {"Ctrl+\\", join({chars("ab"), {kKeyHome, kCtrlBackslash}, chars("X")}), "aX", 2},
-      {"Right at end adds a blank", join({chars("a"), {kKeyRight}, chars("b")}), "a b", 3},
-      {"Right at end, nothing after", join({chars("a"), {kKeyRight, kKeyRight}}), "a  ", 3},
+      {"Right", join({chars("ab"), {kKeyHome, kKeyRight}, chars("X")}), "aX",
+       2},
+      {"Ctrl+\\", join({chars("ab"), {kKeyHome, kCtrlBackslash}, chars("X")}),
+       "aX", 2},
+      {"Right at end adds a blank", join({chars("a"), {kKeyRight}, chars("b")}),
+       "a b", 3},
+      {"Right at end, nothing after",
+       join({chars("a"), {kKeyRight, kKeyRight}}), "a  ", 3},
       {"Backspace", join({chars("abc"), {kKeyBackspace}}), "ab", 2},
-      {"Backspace in the middle", join({chars("abc"), {kKeyLeft, kKeyBackspace}}), "ac", 1},
-      {"Backspace at start", join({chars("abc"), {kKeyHome, kKeyBackspace}}), "abc", 0},
+      {"Backspace in the middle",
+       join({chars("abc"), {kKeyLeft, kKeyBackspace}}), "ac", 1},
+      {"Backspace at start", join({chars("abc"), {kKeyHome, kKeyBackspace}}),
+       "abc", 0},
       {"Del", join({chars("abc"), {kKeyHome, kKeyDel}}), "bc", 0},
       {"Del at end", join({chars("abc"), {kKeyDel}}), "abc", 3},
       {"Esc erases", join({chars("abc"), {kKeyEsc}, chars("d")}), "d", 1},
       {"Ctrl+U erases", join({chars("abc"), {ctrl('U')}, chars("d")}), "d", 1},
-      {"Ctrl+Left", join({chars("ab cd"), {kKeyCtrlLeft}, chars("X")}), "ab Xd", 4},
-      {"Ctrl+Left over non-word", join({chars("ab--cd ef"), {kKeyCtrlLeft, kKeyCtrlLeft}}),
-       "ab--cd ef", 4},
-      {"Ctrl+B", join({chars("ab--cd ef"), {ctrl('B'), ctrl('B'), ctrl('B')}}), "ab--cd ef", 0},
-      {"Ctrl+Right", join({chars("ab  cd"), {kKeyHome, kKeyCtrlRight}, chars("X")}), "ab  Xd", 5},
-      {"Ctrl+F to the end", join({chars("ab  cd"), {kKeyHome, ctrl('F'), ctrl('F')}}),
-       "ab  cd", 6},
-      {"Ctrl+Right from a blank", join({chars("a  b"), {kKeyHome, kKeyRight, kKeyCtrlRight}}),
-       "a  b", 3},
-      {"Ctrl+End", join({chars("abcdef"), {kKeyLeft, kKeyLeft, kKeyLeft, kKeyCtrlEnd}}), "abc", 3},
+      {"Ctrl+Left", join({chars("ab cd"), {kKeyCtrlLeft}, chars("X")}), "ab Xd",
+       4},
+      {"Ctrl+Left over non-word",
+       join({chars("ab--cd ef"), {kKeyCtrlLeft, kKeyCtrlLeft}}), "ab--cd ef",
+       4},
+      {"Ctrl+B", join({chars("ab--cd ef"), {ctrl('B'), ctrl('B'), ctrl('B')}}),
+       "ab--cd ef", 0},
+      {"Ctrl+Right",
+       join({chars("ab  cd"), {kKeyHome, kKeyCtrlRight}, chars("X")}), "ab  Xd",
+       5},
+      {"Ctrl+F to the end",
+       join({chars("ab  cd"), {kKeyHome, ctrl('F'), ctrl('F')}}), "ab  cd", 6},
+      {"Ctrl+Right from a blank",
+       join({chars("a  b"), {kKeyHome, kKeyRight, kKeyCtrlRight}}), "a  b", 3},
+      {"Ctrl+End",
+       join({chars("abcdef"), {kKeyLeft, kKeyLeft, kKeyLeft, kKeyCtrlEnd}}),
+       "abc", 3},
       {"Ctrl+E", join({chars("abcdef"), {kKeyHome, ctrl('E')}}), "", 0},
       {"Tab", join({chars("ab"), {kKeyTab}, chars("X")}), "ab      X", 9},
-      {"Ctrl+I at a stop", join({chars("abcdefgh"), {ctrl('I')}}), "abcdefgh        ", 16},
-      {"Tab overwrites", join({chars("abcdefghij"), {kKeyHome, kKeyTab}}), "        ij", 8},
-      {"Tab inserts", join({chars("ab"), {kKeyHome, kKeyIns, kKeyTab}}), "        ab", 8},
+      {"Ctrl+I at a stop", join({chars("abcdefgh"), {ctrl('I')}}),
+       "abcdefgh        ", 16},
+      {"Tab overwrites", join({chars("abcdefghij"), {kKeyHome, kKeyTab}}),
+       "        ij", 8},
+      {"Tab inserts", join({chars("ab"), {kKeyHome, kKeyIns, kKeyTab}}),
+       "        ab", 8},
       // Moves end insert mode; Backspace, Del, Tab and Ins do not.
-      {"Home ends insert", join({chars("abc"), {kKeyIns, kKeyHome}, chars("X")}), "Xbc", 1},
-      {"Ctrl+J ends insert", join({chars("abc"), {kKeyHome, kKeyIns, ctrl('J')}, chars("X")}),
-       "Xbc", 1},
-      {"Del keeps insert", join({chars("abc"), {kKeyHome, kKeyIns, kKeyDel}, chars("X")}),
-       "Xbc", 1},
+      {"Home ends insert",
+       join({chars("abc"), {kKeyIns, kKeyHome}, chars("X")}), "Xbc", 1},
+      {"Ctrl+J ends insert",
+       join({chars("abc"), {kKeyHome, kKeyIns, ctrl('J')}, chars("X")}), "Xbc",
+       1},
+      {"Del keeps insert",
+       join({chars("abc"), {kKeyHome, kKeyIns, kKeyDel}, chars("X")}), "Xbc",
+       1},
       {"Backspace keeps insert",
-       join({chars("abcd"), {kKeyLeft, kKeyLeft, kKeyIns, kKeyBackspace}, chars("X")}), "aXcd", 2},
+       join({chars("abcd"),
+             {kKeyLeft, kKeyLeft, kKeyIns, kKeyBackspace},
+             chars("X")}),
+       "aXcd", 2},
       {"Tab keeps insert",
-       join({chars("abcd"), {kKeyHome, kKeyIns, kKeyTab}, chars("X")}), "        Xabcd", 9},
-      {"Ctrl+T does nothing", join({chars("ab"), {ctrl('T')}, chars("c")}), "abc", 3},
-      {"F1 to F12 do nothing", join({chars("ab"), {kKeyF1, kF10, kF11, kF12}, chars("c")}),
+       join({chars("abcd"), {kKeyHome, kKeyIns, kKeyTab}, chars("X")}),
+       "        Xabcd", 9},
+      {"Ctrl+T does nothing", join({chars("ab"), {ctrl('T')}, chars("c")}),
        "abc", 3},
+      {"F1 to F12 do nothing",
+       join({chars("ab"), {kKeyF1, kF10, kF11, kF12}, chars("c")}), "abc", 3},
   };
   for (const EditCase& c : cases) {
     enter(c.keys);
@@ -154,8 +187,9 @@ TEST(LineEditor, KeyTable) {
 }
 
 TEST(LineEditor, ControlCharactersTypedAreStored) {
-  const uint16_t stored[] = {ctrl('A'), ctrl('D'), ctrl('O'), ctrl('P'), ctrl('Q'), ctrl('S'),
-                             ctrl('V'), ctrl('W'), ctrl('X'), ctrl('Y'), ctrl('Z')};
+  const uint16_t stored[] = {ctrl('A'), ctrl('D'), ctrl('O'), ctrl('P'),
+                             ctrl('Q'), ctrl('S'), ctrl('V'), ctrl('W'),
+                             ctrl('X'), ctrl('Y'), ctrl('Z')};
   std::vector<uint16_t> keys(std::begin(stored), std::end(stored));
   enter(keys);
   ASSERT_EQ(gLine.length, keys.size());
@@ -169,10 +203,11 @@ TEST(LineEditor, ControlCharactersTypedAreStored) {
 
 TEST(LineEditor, KeysWithoutAFunctionRingTheBell) {
   const uint16_t bellKeys[] = {
-      kKeyUp,       kKeyDown,    kKeyPgUp,  kKeyPgDn,  kCtrlHome, kCtrlPgUp, kCtrlPgDn,
-      ctrl('G'),    ctrl('L'),   kCtrlCaret, kCtrlUnderscore, kShiftTab, kAltQ, kAltM,
-      kAlt1,        kAlt0,       kShiftF1,  kCtrlF10,  kAltF10,   kShiftF11, kAltF12,
-      kUnknownExtended};
+      kKeyUp,          kKeyDown,        kKeyPgUp,  kKeyPgDn,  kCtrlHome,
+      kCtrlPgUp,       kCtrlPgDn,       ctrl('G'), ctrl('L'), kCtrlCaret,
+      kCtrlUnderscore, kShiftTab,       kAltQ,     kAltM,     kAlt1,
+      kAlt0,           kShiftF1,        kCtrlF10,  kAltF10,   kShiftF11,
+      kAltF12,         kUnknownExtended};
   for (uint16_t key : bellKeys) {
     enter({'a', 'b', kKeyLeft, key, 'X'});
     EXPECT_EQ(str(gLine), "aX") << std::hex << key;
@@ -232,7 +267,8 @@ TEST(LineEditor, EchoWrapsAndScrollsTheTextArea) {
 }
 
 TEST(LineEditor, ShorteningTheLineBlanksWhatWasShown) {
-  enter(join({chars("abcdef"), {kKeyHome, kKeyDel, kKeyDel, kKeyEnd, kKeyBackspace}}));
+  enter(join(
+      {chars("abcdef"), {kKeyHome, kKeyDel, kKeyDel, kKeyEnd, kKeyBackspace}}));
   EXPECT_EQ(str(gLine), "cde");
   EXPECT_EQ(trimmedRow(5), "cde");
   enter(join({chars("abcdef"), {kKeyEsc}}));
@@ -331,7 +367,8 @@ TEST(InputItem, ABadlyFormedItemIsAskedForAgain) {
   const char* const badLines[] = {"12,30", "\"a\" b", "a,", "\"a\",b"};
   for (const char* bad : badLines) {
     SimConfig config = quickConfig();
-    config.keys = typed(join({chars(bad), {kKeyEnter}, chars("7"), {kKeyEnter}}));
+    config.keys =
+        typed(join({chars(bad), {kKeyEnter}, chars("7"), {kKeyEnter}}));
     startProgram(config);
     simRun([] {
       setCursor(9, 9);

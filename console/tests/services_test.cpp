@@ -42,10 +42,11 @@ TEST(ClockTime, RoundsToTheNearestSecondWithoutWrappingTheHour) {
     int h, m, s, cs;
     const char* text;
   };
-  const Case cases[] = {{12, 0, 0, 49, "12:00:00"}, {12, 0, 0, 50, "12:00:01"},
-                        {23, 59, 59, 50, "24:00:00"}, {23, 59, 59, 49, "23:59:59"},
-                        {12, 59, 59, 99, "13:00:00"}, {0, 0, 0, 0, "00:00:00"},
-                        {9, 5, 7, 0, "09:05:07"}};
+  const Case cases[] = {
+      {12, 0, 0, 49, "12:00:00"},   {12, 0, 0, 50, "12:00:01"},
+      {23, 59, 59, 50, "24:00:00"}, {23, 59, 59, 49, "23:59:59"},
+      {12, 59, 59, 99, "13:00:00"}, {0, 0, 0, 0, "00:00:00"},
+      {9, 5, 7, 0, "09:05:07"}};
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
     config.hours = c.h;
@@ -63,7 +64,8 @@ TEST(ClockDate, MonthDayYearWithLeadingZeros) {
     int year, month, day;
     const char* text;
   };
-  const Case cases[] = {{2026, 3, 5, "03-05-2026"}, {2026, 12, 20, "12-20-2026"},
+  const Case cases[] = {{2026, 3, 5, "03-05-2026"},
+                        {2026, 12, 20, "12-20-2026"},
                         {1999, 1, 31, "01-31-1999"}};
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
@@ -81,7 +83,7 @@ TEST(CommandTail, SkipsLeadingBlanksAndUpperCases) {
     const char* typed;
     const char* tail;
   };
-  const Case cases[] = {{"  /43 x", "/43 X"}, {"", ""}, {"   ", ""},
+  const Case cases[] = {{"  /43 x", "/43 X"}, {"", ""},       {"   ", ""},
                         {"ab  ", "AB  "},     {"/43", "/43"}, {"{a}z", "{A}Z"}};
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
@@ -93,8 +95,8 @@ TEST(CommandTail, SkipsLeadingBlanksAndUpperCases) {
 }
 
 TEST(SecondsToTicks, EighteenPointTwoPerSecond) {
-  const uint32_t cases[][2] = {{0, 0},  {1, 18},   {2, 36},      {3, 55},
-                               {4, 73}, {5, 91},   {10, 182},    {8, 146},
+  const uint32_t cases[][2] = {{0, 0},     {1, 18},         {2, 36},   {3, 55},
+                               {4, 73},    {5, 91},         {10, 182}, {8, 146},
                                {60, 1092}, {86400, 1572480}};
   for (const auto& c : cases) EXPECT_EQ(secondsToTicks(c[0]), c[1]) << c[0];
 }
@@ -181,7 +183,7 @@ TEST(Pause, ATimerExpiryEndsItButRunsNoHandlerInside) {
     pause(0);
     gTick2 = simTicks();
     gRow = static_cast<int16_t>(gCalls);  // before the next boundary
-    cursorRow();                           // a boundary: delivered here
+    cursorRow();                          // a boundary: delivered here
   });
   EXPECT_EQ(gTick2 - gTick, 18u);
   EXPECT_EQ(gRow, 0);
@@ -263,7 +265,8 @@ TEST(Timer, SetTimerRange) {
     int32_t seconds;
     bool fatal;
   };
-  const Case cases[] = {{1, false}, {86400, false}, {0, true}, {86401, true}, {-5, true}};
+  const Case cases[] = {
+      {1, false}, {86400, false}, {0, true}, {86401, true}, {-5, true}};
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
     config.keys = {{100, 'k'}};
@@ -272,7 +275,8 @@ TEST(Timer, SetTimerRange) {
     current = c.seconds;
     int status = simRun([] { setTimer(current, countingHandler); });
     EXPECT_EQ(status, c.fatal ? 0 : kSimReturned) << c.seconds;
-    EXPECT_EQ(rowWith("Illegal function call in module TARVO at setTimer") != 0, c.fatal)
+    EXPECT_EQ(rowWith("Illegal function call in module TARVO at setTimer") != 0,
+              c.fatal)
         << c.seconds;
   }
 }
@@ -298,7 +302,9 @@ TEST(RunCommand, TailIsSlashCAndTheLineAsTyped) {
     std::string command;
     std::string tail;
   };
-  const Case cases[] = {{"dir /w", "/C dir /w"}, {"", ""}, {" Echo, \"x\" ", "/C  Echo, \"x\" "},
+  const Case cases[] = {{"dir /w", "/C dir /w"},
+                        {"", ""},
+                        {" Echo, \"x\" ", "/C  Echo, \"x\" "},
                         {std::string(124, 'e'), "/C " + std::string(124, 'e')}};
   for (const Case& c : cases) {
     EXPECT_EQ(launch(quickConfig(), c.command), kSimReturned);
@@ -345,9 +351,10 @@ TEST(RunCommand, DosFailuresAreFatal) {
     uint8_t error;
     const char* report;
   };
-  const Case cases[] = {{8, "Out of memory in module TARVO at runCommand"},
-                        {2, "Illegal function call in module TARVO at runCommand"},
-                        {5, "Illegal function call in module TARVO at runCommand"}};
+  const Case cases[] = {
+      {8, "Out of memory in module TARVO at runCommand"},
+      {2, "Illegal function call in module TARVO at runCommand"},
+      {5, "Illegal function call in module TARVO at runCommand"}};
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
     config.launchResult = c.error;

@@ -126,7 +126,7 @@ TEST(EndLine, ScrollsTheTextAreaAndLeavesTheLastRow) {
   EXPECT_EQ(simRowText(1), repeat(' ', 80));  // row 1 scrolled away
   EXPECT_EQ(simRowText(23), repeat('x', 80));
   EXPECT_EQ(simRowText(24), repeat(' ', 80));
-  EXPECT_EQ(simAttr(24, 1), 0x17);            // cleared in the current colour
+  EXPECT_EQ(simAttr(24, 1), 0x17);  // cleared in the current colour
   EXPECT_EQ(simRowText(25), repeat('z', 80));
   EXPECT_EQ(gRow, 24);
   EXPECT_EQ(gColumn, 1);
@@ -208,8 +208,9 @@ void expectColours(const SimConfig& config, const ColourCase* cases, size_t n) {
 
 TEST(SetColor, PacksForegroundBlinkAndBackground) {
   const ColourCase cases[] = {
-      {15, 4, 0x4F}, {20, 0, 0x84}, {18, 0, 0x82}, {5, 0, 0x05}, {0, 7, 0x70},
-      {7, 9, 0x17},   // background bit 3 does not reach the attribute
+      {15, 4, 0x4F},  {20, 0, 0x84}, {18, 0, 0x82}, {5, 0, 0x05},
+      {0, 7, 0x70},   {7, 9, 0x17},  // background bit 3 does not reach the
+                                     // attribute
       {31, 15, 0xFF}, {16, 0, 0x80}, {0, 0, 0x00}};
   expectColours(quickConfig(), cases, sizeof cases / sizeof cases[0]);
 }
@@ -220,9 +221,8 @@ TEST(SetColor, EgaMonochromeModeKeepsOnlyReverseVideoBackgrounds) {
   config.videoMode = kModeMono80;
   config.crtcPort = kMonoCrtcPort;
   config.egaMonochrome = 1;
-  const ColourCase cases[] = {
-      {15, 4, 0x0F}, {0, 7, 0x70}, {8, 7, 0x78}, {1, 7, 0x01}, {16, 15, 0xF0},
-      {23, 1, 0x87}};
+  const ColourCase cases[] = {{15, 4, 0x0F}, {0, 7, 0x70},   {8, 7, 0x78},
+                              {1, 7, 0x01},  {16, 15, 0xF0}, {23, 1, 0x87}};
   expectColours(config, cases, sizeof cases / sizeof cases[0]);
 }
 
@@ -261,15 +261,24 @@ struct FatalCase {
 };
 
 const FatalCase kFatalCases[] = {
-    {"row 26", [] { setCursor(26, 1); }, "Illegal function call in module TARVO at setCursor"},
-    {"column 81", [] { setCursor(5, 81); }, "Illegal function call in module TARVO at setCursor"},
-    {"row 0", [] { setCursor(0, 5); }, "Illegal function call in module TARVO at setCursor"},
-    {"column 0", [] { setCursor(5, 0); }, "Illegal function call in module TARVO at setCursor"},
-    {"foreground 32", [] { setColor(32, 0); }, "Illegal function call in module TARVO at setColor"},
-    {"foreground -1", [] { setColor(-1, 0); }, "Illegal function call in module TARVO at setColor"},
-    {"background 16", [] { setColor(7, 16); }, "Illegal function call in module TARVO at setColor"},
-    {"rows 30", [] { setScreenRows(30); }, "Illegal function call in module TARVO at setScreenRows"},
-    {"rows 0", [] { setScreenRows(0); }, "Illegal function call in module TARVO at setScreenRows"},
+    {"row 26", [] { setCursor(26, 1); },
+     "Illegal function call in module TARVO at setCursor"},
+    {"column 81", [] { setCursor(5, 81); },
+     "Illegal function call in module TARVO at setCursor"},
+    {"row 0", [] { setCursor(0, 5); },
+     "Illegal function call in module TARVO at setCursor"},
+    {"column 0", [] { setCursor(5, 0); },
+     "Illegal function call in module TARVO at setCursor"},
+    {"foreground 32", [] { setColor(32, 0); },
+     "Illegal function call in module TARVO at setColor"},
+    {"foreground -1", [] { setColor(-1, 0); },
+     "Illegal function call in module TARVO at setColor"},
+    {"background 16", [] { setColor(7, 16); },
+     "Illegal function call in module TARVO at setColor"},
+    {"rows 30", [] { setScreenRows(30); },
+     "Illegal function call in module TARVO at setScreenRows"},
+    {"rows 0", [] { setScreenRows(0); },
+     "Illegal function call in module TARVO at setScreenRows"},
 };
 
 TEST(FatalError, BadArgumentsReportAndWaitForAFreshKey) {
@@ -371,7 +380,8 @@ TEST(SetScreenRows, SameRowsDoNothingAndNoEgaIsFatal) {
   cga.keys = {{100, 'k'}};
   startProgram(cga);
   EXPECT_EQ(simRun([] { setScreenRows(43); }), 0);
-  EXPECT_NE(rowWith("Illegal function call in module TARVO at setScreenRows"), 0);
+  EXPECT_NE(rowWith("Illegal function call in module TARVO at setScreenRows"),
+            0);
   EXPECT_TRUE(simLog().modeSets.empty());
 }
 
@@ -422,12 +432,15 @@ TEST(TextOperations, CompareText) {
     const char* b;
     int sign;
   };
-  const Case cases[] = {
-      {"24:00:00", "24:00:00", 0}, {"24:00:01", "24:00:00", 1},
-      {"24", "24:00:00", -1},      {"", "00:00:00", -1},
-      {"", "", 0},                 {"9:00:00", "24:00:00", 1},
-      {"-1", "00:00:00", -1},      {"a", "24:00:00", 1},
-      {"12:75:00", "24:00:00", -1}};
+  const Case cases[] = {{"24:00:00", "24:00:00", 0},
+                        {"24:00:01", "24:00:00", 1},
+                        {"24", "24:00:00", -1},
+                        {"", "00:00:00", -1},
+                        {"", "", 0},
+                        {"9:00:00", "24:00:00", 1},
+                        {"-1", "00:00:00", -1},
+                        {"a", "24:00:00", 1},
+                        {"12:75:00", "24:00:00", -1}};
   for (const Case& c : cases) {
     int16_t result = compareText(t(c.a), t(c.b));
     int sign = result < 0 ? -1 : result > 0 ? 1 : 0;
@@ -442,9 +455,11 @@ TEST(TextOperations, UpperTextChangesOnlyLetters) {
   startProgram(quickConfig());
   const uint8_t text[] = {'d', 'i', 'r', ' ', '/', 'w', 0x82, '{', '`', 'z'};
   String255 upper = upperText(textOf(text, sizeof text));
-  const uint8_t expected[] = {'D', 'I', 'R', ' ', '/', 'W', 0x82, '{', '`', 'Z'};
+  const uint8_t expected[] = {'D', 'I',  'R', ' ', '/',
+                              'W', 0x82, '{', '`', 'Z'};
   ASSERT_EQ(upper.length, sizeof expected);
-  for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(upper.chars[i], expected[i]);
+  for (size_t i = 0; i < sizeof expected; ++i)
+    EXPECT_EQ(upper.chars[i], expected[i]);
 }
 
 TEST(TextOperations, FindText) {
@@ -454,9 +469,10 @@ TEST(TextOperations, FindText) {
     const char* wanted;
     int16_t position;
   };
-  const Case cases[] = {{"/43", "/43", 1},   {"X /43 Y", "/43", 3}, {"/4", "/43", 0},
-                        {"", "/43", 0},      {"", "", 0},           {"abab", "ab", 1},
-                        {"aab", "ab", 2},    {"/43", "", 1},        {"xyz", "z", 3}};
+  const Case cases[] = {
+      {"/43", "/43", 1}, {"X /43 Y", "/43", 3}, {"/4", "/43", 0},
+      {"", "/43", 0},    {"", "", 0},           {"abab", "ab", 1},
+      {"aab", "ab", 2},  {"/43", "", 1},        {"xyz", "z", 3}};
   for (const Case& c : cases) {
     EXPECT_EQ(findText(t(c.text), t(c.wanted)), c.position)
         << '"' << c.text << "\" in \"" << c.wanted << '"';
