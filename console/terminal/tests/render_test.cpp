@@ -359,12 +359,45 @@ TEST(RenderDiff, BottomRightCellSkippedWhenItWouldScroll) {
   EXPECT_EQ(rig.terminal.writesAt(24, 79), 0);
 }
 
+// How a cell must look on the terminal of each random-frame variant.
+enum class Variant { Colours16, Colours8, Monochrome };
+
+FakeTerminal::Look expectedLook(uint16_t cell, Variant variant) {
+  if (variant == Variant::Colours16) return colourLook(cell);
+  FakeTerminal::Look look;
+  const int attr = cell >> 8;
+  look.glyph = glyphOf(static_cast<uint8_t>(cell & 0xFF));
+  look.blink = (attr & 0x80) != 0;
+  look.bold = (attr & 0x08) != 0;
+  if (variant == Variant::Colours8) {
+    look.foreground = kPcToAnsi[attr & 7];
+    look.background = kPcToAnsi[(attr >> 4) & 7];
+    return look;
+  }
+  if ((attr & 0x77) == 0) return FakeTerminal::Look{};
+  look.underline = (attr & 0x77) == 0x01;
+  look.reverse = (attr & 0x77) == 0x70;
+  return look;
+}
+
+// A blank shows only its background, underline and reverse.
+bool looksAlike(const FakeTerminal::Look& got, const FakeTerminal::Look& want) {
+  if (want.glyph != ' ' || want.reverse || want.underline) return got == want;
+  return got.glyph == ' ' && got.background == want.background && !got.reverse &&
+         !got.underline;
+}
+
+class RandomFrames : public testing::TestWithParam<Variant> {};
+
 // Random frames replayed on the fake terminal: whatever the program writes,
 // the terminal ends up showing every touched cell exactly, nothing else is
 // written, and no byte a terminal would misread gets through.
-TEST(RenderDiff, RandomFramesLeaveTheTerminalShowingTheScreen) {
+TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen) {
+  const Variant variant = GetParam();
   std::mt19937 random(437);
-  Rig rig(fakeCaps(), 25, 80);
+  Rig rig(fakeCaps(variant == Variant::Colours16 ? 16 : variant == Variant::Colours8 ? 8 : 256),
+          25, 80);
+  rig.screen.mono = variant == Variant::Monochrome;
   rig.screen.cursorShape = 0x0607;
   std::vector<bool> everTouched(25 * 80, false);
   for (int frame = 0; frame < 300; ++frame) {
@@ -390,14 +423,9 @@ TEST(RenderDiff, RandomFramesLeaveTheTerminalShowingTheScreen) {
       for (int c = 0; c < 80; ++c) {
         const size_t index = static_cast<size_t>(r * 80 + c);
         if (rig.screen.touched[index] == 0) continue;
-        const FakeTerminal::Look want = colourLook(rig.screen.cells[index]);
+        const FakeTerminal::Look want = expectedLook(rig.screen.cells[index], variant);
         const FakeTerminal::Look& got = rig.terminal.at(r, c);
-        ASSERT_EQ(got.glyph, want.glyph) << "frame " << frame << " at " << r << "," << c;
-        if (want.glyph != ' ') {
-          ASSERT_EQ(got, want) << "frame " << frame << " at " << r << "," << c;
-        } else {
-          ASSERT_EQ(got.background, want.background) << "frame " << frame;
-        }
+        ASSERT_TRUE(looksAlike(got, want)) << "frame " << frame << " at " << r << "," << c;
       }
     }
     ASSERT_EQ(rig.terminal.row, rig.screen.cursorRow);
@@ -412,6 +440,10 @@ TEST(RenderDiff, RandomFramesLeaveTheTerminalShowingTheScreen) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RandomFrames,
+                         testing::Values(Variant::Colours16, Variant::Colours8,
+                                         Variant::Monochrome));
 
 // --- characters -----------------------------------------------------------
 
