@@ -34,11 +34,6 @@ class Keys {
   std::vector<SimKey> keys_;
 };
 
-// Ticks in whole seconds of virtual time, as the PC counts them.
-inline uint32_t TicksFor(double seconds) {
-  return static_cast<uint32_t>(seconds * kPitHz / kPitDivisor);
-}
-
 inline int RunTarvo(const SimConfig& config) {
   startProgram(config);
   return simRun([] { TarvoMain(); });
