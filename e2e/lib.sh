@@ -116,7 +116,7 @@ fail() {
   echo "FAIL: $*" >&2
   if [[ -n $E2E_LAST_CASE ]]; then
     echo "--- pane of case '$E2E_LAST_CASE':" >&2
-    e2e_tmux capture-pane -p -t "=$E2E_LAST_CASE" 2>/dev/null | cat -n >&2
+    e2e_tmux capture-pane -p -t "=$E2E_LAST_CASE:" 2>/dev/null | cat -n >&2
     local dir=$E2E_TMP/$E2E_LAST_CASE
     [[ -s $dir/stderr ]] && { echo "--- its stderr:" >&2; cat "$dir/stderr" >&2; }
     [[ -e $dir/status ]] && echo "--- its exit status: $(cat "$dir/status")" >&2
@@ -150,18 +150,18 @@ start_case() {
   e2e_tmux new-session -d -s "$name" -x "$cols" -y "$rows" -c "$dir" "$cmd" ||
     fail "cannot start the pane of $name"
   local size
-  size=$(e2e_tmux display-message -p -t "=$name" '#{pane_width}x#{pane_height}')
+  size=$(e2e_tmux display-message -p -t "=$name:" '#{pane_width}x#{pane_height}')
   [[ $size == "${cols}x${rows}" ]] || fail "pane of $name is $size, not ${cols}x${rows}"
 }
 
 # screen NAME: the pane's text, one line per row.
-screen() { e2e_tmux capture-pane -p -t "=$1"; }
+screen() { e2e_tmux capture-pane -p -t "=$1:"; }
 
 # row NAME N: the text of row N (1-based), trailing blanks dropped.
 row() { screen "$1" | sed -n "${2}p"; }
 
 # cells NAME > FILE: the pane's cells with their colours (see cells.pl).
-cells() { e2e_tmux capture-pane -p -e -N -t "=$1" | perl "$E2E_TMP/cells.pl"; }
+cells() { e2e_tmux capture-pane -p -e -N -t "=$1:" | perl "$E2E_TMP/cells.pl"; }
 
 # look FILE ROW COL: "fg bg flags" of one cell of a cells file; a cell that
 # tmux never wrote is "d d -".
@@ -188,9 +188,9 @@ is_bright_white() {
 background_of() { local rest=${1#* }; echo "${rest%% *}"; }
 
 # send NAME KEY...: tmux key names (Enter, Escape, Space, C-c ...).
-send() { local name=$1; shift; e2e_tmux send-keys -t "=$name" "$@"; }
+send() { local name=$1; shift; e2e_tmux send-keys -t "=$name:" "$@"; }
 # type_text NAME TEXT: literal text.
-type_text() { e2e_tmux send-keys -t "=$1" -l -- "$2"; }
+type_text() { e2e_tmux send-keys -t "=$1:" -l -- "$2"; }
 
 # wait_for_text NAME TEXT [TIMEOUT] [ROW]: until the pane shows TEXT (fixed
 # string), on row ROW when given.
@@ -245,7 +245,7 @@ expect_restored() {
   cmp -s "$dir/stty.before" "$dir/stty.after" ||
     fail "$name left the terminal modes changed: $(cat "$dir/stty.before") -> $(cat "$dir/stty.after")"
   local flag
-  flag=$(e2e_tmux display-message -p -t "=$name" '#{cursor_flag}')
+  flag=$(e2e_tmux display-message -p -t "=$name:" '#{cursor_flag}')
   [[ $flag == 1 ]] || fail "$name left the cursor hidden"
   touch "$dir/release"
   wait_for_text "$name" "$E2E_MARKER" 5
@@ -313,7 +313,7 @@ wait_for_waiting() {
 # program_pid NAME: the pid of the program run by the pane's wrapper.
 program_pid() {
   local pane
-  pane=$(e2e_tmux display-message -p -t "=$1" '#{pane_pid}')
+  pane=$(e2e_tmux display-message -p -t "=$1:" '#{pane_pid}')
   ps -o pid= --ppid "$pane" | head -1 | tr -d ' '
 }
 

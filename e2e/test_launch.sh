@@ -59,10 +59,10 @@ pass "input window: frame, title, labels, time, date and colours"
 event=$(clock_at "$E2E_EVENT_OFFSET")
 enter_event "$name" "$event" "echo launched > out"
 [[ $(text_at "$name" 9 41 8) == "$event" ]] || fail "time entry echoed at column 41"
-[[ $(text_at "$name" 13 9 40) == "Peformed At $event Just As You Would From" ]] ||
+[[ $(text_at "$name" 13 9 47) == "Peformed At $event Just As You Would From Dos" ]] ||
   fail "command request names the time"
 expected=" Tarvo Will Execute: ECHO LAUNCHED > OUT  At: $event "
-wait_for_text "$name" "$expected" 10 18
+wait_for_text "$name" "${expected% }" 10 18
 [[ $(text_at "$name" 18 8 ${#expected}) == "$expected" ]] || fail "confirmation not at column 8"
 look=$(look <(cells "$name") 18 10)
 is_bright_white "$look" && [[ $(background_of "$look") == 7 ]] ||
@@ -89,7 +89,7 @@ look=$(look "$grid" 13 3)
 look=$(look "$grid" 12 3)
 [[ ${look%% *} == 5 && $look != *k* ]] && black "$(background_of "$look")" ||
   fail "clock line is '$look', not magenta on black"
-[[ $(e2e_tmux display-message -p -t "=$name" '#{cursor_flag}') == 0 ]] ||
+[[ $(e2e_tmux display-message -p -t "=$name:" '#{cursor_flag}') == 0 ]] ||
   fail "cursor shown while waiting"
 pass "status lines, clock line and colours while waiting"
 

@@ -17,7 +17,7 @@ to_time_prompt "$name"
 pass "date and time of the clock shown"
 
 enter_event "$name" "24:00:00" "echo launched > out"
-wait_for_text "$name" " Tarvo Will Execute: ECHO LAUNCHED > OUT  At: 24:00:00 " 10 18
+wait_for_text "$name" " Tarvo Will Execute: ECHO LAUNCHED > OUT  At: 24:00:00" 10 18
 wait_for_waiting "$name"
 [[ $(text_at "$name" 12 31 6) == "23:59:" ]] || fail "clock line not just before midnight"
 [[ ! -e $dir/out ]] || fail "the command ran too early"
