@@ -13,11 +13,7 @@ endfunction()
 # machine) stays freestanding-ready: no exceptions, no RTTI, no runtime
 # library beyond what the compiler provides.
 function(tarvo_core_library target)
-  set(sources ${ARGN})
-  if(NOT sources)  # a layer whose sources have not landed yet
-    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} STATIC ${ARGN})
   tarvo_warnings(${target})
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti
                          -fno-threadsafe-statics -fno-asynchronous-unwind-tables)

@@ -1,1 +1,0 @@
-// Stands in for a layer without sources yet.
