@@ -1,0 +1,257 @@
+// Drives the window system with arbitrary calls on the simulated PC and
+// checks the z-order list after every one. The sanitizers catch any read or
+// write outside a buffer; a broken list aborts.
+//
+// Input: three bytes choose the machine (adapter answers, free memory), how
+// much the heap hands back to DOS for bare VwInit and VwCreate calls, and
+// whether the window system is started before the calls; then a sequence of
+// calls, each an operation byte followed by its 16-bit
+// arguments (little-endian) and, for text arguments, a length byte and the
+// characters. Missing bytes read as 0.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/machine.h"
+#include "console/sim/sim_host.h"
+#include "vw/vw_internal.h"
+
+namespace {
+
+// The input being run; simRun takes a plain function.
+struct Input {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+Input input;
+
+uint8_t NextByte() {
+  return input.at < input.size ? input.data[input.at++] : 0;
+}
+
+// Most arguments of interest are small (sizes, positions, handles, colours),
+// so one byte gives 0–254; the byte FFh is followed by any 16-bit value.
+constexpr uint8_t kWideArg = 0xFF;
+
+int16_t NextArg() {
+  const uint8_t first = NextByte();
+  if (first != kWideArg) return first;
+  const uint16_t low = NextByte();
+  const uint16_t high = NextByte();
+  return static_cast<int16_t>(low | (high << 8));
+}
+
+// Texts point into a copy so that a text never reads past the input.
+uint8_t textStore[256];
+
+Text NextText() {
+  const uint8_t length = NextByte();
+  for (uint16_t i = 0; i < length; ++i) textStore[i] = NextByte();
+  return Text{textStore, length};
+}
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "z-order invariant broken: %s\n", what);
+  std::abort();
+}
+
+// Entry 0 is the screen window while the system runs; the open windows
+// follow once each; the first 255 ends the list and only 255s follow it; a
+// handle is listed exactly when it is in use.
+void CheckZOrder() {
+  const bool running = vw.inUse[0] != 0;
+  bool listed[kRecordCount] = {};
+  bool ended = false;
+  for (uint8_t i = 0; i < kRecordCount; ++i) {
+    const uint8_t h = vw.zOrder[i];
+    if (h == kEndOfList) {
+      ended = true;
+      continue;
+    }
+    if (ended) Broken("entry after the terminator");
+    if (h >= kRecordCount) Broken("entry out of range");
+    if (listed[h]) Broken("handle listed twice");
+    if ((i == 0) != (h == 0)) Broken("screen window not first");
+    listed[h] = true;
+  }
+  if (running && vw.zOrder[0] != 0) Broken("running without the screen window");
+  for (uint8_t h = 0; h < kRecordCount; ++h) {
+    if (listed[h] != (vw.inUse[h] != 0)) Broken("list and in-use flags differ");
+  }
+}
+
+void Call(uint8_t op) {
+  int16_t a = 0, b = 0, c = 0, d = 0;
+  int32_t bytes = 0;
+  uint8_t field[80] = {};
+  switch (op % 46) {
+    case 0: { const int16_t rows = NextArg(); VwInit(rows, NextArg(), a); break; }
+    case 1: VwShutdown(); break;
+    case 2: {
+      const int16_t r = NextArg(), k = NextArg(), t = NextArg(), l = NextArg(),
+                    bo = NextArg(), ri = NextArg();
+      VwCreate(r, k, t, l, bo, ri, a, b);
+      break;
+    }
+    case 3: VwClose(NextArg()); break;
+    case 4: VwToFront(NextArg()); break;
+    case 5: VwTopWindow(a); break;
+    case 6: { const int16_t rows = NextArg(); VwMemoryNeeded(rows, NextArg(), bytes, a); break; }
+    case 7: VwSetMono(NextArg()); break;
+    case 8: { const int16_t h = NextArg(); VwPrint(h, NextText()); break; }
+    case 9: { const int16_t h = NextArg(); VwPrintLine(h, NextText()); break; }
+    case 10: VwClear(NextArg()); break;
+    case 11: {
+      const int16_t h = NextArg(), fg = NextArg();
+      VwColor(h, fg, NextArg());
+      break;
+    }
+    case 12: VwGetColor(NextArg(), a, b); break;
+    case 13: {
+      const int16_t h = NextArg(), row = NextArg();
+      VwLocate(h, row, NextArg());
+      break;
+    }
+    case 14: VwGetCursor(NextArg(), a, b); break;
+    case 15: { const int16_t h = NextArg(); VwSetCursorSize(h, NextArg()); break; }
+    case 16: VwGetCursorSize(NextArg(), a); break;
+    case 17: { const int16_t h = NextArg(); VwSetScroll(h, NextArg()); break; }
+    case 18: VwGetScroll(NextArg(), a); break;
+    case 19: VwInsertChar(NextArg()); break;
+    case 20: VwDeleteChar(NextArg()); break;
+    case 21: VwInsertLine(NextArg()); break;
+    case 22: VwDeleteLine(NextArg()); break;
+    case 23: { const int16_t s = NextArg(); VwCopy(s, NextArg()); break; }
+    case 24: {
+      const int16_t h = NextArg(), row = NextArg();
+      VwMove(h, row, NextArg());
+      break;
+    }
+    case 25: {
+      const int16_t h = NextArg(), rows = NextArg();
+      VwSetView(h, rows, NextArg());
+      break;
+    }
+    case 26: {
+      const int16_t h = NextArg(), row = NextArg();
+      VwSetViewOrigin(h, row, NextArg());
+      break;
+    }
+    case 27: {
+      const int16_t h = NextArg(), style = NextArg(), fg = NextArg();
+      VwBorder(h, style, fg, NextArg());
+      break;
+    }
+    case 28: {
+      const int16_t h = NextArg();
+      const Text text = NextText();
+      const int16_t fg = NextArg();
+      VwTitle(h, text, fg, NextArg());
+      break;
+    }
+    case 29: {
+      const int16_t h = NextArg();
+      const Text text = NextText();
+      const int16_t fg = NextArg();
+      VwShadow(h, text, fg, NextArg());
+      break;
+    }
+    case 30: { const int16_t h = NextArg(); VwSetHidden(h, NextArg()); break; }
+    case 31: { const int16_t style = NextArg(); VwSetFrame(style, NextText()); break; }
+    case 32: VwGetPosition(NextArg(), a, b); break;
+    case 33: VwGetView(NextArg(), a, b); break;
+    case 34: VwGetViewOrigin(NextArg(), a, b); break;
+    case 35: VwGetSize(NextArg(), a, b); break;
+    case 36: VwGetBorder(NextArg(), a, b, c); break;
+    case 37: {
+      const int16_t h = NextArg();
+      const uint8_t length = NextByte() % sizeof field;
+      VwGetTitle(h, TextField{field, length}, a, b, c);
+      break;
+    }
+    case 38: {
+      const int16_t h = NextArg();
+      const uint8_t length = NextByte() % sizeof field;
+      VwGetShadow(h, TextField{field, length}, a, b);
+      break;
+    }
+    case 39: VwGetHidden(NextArg(), a); break;
+    case 40: {
+      const int16_t style = NextArg();
+      const uint8_t length = NextByte() % sizeof field;
+      VwGetFrame(style, TextField{field, length});
+      break;
+    }
+    case 41: VwRefresh(); break;
+    case 42: VwSetSnow(NextArg()); break;
+    case 43: DisplayType(a, d); break;
+    case 44: { const int16_t rows = NextArg(); VwStart(rows, NextArg(), a); break; }
+    case 45: {
+      const int16_t r = NextArg(), k = NextArg(), t = NextArg(), l = NextArg(),
+                    bo = NextArg(), ri = NextArg();
+      VwOpen(r, k, t, l, bo, ri, a, b);
+      break;
+    }
+    default: break;
+  }
+}
+
+// A run is at most this many calls, so that one input cannot take long.
+constexpr int kMaxCalls = 400;
+
+// Prelude flags in the third byte.
+constexpr uint8_t kStartFirst = 0x01;
+constexpr uint8_t kStartOn43Rows = 0x02;
+constexpr int32_t kHandBackUnit = 16384;
+
+void RunCalls() {
+  const uint8_t handBack = NextByte();
+  const uint8_t prelude = NextByte();
+  shrinkHeap(-static_cast<int32_t>(handBack & 0x0F) * kHandBackUnit);
+  if ((prelude & kStartFirst) != 0) {
+    int16_t status = 0;
+    VwStart((prelude & kStartOn43Rows) != 0 ? 43 : 25, 80, status);
+  }
+  CheckZOrder();
+  for (int calls = 0; calls < kMaxCalls && input.at < input.size; ++calls) {
+    Call(NextByte());
+    CheckZOrder();
+  }
+}
+
+SimConfig MachineFor(uint8_t adapter, uint8_t memory) {
+  // Bit 7 of the memory byte makes a small machine, so that refusals come.
+  SimConfig config;
+  config.displayCombination = (adapter & 0x01) != 0;
+  config.egaBios = (adapter & 0x02) != 0;
+  config.crtcPort = (adapter & 0x04) != 0 ? kMonoCrtcPort : kColorCrtcPort;
+  config.statusBit7Toggles = (adapter & 0x08) != 0;
+  config.combinationCode = static_cast<uint8_t>(adapter >> 4);
+  if ((memory & 0x80) != 0) {
+    config.freeParagraphs = static_cast<uint16_t>((memory & 0x7F) * 0x40);
+  }
+  // Coarse virtual time, so that the retrace test's two ticks take a few
+  // hundred status reads instead of tens of thousands.
+  config.pollMicroseconds = 2000;
+  return config;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  input = Input{data, size, 0};
+  const uint8_t adapter = NextByte();
+  const uint8_t memory = NextByte();
+  simPowerOn(MachineFor(adapter, memory));
+  VwResetState();
+  simRun([] {
+    consoleStart();
+    RunCalls();
+  });
+  return 0;
+}
