@@ -11,7 +11,7 @@
 //  - the latency from Esc to the end of the program while waiting.
 // Never pass/fail: it prints figures.
 //
-//   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N]
+//   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -323,6 +323,7 @@ struct Frame {
   size_t bound = 0;     // lower bound of its bytes
   bool bannerDone = false;
   bool inputDone = false;
+  std::string shape;   // where the window's top corners stand (--frames)
 };
 
 // One run of tarvo on a pseudo-terminal.
@@ -378,7 +379,14 @@ class Run {
     Frame& f = frames_.back();
     f.bound = lowerBound(frameBefore_, after, frameRow_, frameCol_, framePen_, f.changed);
     f.bannerDone = term_.at(0, 72).glyph == "\u2557";
-    f.inputDone = term_.at(2, 72).glyph == "\u2555";
+    f.inputDone = term_.at(2, 5).glyph == "\u2552";
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        const std::string& g = term_.at(r, c).glyph;
+        if (g == "\u2554" || g == "\u2552" || g == "\u2557" || g == "\u2555" ||
+            g == "\u255a" || g == "\u2558")
+          f.shape += " " + std::to_string(r + 1) + "," + std::to_string(c + 1);
+      }
     open_ = false;
   }
 
@@ -399,7 +407,7 @@ class Run {
           frameRow_ = term_.row();
           frameCol_ = term_.col();
           framePen_ = term_.pen();
-          frames_.push_back(Frame{secondsSince(start_, now), 0, 0, 0, false, false});
+          frames_.push_back(Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}});
           open_ = true;
         }
         frames_.back().bytes += static_cast<size_t>(n);
@@ -473,7 +481,7 @@ void toTimePrompt(Run& run, std::vector<Frame>& banner, std::vector<Frame>& inpu
   banner = run.frames();
   size_t before = run.frames().size();
   run.type(" ");
-  auto inputUp = [&] { return run.term().at(2, 72).glyph == "\u2555"; };
+  auto inputUp = [&] { return run.term().at(2, 5).glyph == "\u2552"; };
   if (!run.until(inputUp, 10)) die(run, "the input window did not open");
   run.until([] { return false; }, 0.05);
   run.closeFrame();
@@ -494,9 +502,14 @@ std::vector<Frame> explodeFrames(const std::vector<Frame>& frames, bool banner) 
   return out;
 }
 
+bool showFrames = false;  // --frames: one line per frame
+
 void reportExplode(const char* name, const std::vector<Frame>& frames) {
   size_t bytes = 0, bound = 0, changed = 0;
   for (const Frame& f : frames) {
+    if (showFrames)
+      std::printf("  %s frame at %.4f s: %zu bytes, %zu cells changed, bound %zu; corners%s\n",
+                  name, f.start, f.bytes, f.changed, f.bound, f.shape.c_str());
     bytes += f.bytes;
     bound += f.bound;
     changed += f.changed;
@@ -520,8 +533,9 @@ int main(int argc, char** argv) {
     if (a == "--tarvo" && i + 1 < argc) tarvo = argv[++i];
     else if (a == "--wait" && i + 1 < argc) waitSeconds = std::atoi(argv[++i]);
     else if (a == "--esc-runs" && i + 1 < argc) escRuns = std::atoi(argv[++i]);
+    else if (a == "--frames") showFrames = true;
     else {
-      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]\n", argv[0]);
       return 2;
     }
   }
