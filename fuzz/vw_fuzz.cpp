@@ -46,6 +46,20 @@ int16_t NextArg() {
   return static_cast<int16_t>(low | (high << 8));
 }
 
+// Handles: one byte picks −1 to 16 (every record and the nearest invalid
+// values on both sides); FFh is followed by any 16-bit value.
+constexpr uint8_t kHandleChoices = 18;
+
+int16_t NextHandle() {
+  const uint8_t first = NextByte();
+  if (first == kWideArg) {
+    const uint16_t low = NextByte();
+    const uint16_t high = NextByte();
+    return static_cast<int16_t>(low | (high << 8));
+  }
+  return static_cast<int16_t>(first % kHandleChoices - 1);
+}
+
 // Texts point into a copy so that a text never reads past the input.
 uint8_t textStore[256];
 
@@ -98,89 +112,89 @@ void Call(uint8_t op) {
       VwCreate(r, k, t, l, bo, ri, a, b);
       break;
     }
-    case 3: VwClose(NextArg()); break;
-    case 4: VwToFront(NextArg()); break;
+    case 3: VwClose(NextHandle()); break;
+    case 4: VwToFront(NextHandle()); break;
     case 5: VwTopWindow(a); break;
     case 6: { const int16_t rows = NextArg(); VwMemoryNeeded(rows, NextArg(), bytes, a); break; }
     case 7: VwSetMono(NextArg()); break;
-    case 8: { const int16_t h = NextArg(); VwPrint(h, NextText()); break; }
-    case 9: { const int16_t h = NextArg(); VwPrintLine(h, NextText()); break; }
-    case 10: VwClear(NextArg()); break;
+    case 8: { const int16_t h = NextHandle(); VwPrint(h, NextText()); break; }
+    case 9: { const int16_t h = NextHandle(); VwPrintLine(h, NextText()); break; }
+    case 10: VwClear(NextHandle()); break;
     case 11: {
-      const int16_t h = NextArg(), fg = NextArg();
+      const int16_t h = NextHandle(), fg = NextArg();
       VwColor(h, fg, NextArg());
       break;
     }
-    case 12: VwGetColor(NextArg(), a, b); break;
+    case 12: VwGetColor(NextHandle(), a, b); break;
     case 13: {
-      const int16_t h = NextArg(), row = NextArg();
+      const int16_t h = NextHandle(), row = NextArg();
       VwLocate(h, row, NextArg());
       break;
     }
-    case 14: VwGetCursor(NextArg(), a, b); break;
-    case 15: { const int16_t h = NextArg(); VwSetCursorSize(h, NextArg()); break; }
-    case 16: VwGetCursorSize(NextArg(), a); break;
-    case 17: { const int16_t h = NextArg(); VwSetScroll(h, NextArg()); break; }
-    case 18: VwGetScroll(NextArg(), a); break;
-    case 19: VwInsertChar(NextArg()); break;
-    case 20: VwDeleteChar(NextArg()); break;
-    case 21: VwInsertLine(NextArg()); break;
-    case 22: VwDeleteLine(NextArg()); break;
-    case 23: { const int16_t s = NextArg(); VwCopy(s, NextArg()); break; }
+    case 14: VwGetCursor(NextHandle(), a, b); break;
+    case 15: { const int16_t h = NextHandle(); VwSetCursorSize(h, NextArg()); break; }
+    case 16: VwGetCursorSize(NextHandle(), a); break;
+    case 17: { const int16_t h = NextHandle(); VwSetScroll(h, NextArg()); break; }
+    case 18: VwGetScroll(NextHandle(), a); break;
+    case 19: VwInsertChar(NextHandle()); break;
+    case 20: VwDeleteChar(NextHandle()); break;
+    case 21: VwInsertLine(NextHandle()); break;
+    case 22: VwDeleteLine(NextHandle()); break;
+    case 23: { const int16_t s = NextHandle(); VwCopy(s, NextHandle()); break; }
     case 24: {
-      const int16_t h = NextArg(), row = NextArg();
+      const int16_t h = NextHandle(), row = NextArg();
       VwMove(h, row, NextArg());
       break;
     }
     case 25: {
-      const int16_t h = NextArg(), rows = NextArg();
+      const int16_t h = NextHandle(), rows = NextArg();
       VwSetView(h, rows, NextArg());
       break;
     }
     case 26: {
-      const int16_t h = NextArg(), row = NextArg();
+      const int16_t h = NextHandle(), row = NextArg();
       VwSetViewOrigin(h, row, NextArg());
       break;
     }
     case 27: {
-      const int16_t h = NextArg(), style = NextArg(), fg = NextArg();
+      const int16_t h = NextHandle(), style = NextArg(), fg = NextArg();
       VwBorder(h, style, fg, NextArg());
       break;
     }
     case 28: {
-      const int16_t h = NextArg();
+      const int16_t h = NextHandle();
       const Text text = NextText();
       const int16_t fg = NextArg();
       VwTitle(h, text, fg, NextArg());
       break;
     }
     case 29: {
-      const int16_t h = NextArg();
+      const int16_t h = NextHandle();
       const Text text = NextText();
       const int16_t fg = NextArg();
       VwShadow(h, text, fg, NextArg());
       break;
     }
-    case 30: { const int16_t h = NextArg(); VwSetHidden(h, NextArg()); break; }
+    case 30: { const int16_t h = NextHandle(); VwSetHidden(h, NextArg()); break; }
     case 31: { const int16_t style = NextArg(); VwSetFrame(style, NextText()); break; }
-    case 32: VwGetPosition(NextArg(), a, b); break;
-    case 33: VwGetView(NextArg(), a, b); break;
-    case 34: VwGetViewOrigin(NextArg(), a, b); break;
-    case 35: VwGetSize(NextArg(), a, b); break;
-    case 36: VwGetBorder(NextArg(), a, b, c); break;
+    case 32: VwGetPosition(NextHandle(), a, b); break;
+    case 33: VwGetView(NextHandle(), a, b); break;
+    case 34: VwGetViewOrigin(NextHandle(), a, b); break;
+    case 35: VwGetSize(NextHandle(), a, b); break;
+    case 36: VwGetBorder(NextHandle(), a, b, c); break;
     case 37: {
-      const int16_t h = NextArg();
+      const int16_t h = NextHandle();
       const uint8_t length = NextByte() % sizeof field;
       VwGetTitle(h, TextField{field, length}, a, b, c);
       break;
     }
     case 38: {
-      const int16_t h = NextArg();
+      const int16_t h = NextHandle();
       const uint8_t length = NextByte() % sizeof field;
       VwGetShadow(h, TextField{field, length}, a, b);
       break;
     }
-    case 39: VwGetHidden(NextArg(), a); break;
+    case 39: VwGetHidden(NextHandle(), a); break;
     case 40: {
       const int16_t style = NextArg();
       const uint8_t length = NextByte() % sizeof field;
