@@ -49,7 +49,12 @@ void FillRow(const Canvas& canvas, int row, int col, int count, uint16_t cell) {
 // Fills `count` cells of one screen column from `row`, clipped.
 void FillColumn(const Canvas& canvas, int row, int col, int count,
                 uint16_t cell) {
-  for (int i = 0; i < count; ++i) PutCell(canvas, row + i, col, cell);
+  if (col < 0 || col >= canvas.cols) return;
+  int first = row < 0 ? 0 : row;
+  int end = row + count;
+  if (end > canvas.rows) end = canvas.rows;
+  uint16_t* out = canvas.cells + first * canvas.cols + col;
+  for (int i = first; i < end; ++i, out += canvas.cols) *out = cell;
 }
 
 uint16_t MakeCell(uint8_t ch, uint8_t attr) {
@@ -142,10 +147,12 @@ void DrawTitle(const Canvas& canvas, const WindowRecord& w) {
   int n = width - 2;
   if (w.titleLen < n) n = w.titleLen;
   if (n > kTitleMax) n = kTitleMax;
-  const uint8_t attr = MapAttribute(w.titleAttr);
-  for (int j = 0; j < n; ++j) {
-    PutCell(canvas, r - 1, c + 1 + j, MakeCell(w.title[j], attr));
-  }
+  const int first = c + 1;
+  if (r - 1 >= canvas.rows || first >= canvas.cols) return;
+  if (first + n > canvas.cols) n = canvas.cols - first;
+  const uint16_t high = static_cast<uint16_t>(MapAttribute(w.titleAttr) << 8);
+  uint16_t* out = canvas.cells + (r - 1) * canvas.cols + first;
+  for (int j = 0; j < n; ++j) out[j] = static_cast<uint16_t>(high | w.title[j]);
 }
 
 Canvas CompositeCanvas() {
