@@ -314,7 +314,11 @@ wait_for_waiting() {
 program_pid() {
   local pane
   pane=$(e2e_tmux display-message -p -t "=$1:" '#{pane_pid}')
-  ps -o pid= --ppid "$pane" | head -1 | tr -d ' '
+  local stat pid ppid
+  for stat in /proc/[0-9]*/stat; do
+    read -r pid _ _ ppid _ <"$stat" 2>/dev/null || continue
+    [[ $ppid == "$pane" ]] && { echo "$pid"; return; }
+  done
 }
 
 # Seconds from typing the start time to the wait loop: pauses of 1, 2, 3
