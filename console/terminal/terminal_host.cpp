@@ -270,6 +270,9 @@ void onStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   installHandler(SIGTSTP, onStop, SA_RESTART);
+  // In an orphaned process group the stop is discarded and SIGCONT never
+  // comes: take the terminal again either way.
+  host.continued = 1;
   errno = savedErrno;
 }
 

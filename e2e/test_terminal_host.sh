@@ -1,0 +1,56 @@
+# What the terminal host does beyond drawing: a resize repaints, a crash
+# leaves the terminal as found, and a pasted command line longer than the
+# BIOS keyboard buffer arrives whole. The cases run side by side.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+for name in resize crash; do
+  start_case "$name" 80 25 -- "$TARVO"
+done
+start_case paste 80 25 -- "$TARVO"
+
+# The paste case goes first: its launch comes last.
+name=paste
+to_time_prompt "$name"
+long="abcdefghij0123456789ABCDEFGHIJ0123456789abcdefghij"
+enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "echo $long$long >out.txt"
+
+# Something else clears the terminal, then the size changes: the program
+# must draw its screen again.
+name=resize
+wait_for_text "$name" "Tarvo Active!" 10 1
+until banner_shown "$name"; do sleep 0.05; done
+tty=$(e2e_tmux display-message -p -t "=$name:" '#{pane_tty}')
+printf '\033[H\033[2J' >"$tty"
+wait_for_gone "$name" "Tarvo Active!" 5
+kill -WINCH "$(program_pid "$name")"
+deadline=$((SECONDS + 5))
+until banner_shown "$name"; do
+  ((SECONDS >= deadline)) && fail "the banner was not repainted after a resize"
+  sleep 0.05
+done
+send "$name" Escape
+wait_for_exit "$name" 5
+expect_status "$name" 0
+expect_restored "$name"
+pass "a resize repaints the screen"
+
+name=crash
+wait_for_text "$name" "Tarvo Active!" 10 1
+until banner_shown "$name"; do sleep 0.05; done
+kill -SEGV "$(program_pid "$name")"
+wait_for_exit "$name" 5
+expect_status "$name" 139
+expect_restored "$name"
+pass "a crash (SIGSEGV) leaves the terminal as found"
+
+name=paste
+E2E_LAST_CASE=$name
+wait_for_exit "$name" 40
+expect_status "$name" 0
+[[ $(cat "$(case_dir "$name")/out.txt" 2>/dev/null) == "$long$long" ]] ||
+  fail "the pasted command did not arrive whole: '$(cat "$(case_dir "$name")/out.txt" 2>/dev/null)'"
+expect_restored "$name"
+pass "a pasted 114-character command line arrives whole"
+
+e2e_done
