@@ -281,15 +281,21 @@ text_at() {
 # the final frame reaches the frame's right corner, column 73).
 banner_shown() { [[ $(text_at "$1" 1 73 1) == "╗" ]]; }
 
+# wait_for_banner NAME: until the banner's explode has ended.
+wait_for_banner() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until banner_shown "$1"; do
+    ((SECONDS >= deadline)) && fail "the banner has not opened"
+    sleep 0.05
+  done
+}
+
 # to_time_prompt NAME: from the start to the time prompt; one key cuts the
 # banner's five-second pause short (a key that comes too early only makes
 # the pause run its full length).
 to_time_prompt() {
-  local name=$1 deadline=$((SECONDS + E2E_TIMEOUT))
-  until banner_shown "$name"; do
-    ((SECONDS >= deadline)) && fail "the banner has not opened"
-    sleep 0.05
-  done
+  local name=$1
+  wait_for_banner "$name"
   send "$name" Space
   wait_for_text "$name" "Using The HH:MM:SS Time Format: " 10 9
 }

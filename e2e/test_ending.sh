@@ -13,7 +13,7 @@ done
 # Esc during the banner's pause ends the program at once; the banner stays on
 # the terminal (no alternate screen).
 name=esc-banner
-until banner_shown "$name"; do sleep 0.05; done
+wait_for_banner "$name"
 send "$name" Escape
 wait_for_exit "$name" 5
 expect_status "$name" 0

@@ -11,7 +11,7 @@ dir=$(case_dir "$name")
 
 # The banner alone: frame and title bright white on blue, text bright white
 # on light grey.
-until banner_shown "$name"; do sleep 0.05; done
+wait_for_banner "$name"
 grid=$dir/banner.cells
 cells "$name" >"$grid"
 [[ $(text_at "$name" 1 8 1) == "╔" ]] || fail "banner frame corner"

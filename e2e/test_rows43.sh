@@ -26,7 +26,7 @@ done
 for entry in "${cases[@]}"; do
   IFS='|' read -r name rows arg area <<<"$entry"
   E2E_LAST_CASE=$name
-  until banner_shown "$name"; do sleep 0.05; done
+  wait_for_banner "$name"
   for ((r = 26; r <= rows; r++)); do
     line=$(row "$name" "$r")
     if ((area == 42)); then
