@@ -823,6 +823,10 @@ uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
 
 void hostExit(uint8_t status) {
   showFrame(true);
+  const bool drew = host.rawActive != 0;
   leaveTerminal();
+  // As COMMAND.COM does after a program, the prompt starts on the line
+  // below the cursor, not over what the program left there.
+  if (drew) writeAll("\r\n");
   exit(status);
 }
