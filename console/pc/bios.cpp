@@ -187,8 +187,9 @@ uint16_t biosVideoSegment() {
 }
 
 bool biosTestKey(uint16_t& key) {
-  hostPoll(0);
-  if (keyCount() == 0) hostPoll(kEmptyKeyboardWaitMs);
+  // An empty buffer gives the processor away for a moment; either way the
+  // host gets to deliver its news (ticks, keys).
+  hostPoll(keyCount() == 0 ? kEmptyKeyboardWaitMs : 0);
   if (keyCount() == 0) return false;
   key = pc.keyBuffer[pc.keyHead];
   return true;

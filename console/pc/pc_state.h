@@ -13,7 +13,7 @@ constexpr uint16_t kMaxScreenCells = 80 * 50;
 // How long an empty keyboard poll may give the processor away, in
 // milliseconds: short enough that a second of the clock is seen many times
 // and Esc at once, long enough that a wait loop costs next to nothing.
-constexpr uint16_t kEmptyKeyboardWaitMs = 3;
+constexpr uint16_t kEmptyKeyboardWaitMs = 5;
 // How long a blocking key read sleeps between looks, in milliseconds.
 constexpr uint16_t kKeyWaitSliceMs = 20;
 // The status register is read in tight loops; news is fetched every so
