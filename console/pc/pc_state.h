@@ -12,8 +12,10 @@ constexpr uint8_t kKeyBufferSize = 16;
 constexpr uint16_t kMaxScreenCells = 80 * 50;
 // How long an empty keyboard poll may give the processor away, in
 // milliseconds: short enough that a second of the clock is seen many times
-// and Esc at once, long enough that a wait loop costs next to nothing.
-constexpr uint16_t kEmptyKeyboardWaitMs = 5;
+// (the host also wakes at each half second, when a rounded time can
+// change), long enough that a wait loop costs next to nothing. Typed keys
+// end the wait at once.
+constexpr uint16_t kEmptyKeyboardWaitMs = 8;
 // How long a blocking key read sleeps between looks, in milliseconds.
 constexpr uint16_t kKeyWaitSliceMs = 20;
 // The status register is read in tight loops; news is fetched every so

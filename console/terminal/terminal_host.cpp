@@ -676,6 +676,17 @@ void hostPowerOn(HostSetup& setup) {
   setup.environment = environ;
 }
 
+// A rounded time of day ("HH:MM:SS") changes only at a half second of the
+// clock. Waking just after each one lets a program that waits for a time
+// see it at once, however long it lets the processor go between looks.
+static int64_t msToNextHalfSecond() {
+  constexpr int64_t kHalfSecondUs = 500000;
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  int64_t left = kHalfSecondUs - tv.tv_usec % kHalfSecondUs;
+  return (left + 999) / 1000;
+}
+
 void hostPoll(uint16_t waitMs) {
   handleSignals();
   bool news = deliverTicks();
@@ -697,6 +708,7 @@ void hostPoll(uint16_t waitMs) {
     int64_t left = (frameWait() + 999999) / 1000000;
     timeout = std::min(timeout, left);
   }
+  if (timeout > 0) timeout = std::min(timeout, msToNextHalfSecond());
   if (!readInput(static_cast<int>(timeout))) quitOnSignal(SIGHUP);
   host.decoder.expire(decoderNow());
   deliverKeys();
