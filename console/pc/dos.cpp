@@ -142,12 +142,12 @@ void dosPowerOn() {
   uint16_t psp = static_cast<uint16_t>(programMcb + 1);
   uint16_t freeMcb = static_cast<uint16_t>(psp + kProgramImageParagraphs);
   uint32_t room = static_cast<uint32_t>(kConventionalTop) - freeMcb - 1;
-  uint32_t free = pc.setup.freeParagraphs < room ? pc.setup.freeParagraphs : room;
-  pc.memoryTop = static_cast<uint16_t>(freeMcb + 1 + free);
+  uint32_t freeRoom = pc.setup.freeParagraphs < room ? pc.setup.freeParagraphs : room;
+  pc.memoryTop = static_cast<uint16_t>(freeMcb + 1 + freeRoom);
 
   writeMcb(envMcb, kMcbMiddle, psp, envParagraphs);
   writeMcb(programMcb, kMcbMiddle, psp, kProgramImageParagraphs);
-  writeMcb(freeMcb, kMcbLast, kFreeOwner, static_cast<uint16_t>(free));
+  writeMcb(freeMcb, kMcbLast, kFreeOwner, static_cast<uint16_t>(freeRoom));
   pc.programSegment = psp;
   pc.environmentSegment = static_cast<uint16_t>(envMcb + 1);
   buildEnvironment(pc.environmentSegment, envParagraphs);
