@@ -16,6 +16,17 @@ void ExplodeWindow(int16_t handle) {
   VwGetPosition(handle, row0, col0);
   VwGetView(handle, rows0, cols0);
 
+  // VwCreate may give a view more rows or columns than the buffer has, and
+  // VwSetView would refuse to set it back after the first shrunken frame:
+  // such a window is shown as it is.
+  int16_t bufferRows = 0;
+  int16_t bufferCols = 0;
+  VwGetSize(handle, bufferRows, bufferCols);
+  if (rows0 > bufferRows || cols0 > bufferCols) {
+    VwRefresh();
+    return;
+  }
+
   int16_t curRows = 1;
   int16_t curCols = 1;
   int16_t curRow = static_cast<int16_t>(row0 + rows0 / 2);

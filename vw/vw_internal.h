@@ -20,7 +20,7 @@ enum FramePart : uint8_t {
   kTopLeft, kTop, kTopRight, kLeft, kRight, kBottomLeft, kBottom, kBottomRight
 };
 
-// One window. Positions are 0-based; the order is the one the design lists.
+// One window. Positions are 0-based; the fields keep the record's fixed order.
 struct WindowRecord {
   uint8_t cols;        // buffer width (row stride)
   uint8_t rows;        // buffer height

@@ -53,6 +53,7 @@ void FillColumn(const Canvas& canvas, int row, int col, int count,
   int first = row < 0 ? 0 : row;
   int end = row + count;
   if (end > canvas.rows) end = canvas.rows;
+  if (first >= end) return;
   uint16_t* out = canvas.cells + first * canvas.cols + col;
   for (int i = first; i < end; ++i, out += canvas.cols) *out = cell;
 }

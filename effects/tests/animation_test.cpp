@@ -229,6 +229,27 @@ TEST_F(AnimationTest, InvalidHandleRefreshesTwiceAndChangesNothing) {
   });
 }
 
+// A view larger than its buffer (VwCreate takes it) cannot be set again once
+// the animation has shrunk it, so the window is shown as it is instead.
+TEST_F(AnimationTest, ViewLargerThanItsBufferIsShownWithoutAnimation) {
+  Start([] {
+    const Frame whole{10, 30, 5, 20};
+    for (const Frame buffer : {Frame{2, 4, 0, 0}, Frame{12, 4, 0, 0},
+                               Frame{2, 40, 0, 0}}) {
+      SCOPED_TRACE(testing::PrintToString(buffer));
+      const int16_t handle = Open(buffer.rows, buffer.cols, whole.row,
+                                  whole.col, whole.rows, whole.cols);
+      Record(handle, ExplodeWindow);
+      EXPECT_EQ(run.frames, std::vector<Frame>{whole});
+      Frame after{0, 0, 0, 0};
+      VwGetView(handle, after.rows, after.cols);
+      VwGetPosition(handle, after.row, after.col);
+      EXPECT_EQ(after, whole);
+      VwClose(handle);
+    }
+  });
+}
+
 std::string Row(int row, int from, int count) {
   return simRowText(row).substr(static_cast<size_t>(from - 1),
                                 static_cast<size_t>(count));
