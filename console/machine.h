@@ -125,9 +125,10 @@ uint8_t pcInPort(uint16_t port);
 // AH=00h: sets a text mode (3 colour, 7 monochrome) with 25 rows and clears
 // the screen; the cursor goes home. Other modes are ignored.
 void biosSetVideoMode(uint8_t mode);
-// AX=1201h BL=30h, mode set, AX=1112h: the 350-scan-line colour text mode
-// with the 8×8 character set, 43 rows. Answers false (and changes nothing)
-// when there is no EGA or VGA BIOS.
+// AX=1201h BL=30h, mode set, AX=1112h: the 350-scan-line text mode with the
+// 8×8 character set, 43 rows, in the current text mode (colour, or
+// monochrome on an EGA with a monochrome display). Answers false (and
+// changes nothing) when there is no EGA or VGA BIOS.
 bool biosSetEga43Rows();
 // AH=01h: cursor shape; start line in the high byte, end line in the low
 // byte. kCursorOff hides the cursor.

@@ -83,7 +83,12 @@ void biosSetVideoMode(uint8_t mode) {
 
 bool biosSetEga43Rows() {
   if (!pc.setup.egaBios) return false;
-  startTextPage(kModeColor80, kRows43, kEga43CharHeight);
+  // An EGA on a monochrome display gets its 43 rows in mode 7: switching to
+  // the colour mode would move the screen away from B000h.
+  uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
+                     ? kModeMono80
+                     : kModeColor80;
+  startTextPage(mode, kRows43, kEga43CharHeight);
   return true;
 }
 

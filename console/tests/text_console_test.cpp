@@ -364,6 +364,25 @@ TEST(SetScreenRows, TheTextAreaOfFortyThreeRowsEndsAtRow42) {
   EXPECT_EQ(simRowText(43), repeat('z', 80));
 }
 
+TEST(SetScreenRows, FortyThreeRowsOnAnEgaMonochromeDisplayStayMonochrome) {
+  SimConfig config = quickConfig();
+  config.displayCombination = false;  // an EGA BIOS has no such call
+  config.videoMode = kModeMono80;
+  config.crtcPort = kMonoCrtcPort;
+  config.egaMonochrome = 1;
+  startProgram(config);
+  simRun([] {
+    setScreenRows(43);
+    setColor(15, 4);
+    setCursor(42, 1);
+    printText(textOf("x"));
+  });
+  EXPECT_EQ(pcScreen().rows, 43);
+  EXPECT_TRUE(pcScreen().mono);
+  // The text is where a monochrome screen shows it, with no background.
+  EXPECT_EQ(pcPeekWord(kMonoVideoSegment, 41 * 160), 0x0F78);
+}
+
 TEST(SetScreenRows, SameRowsDoNothingAndNoEgaIsFatal) {
   startProgram(quickConfig());
   simRun([] {

@@ -227,6 +227,20 @@ TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
   EXPECT_EQ(biosScreenRows(), 25);
 }
 
+TEST_F(MachineTest, Ega43RowsOnAMonochromeDisplayStayInMode7) {
+  config.combinationCode = 0x05;
+  config.egaMonochrome = 1;
+  config.crtcPort = 0x03B4;
+  config.charHeight = 14;
+  config.videoMode = kModeMono80;
+  powerOn();
+  ASSERT_TRUE(biosSetEga43Rows());
+  EXPECT_EQ(biosScreenRows(), 43);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVideoMode), kModeMono80);
+  EXPECT_EQ(biosVideoSegment(), kMonoVideoSegment);
+  EXPECT_TRUE(pcScreen().mono);
+}
+
 TEST_F(MachineTest, ExecNeedsFreeMemoryForTheInterpreter) {
   config.freeParagraphs = 0x100;
   powerOn();
