@@ -1,6 +1,7 @@
 // Drives the window system with arbitrary calls on the simulated PC and
-// checks the z-order list after every one. The sanitizers catch any read or
-// write outside a buffer; a broken list aborts.
+// checks the z-order list and the DOS blocks after every one. The sanitizers
+// catch any access outside the emulated memory; a broken list or a damaged
+// block header (a write past a buffer's end) aborts.
 //
 // Input: three bytes choose the machine (adapter answers, free memory), how
 // much the heap hands back to DOS for bare VwInit and VwCreate calls, and
@@ -96,6 +97,37 @@ void CheckZOrder() {
   if (running && vw.zOrder[0] != 0) Broken("running without the screen window");
   for (uint8_t h = 0; h < kRecordCount; ++h) {
     if (listed[h] != (vw.inUse[h] != 0)) Broken("list and in-use flags differ");
+  }
+}
+
+// A write past the end of a window buffer or the composite buffer lands on
+// the control block of the next DOS block: every block the window system
+// owns must still carry its own intact header, and the chain must walk.
+void CheckBlock(uint16_t segment, const WindowRecord& size, const char* what) {
+  const uint16_t header = static_cast<uint16_t>(segment - 1);
+  const uint8_t type = pcPeekByte(header, 0);
+  const uint16_t paragraphs = pcPeekWord(header, 3);
+  const uint32_t needed = (static_cast<uint32_t>(size.rows) * size.cols * 2 + 15) / 16;
+  if ((type != 'M' && type != 'Z') || pcPeekWord(header, 1) == 0 ||
+      paragraphs != needed) {
+    std::fprintf(stderr, "DOS block of %s damaged\n", what);
+    std::abort();
+  }
+}
+
+void CheckMemory() {
+  for (uint8_t h = 0; h < kRecordCount; ++h) {
+    if (vw.inUse[h] != 0) CheckBlock(vw.windows[h].buffer, vw.windows[h], "a window");
+  }
+  if (vw.inUse[0] != 0) CheckBlock(vw.compositeSegment, vw.windows[0], "the composite");
+  uint16_t segment = 0;
+  uint16_t largest = 0;
+  uint8_t error = 0;
+  if (dosAllocate(0xFFFF, segment, largest, error)) {
+    dosRelease(segment, error);
+  } else if (error == kDosArenaTrashed) {
+    std::fprintf(stderr, "DOS memory chain damaged\n");
+    std::abort();
   }
 }
 
@@ -235,6 +267,7 @@ void RunCalls() {
   for (int calls = 0; calls < kMaxCalls && input.at < input.size; ++calls) {
     Call(NextByte());
     CheckZOrder();
+    CheckMemory();
   }
 }
 
