@@ -96,8 +96,9 @@ void pcPokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void pcPokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 // Block move and block fill of 16-bit cells (the string instructions).
-// Overlapping moves are safe. These are the only ways the core writes video
-// memory, so the screen knows which cells have changed.
+// Overlapping moves are safe; a block stops at the end of its 64 KiB
+// segment. These are the only ways the core writes video memory, so the
+// screen knows which cells have changed.
 void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
                  uint16_t srcOffset, uint16_t count);
 void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,

@@ -22,6 +22,14 @@ uint32_t linear(uint16_t segment, uint16_t offset) {
 
 uint8_t* memoryBytes() { return reinterpret_cast<uint8_t*>(memoryWords); }
 
+// A string instruction's offset is 16 bits: a block move or fill stops at
+// the end of its segment instead of running past the memory map.
+uint32_t cellBytesInSegment(uint16_t offset, uint16_t count) {
+  uint32_t room = (0x10000u - offset) & ~1u;
+  uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  return bytes < room ? bytes : room;
+}
+
 void deliverTicks(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t ticks = 0;
@@ -78,7 +86,8 @@ void pcPokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
                  uint16_t srcOffset, uint16_t count) {
-  uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  uint16_t higher = dstOffset > srcOffset ? dstOffset : srcOffset;
+  uint32_t bytes = cellBytesInSegment(higher, count);
   memmove(pcBytes(dstSegment, dstOffset), pcBytes(srcSegment, srcOffset),
           bytes);
   pcNoteWrite(linear(dstSegment, dstOffset), bytes);
@@ -86,9 +95,14 @@ void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
 
 void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
                  uint16_t count) {
-  uint16_t* p = pcCells(segment, offset);
-  for (uint16_t i = 0; i < count; ++i) p[i] = cell;
-  pcNoteWrite(linear(segment, offset), static_cast<uint32_t>(count) * 2);
+  uint32_t bytes = cellBytesInSegment(offset, count);
+  // Byte by byte, so that an odd offset writes exactly where it says.
+  uint8_t* p = pcBytes(segment, offset);
+  for (uint32_t i = 0; i < bytes; i += 2) {
+    p[i] = static_cast<uint8_t>(cell);
+    p[i + 1] = static_cast<uint8_t>(cell >> 8);
+  }
+  pcNoteWrite(linear(segment, offset), bytes);
 }
 
 void pcNoteWrite(uint32_t first, uint32_t bytes) {

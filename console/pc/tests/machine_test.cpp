@@ -172,6 +172,28 @@ TEST_F(MachineTest, VideoWritesAreTrackedCellByCell) {
   EXPECT_EQ(screen.touched[85], 0);
 }
 
+TEST_F(MachineTest, BlockMovesAndFillsStopAtTheEndOfTheirSegment) {
+  powerOn();
+  // Two cells fit below 2000:FFFF; the paragraph after it stays untouched.
+  pcPokeWord(0x3000, 0, 0x1234);
+  pcFillCells(0x2000, 0xFFFC, 0x0741, 4);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFFFC), 0x0741);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFFFE), 0x0741);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  pcMoveCells(0x2000, 0xFFFE, 0x1000, 0, 3);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  // An odd offset writes exactly there.
+  pcFillCells(0x2000, 0x0101, 0x0742, 1);
+  EXPECT_EQ(pcPeekByte(0x2000, 0x0100), 0);
+  EXPECT_EQ(pcPeekWord(0x2000, 0x0101), 0x0742);
+  // The largest counts at the top of the map stay inside it.
+  pcFillCells(0xFFFF, 0xFFF0, 0x0720, 0xFFFF);
+  EXPECT_EQ(pcPeekWord(0xFFFF, 0xFFFE), 0x0720);
+  pcMoveCells(0x1000, 0, 0xFFFF, 0x0010, 0xFFFF);
+  EXPECT_EQ(pcPeekWord(0x1000, 0xFFEE), 0x0720);
+  pcMoveCells(0xFFFF, 0x0010, 0xF000, 0, 0xFFFF);
+}
+
 TEST_F(MachineTest, ScrollMovesRowsUpAndBlanksTheBottom) {
   powerOn();
   for (uint16_t row = 0; row < 25; ++row) {
