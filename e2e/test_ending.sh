@@ -66,6 +66,11 @@ for signal in TERM HUP INT; do
   wait_for_exit "$name" 5
   [[ ! -e $(case_dir "$name")/out ]] || fail "the command ran"
   expect_restored "$name"
+  # The shell's prompt comes at column 1 below the status lines, not at the
+  # hidden cursor wherever the last refresh left it.
+  line=$(screen "$name" | grep -n -F "$E2E_MARKER" | head -1 | cut -d: -f1)
+  [[ $line == 14 && $(row "$name" 14) == "$E2E_MARKER"* ]] ||
+    fail "after SIG$signal the prompt came at row $line: '$(row "$name" "$line")'"
   pass "SIG$signal while waiting: ended with status $(cat "$(case_dir "$name")/status"), terminal restored"
 done
 

@@ -59,6 +59,10 @@ constexpr size_t kRestoreCapacity = 256;
 constexpr int kSignalExitBase = 128;
 // A child that could not be started at all (the shells' convention).
 constexpr int kExecFailedStatus = 127;
+// Bit 5 of the cursor shape's start line switches the cursor off.
+constexpr uint16_t kCursorOffBit = 0x2000;
+// The background bits of a cell (attribute bits 4-6).
+constexpr uint16_t kBackgroundBits = 0x7000;
 // The DOS name of the command interpreter when COMSPEC is unset.
 constexpr const char* kDosShell = "\\COMMAND.COM";
 constexpr const char* kUnixShell = "/bin/sh";
@@ -463,8 +467,39 @@ void localNow(timeval& tv, struct tm& local) {
 
 // --- Signals seen at a poll -------------------------------------------------
 
+// True when a cell the program wrote shows something: a glyph, or a
+// background other than black (reverse video included).
+bool showsSomething(const PcScreen& screen, int index) {
+  if (screen.touched[index] == 0) return false;
+  const uint16_t cell = screen.cells[index];
+  const uint8_t ch = static_cast<uint8_t>(cell & 0xFF);
+  const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
+  return !blank || (cell & kBackgroundBits) != 0;
+}
+
+// A quit from outside comes at no particular moment: the hardware cursor may
+// stand inside a window, or hidden wherever the last refresh left it. The
+// shell's prompt goes to column 1 below everything the program drew, and
+// below a cursor the user sees.
 [[noreturn]] void quitOnSignal(int signal) {
-  leaveTerminal();
+  if (host.rawActive != 0 && host.renderer) {
+    showFrame(true);
+    PcScreen screen = pcScreen();
+    int lowest = (screen.cursorShape & kCursorOffBit) == 0 ? screen.cursorRow : -1;
+    for (int row = screen.rows - 1; row > lowest; --row) {
+      bool drawn = false;
+      for (int col = 0; col < screen.cols && !drawn; ++col) {
+        drawn = showsSomething(screen, row * screen.cols + col);
+      }
+      if (drawn) lowest = row;
+    }
+    if (lowest < 0) lowest = screen.cursorRow;  // nothing drawn yet
+    screen.cursorRow = static_cast<uint8_t>(lowest);
+    screen.cursorCol = 0;
+    writeAll(host.renderer->leave(screen));
+    writeAll("\r\n");
+    leaveRaw();
+  }
   exit(kSignalExitBase + signal);
 }
 
@@ -737,7 +772,14 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   day = static_cast<uint8_t>(local.tm_mday);
 }
 
-void hostShow() { showFrame(true); }
+// Refreshes are paced so that the animations can be seen. While a line is
+// typed the cursor shows, and there each echo need not wait out a frame of
+// its own: typed-ahead and pasted keys go at full speed, and the last echo
+// is shown at the next wait for a key.
+void hostShow() {
+  const bool cursorShown = (pcScreen().cursorShape & kCursorOffBit) == 0;
+  showFrame(!cursorShown);
+}
 
 void hostModeSet(uint8_t rows) {
   if (host.renderer) {
