@@ -220,6 +220,8 @@ void fatalError(const char* message, const char* location) {
 
 void breakProgram() {
   dosFlushKeyboard();
+  // The entry is over: "Hit any key" is answered without a cursor.
+  hideCursor();
   putText(textOf("*Break*"), true);
   services.fatalError = kErrorBreak;
   finishProgram();

@@ -389,12 +389,21 @@ TEST(LineEntry, CtrlCEndsTheProgramAfterAKey) {
   config.keys = typed({'a', 'b', ctrl('C'), 'z'});
   config.keys.push_back({300, 'q'});
   startProgram(config);
+  std::vector<uint16_t> shapes;
+  simOnShow([&shapes] { shapes.push_back(pcScreen().cursorShape); });
   int status = simRun([] {
     setCursor(5, 1);
     gLine = inputLine(textOf("> "));
   });
+  simOnShow(nullptr);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(trimmedRow(5), "> ab*Break*");
+  // Hidden once the entry ends, before the start-up shape comes back.
+  auto shown = std::find_if(shapes.begin(), shapes.end(),
+                            [](uint16_t shape) { return shape != kCursorOff; });
+  ASSERT_NE(shown, shapes.end());
+  EXPECT_NE(std::find(shown, shapes.end(), kCursorOff), shapes.end());
+  EXPECT_EQ(shapes.back(), config.cursorShape);
   EXPECT_EQ(trimmedRow(6), "Hit any key to return to system");
   // 'z' was typed ahead and flushed; only the later key ended the wait.
   EXPECT_GE(simTicks(), 300u);
