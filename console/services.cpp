@@ -134,6 +134,11 @@ void resizeHeap(uint16_t paragraphs) {
           : 0;
 }
 
+// Whole paragraphs for a byte count, a part paragraph counting as whole.
+uint32_t paragraphsFor(uint32_t bytes) {
+  return bytes / kParagraphBytes + (bytes % kParagraphBytes != 0 ? 1u : 0u);
+}
+
 void appendDigits(String255& text, uint16_t value, uint8_t digits) {
   uint8_t at = static_cast<uint8_t>(text.length + digits);
   for (uint8_t i = 0; i < digits; ++i) {
@@ -256,18 +261,7 @@ void consoleStart() {
 
   // Claim all conventional memory: asking for everything fails and tells
   // how much there is.
-  uint16_t psp = dosProgramSegment();
-  uint16_t largest = 0;
-  uint8_t error = 0;
-  uint16_t block = kMaxBlockParagraphs;
-  if (!dosResize(psp, block, largest, error)) {
-    block = largest;
-    if (!dosResize(psp, block, largest, error)) block = kProgramImageParagraphs;
-  }
-  services.heapParagraphs =
-      block > kProgramImageParagraphs
-          ? static_cast<uint16_t>(block - kProgramImageParagraphs)
-          : 0;
+  resizeHeap(kMaxBlockParagraphs);
 
   services.oldTimer = dosGetVector(kVectorTimer);
   services.oldKeyboard = dosGetVector(kVectorKeyboard);
@@ -432,18 +426,14 @@ void endProgram() {
 int32_t shrinkHeap(int32_t bytes) {
   stepBoundary();
   if (bytes < 0) {
-    // Whole paragraphs, a part one counting as whole; INT32_MIN included.
-    uint32_t magnitude = 0u - static_cast<uint32_t>(bytes);
-    uint32_t paragraphs = magnitude / kParagraphBytes +
-                          (magnitude % kParagraphBytes != 0 ? 1u : 0u);
+    // INT32_MIN included: its magnitude fits 32 unsigned bits.
+    uint32_t paragraphs = paragraphsFor(0u - static_cast<uint32_t>(bytes));
     if (paragraphs > services.heapParagraphs)
       paragraphs = services.heapParagraphs;
     resizeHeap(static_cast<uint16_t>(services.heapParagraphs - paragraphs));
   } else if (bytes > 0) {
-    uint32_t paragraphs =
-        static_cast<uint32_t>(bytes) / kParagraphBytes +
-        (static_cast<uint32_t>(bytes) % kParagraphBytes != 0 ? 1u : 0u);
-    uint32_t wanted = services.heapParagraphs + paragraphs;
+    uint32_t wanted = services.heapParagraphs +
+                      paragraphsFor(static_cast<uint32_t>(bytes));
     if (wanted > kMaxBlockParagraphs) wanted = kMaxBlockParagraphs;
     resizeHeap(static_cast<uint16_t>(wanted));
   }
