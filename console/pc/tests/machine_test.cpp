@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/machine.h"
 #include "console/sim/sim_host.h"
@@ -97,6 +99,91 @@ TEST_F(MachineTest, ProgramBlockGrowsAndShrinks) {
   EXPECT_TRUE(dosAllocate(250, a, largest, error));
   EXPECT_TRUE(dosAllocate(250, b, largest, error));
   EXPECT_FALSE(dosAllocate(1, c, largest, error));
+}
+
+// Random allocations, releases and program-block resizes: after each one the
+// chain still runs from the environment's block to the top of memory in
+// order, every block held is owned and no two overlap.
+TEST_F(MachineTest, ArenaChainStaysWholeUnderRandomUse) {
+  config.freeParagraphs = 0x4000;
+  powerOn();
+  const uint16_t psp = dosProgramSegment();
+  const uint16_t first =
+      static_cast<uint16_t>(pcPeekWord(psp, kPspEnvironment) - 1);
+  std::vector<std::pair<uint16_t, uint16_t>> held;  // segment, size asked
+  uint16_t programSize = kProgramImageParagraphs;
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % range;
+  };
+  uint32_t chainEnd = 0;
+  for (int step = 0; step < 3000; ++step) {
+    uint16_t segment = 0, largest = 0;
+    uint8_t error = 0;
+    switch (next(3)) {
+      case 0: {
+        uint16_t size = static_cast<uint16_t>(next(0x600));
+        if (dosAllocate(size, segment, largest, error)) {
+          held.push_back({segment, size});
+        } else {
+          ASSERT_EQ(error, kDosNotEnoughMemory) << step;
+          ASSERT_LT(largest, size) << step;
+        }
+        break;
+      }
+      case 1:
+        if (!held.empty()) {
+          size_t i = next(static_cast<uint32_t>(held.size()));
+          ASSERT_TRUE(dosRelease(held[i].first, error)) << step;
+          held.erase(held.begin() + static_cast<long>(i));
+        }
+        break;
+      default: {
+        uint16_t size =
+            static_cast<uint16_t>(kProgramImageParagraphs + next(0x2000));
+        if (dosResize(psp, size, largest, error)) {
+          programSize = size;
+        } else {
+          ASSERT_EQ(error, kDosNotEnoughMemory) << step;
+          ASSERT_LT(largest, size) << step;
+          ASSERT_GE(largest, programSize) << step;
+        }
+        break;
+      }
+    }
+    // Walk the chain as DOS lays it out.
+    uint16_t mcb = first;
+    size_t seen = 0;
+    bool programSeen = false;
+    for (;;) {
+      uint8_t type = pcPeekByte(mcb, 0);
+      ASSERT_TRUE(type == 'M' || type == 'Z') << step;
+      uint16_t owner = pcPeekWord(mcb, 1);
+      uint16_t size = pcPeekWord(mcb, 3);
+      uint16_t block = static_cast<uint16_t>(mcb + 1);
+      if (block == psp) {
+        programSeen = true;
+        ASSERT_EQ(size, programSize) << step;
+      }
+      for (const auto& h : held) {
+        if (h.first == block) {
+          ++seen;
+          ASSERT_EQ(owner, psp) << step;
+          ASSERT_GE(size, h.second) << step;
+        }
+      }
+      uint32_t end = static_cast<uint32_t>(block) + size;
+      if (type == 'Z') {
+        if (chainEnd == 0) chainEnd = end;
+        ASSERT_EQ(end, chainEnd) << step << ": the chain covers all memory";
+        break;
+      }
+      mcb = static_cast<uint16_t>(end);
+    }
+    ASSERT_TRUE(programSeen) << step;
+    ASSERT_EQ(seen, held.size()) << step << ": every block held is in the chain";
+  }
 }
 
 TEST_F(MachineTest, DamagedArenaIsReportedNotWalked) {
