@@ -53,17 +53,20 @@ static_assert(sizeof kContactLine - 1 == 53, "the contact line is 53 characters"
 }  // namespace
 
 // The application's variables, live for the whole run.
-static String255 eventTime;     // the start time as entered
-static String255 eventCommand;  // the command line exactly as typed
-static int16_t savedRow;        // console cursor saved by ShowClock
-static int16_t savedColumn;
-static int16_t screenRows;      // 25, or 43 after "/43"
-static int16_t screenCols;      // 80
-static int16_t adapterCode;     // DisplayType: 1 MDA ... 6 VGA
-static int16_t displayCode;     // DisplayType: 0 colour, 1 monochrome (unused)
-static int16_t status;          // VwStart's and VwOpen's result, 0 = success
-static int16_t bannerWindow;    // handle of the banner window
-static int16_t inputWindow;     // handle of the input window
+struct TarvoState {
+  String255 eventTime;     // the start time as entered
+  String255 eventCommand;  // the command line exactly as typed
+  int16_t savedRow;        // console cursor saved by ShowClock
+  int16_t savedColumn;
+  int16_t screenRows;      // 25, or 43 after "/43"
+  int16_t screenCols;      // 80
+  int16_t adapterCode;     // DisplayType: 1 MDA ... 6 VGA
+  int16_t displayCode;     // DisplayType: 0 colour, 1 monochrome (unused)
+  int16_t status;          // VwStart's and VwOpen's result, 0 = success
+  int16_t bannerWindow;    // handle of the banner window
+  int16_t inputWindow;     // handle of the input window
+};
+static TarvoState app;
 
 static void print(const char* text) { printText(textOf(text)); }
 static void print(const String255& text) { printText(textOf(text)); }
@@ -77,8 +80,8 @@ static void EscCheck() {
 
 // --- The window steps ------------------------------------------------------
 
-static void CloseInputWindow() { CollapseWindow(inputWindow); }
-static void CloseBannerWindow() { CollapseWindow(bannerWindow); }
+static void CloseInputWindow() { CollapseWindow(app.inputWindow); }
+static void CloseBannerWindow() { CollapseWindow(app.bannerWindow); }
 static void ShutDownWindows() { VwShutdown(); }
 
 // --- Entry, wait and launch ------------------------------------------------
@@ -87,17 +90,17 @@ static void ShutDownWindows() { VwShutdown(); }
 // cursor back where the main sequence had it. The colour stays magenta;
 // nothing else prints after the handler is armed.
 static void ShowClock() {
-  savedRow = cursorRow();
-  savedColumn = cursorColumn();
+  app.savedRow = cursorRow();
+  app.savedColumn = cursorColumn();
   setCursor(12, 1);
   setColor(kMagenta, kBlack);
   print(" Computer's Current Time Now: ");
   print(clockTime());
-  setCursor(savedRow, savedColumn);
+  setCursor(app.savedRow, app.savedColumn);
 }
 
 [[noreturn]] static void LaunchEvent() {
-  runCommand(textOf(eventCommand));
+  runCommand(textOf(app.eventCommand));
   ShutDownWindows();
   endProgram();
 }
@@ -116,18 +119,18 @@ static void ShowClock() {
   print("Please Enter The Time For This Event To Start");
   endLine();
   setCursor(9, 9);
-  eventTime = inputItem(textOf("Using The HH:MM:SS Time Format: "));
+  app.eventTime = inputItem(textOf("Using The HH:MM:SS Time Format: "));
   pause(kShortPause);
 
   // A plain text comparison: whatever sorts from "00:00:00" to "24:00:00"
   // passes, even a time the clock never shows.
-  if (compareText(textOf(eventTime), textOf("24:00:00")) > 0) {
+  if (compareText(textOf(app.eventTime), textOf("24:00:00")) > 0) {
     clearText();
     print("You Have Entered An Incorrect Time!");
     endLine();
     endProgram();
   }
-  if (compareText(textOf(eventTime), textOf("00:00:00")) < 0) {
+  if (compareText(textOf(app.eventTime), textOf("00:00:00")) < 0) {
     clearText();
     print("You Have Entered An Incorrect Time");
     endLine();
@@ -139,19 +142,19 @@ static void ShowClock() {
   endLine();
   setCursor(13, 9);
   print("Peformed At ");
-  print(eventTime);
+  print(app.eventTime);
   print(" Just As You Would From Dos ");
   endLine();
   setCursor(15, 9);
-  eventCommand = inputLine(textOf("COMMAND: "));
+  app.eventCommand = inputLine(textOf("COMMAND: "));
   pause(kCommandPause);
 
   setCursor(18, 8);
   setColor(kBrightWhite, kLightGrey);
   print(" Tarvo Will Execute: ");
-  print(upperText(textOf(eventCommand)));
+  print(upperText(textOf(app.eventCommand)));
   print("  At: ");
-  print(eventTime);
+  print(app.eventTime);
   print(" ");
   endLine();
   pause(kClosingPause);
@@ -163,9 +166,9 @@ static void ShowClock() {
   setCursor(13, 1);
   setColor(kBlinkingRed, kBlack);
   print(" Tarvo Executing: ");
-  print(upperText(textOf(eventCommand)));
+  print(upperText(textOf(app.eventCommand)));
   print("  At: ");
-  print(eventTime);
+  print(app.eventTime);
   print(" ");
   endLine();
   setCursor(11, 1);
@@ -182,7 +185,7 @@ static void ShowClock() {
   for (;;) {
     String255 key = readKey();
     if (key.length == 1 && key.chars[0] == kEsc) endProgram();
-    if (compareText(textOf(clockTime()), textOf(eventTime)) == 0) break;
+    if (compareText(textOf(clockTime()), textOf(app.eventTime)) == 0) break;
   }
   LaunchEvent();
 }
@@ -190,19 +193,19 @@ static void ShowClock() {
 // --- Start-up and window dressing ------------------------------------------
 
 void TarvoMain() {
-  screenRows = kNormalRows;
-  screenCols = kScreenCols;
-  DisplayType(adapterCode, displayCode);
+  app.screenRows = kNormalRows;
+  app.screenCols = kScreenCols;
+  DisplayType(app.adapterCode, app.displayCode);
   // "/43" counts anywhere in the tail, even inside a longer word; adapters
   // without a 43-row mode ignore it.
   if (findText(textOf(commandTail()), textOf("/43")) != 0 &&
-      (adapterCode == kAdapterEga || adapterCode == kAdapterVga)) {
+      (app.adapterCode == kAdapterEga || app.adapterCode == kAdapterVga)) {
     setScreenRows(kTallRows);
-    screenRows = kTallRows;
+    app.screenRows = kTallRows;
   }
 
-  VwStart(screenRows, screenCols, status);
-  if (status != 0) {
+  VwStart(app.screenRows, app.screenCols, app.status);
+  if (app.status != 0) {
     print("Error: insufficient memory");
     endLine();
     endProgram();
@@ -211,43 +214,43 @@ void TarvoMain() {
   VwClear(kScreenWindow);
   EscCheck();
 
-  VwOpen(15, 75, 2, 9, 5, 72, bannerWindow, status);
-  if (status != 0) {
+  VwOpen(15, 75, 2, 9, 5, 72, app.bannerWindow, app.status);
+  if (app.status != 0) {
     print("Not Enough Memory");
     endLine();
     ShutDownWindows();
     endProgram();
   }
-  VwBorder(bannerWindow, kFrameDouble, kBrightWhite, kBlue);
-  VwTitle(bannerWindow, textOf("[ Tarvo Active!  Ver 1.0 ]"), kBrightWhite, kBlue);
-  VwColor(bannerWindow, kBrightWhite, kLightGrey);
-  VwClear(bannerWindow);
-  VwPrintLine(bannerWindow, textOf(""));
-  VwPrintLine(bannerWindow, textOf("     Tarvo Timed Event Program"));
-  VwPrintLine(bannerWindow, textOf(""));
-  VwPrintLine(bannerWindow, textOf(kContactLine));
-  ExplodeWindow(bannerWindow);
+  VwBorder(app.bannerWindow, kFrameDouble, kBrightWhite, kBlue);
+  VwTitle(app.bannerWindow, textOf("[ Tarvo Active!  Ver 1.0 ]"), kBrightWhite, kBlue);
+  VwColor(app.bannerWindow, kBrightWhite, kLightGrey);
+  VwClear(app.bannerWindow);
+  VwPrintLine(app.bannerWindow, textOf(""));
+  VwPrintLine(app.bannerWindow, textOf("     Tarvo Timed Event Program"));
+  VwPrintLine(app.bannerWindow, textOf(""));
+  VwPrintLine(app.bannerWindow, textOf(kContactLine));
+  ExplodeWindow(app.bannerWindow);
   pause(kBannerPause);
   EscCheck();
 
-  VwOpen(20, 70, 4, 7, 15, 72, inputWindow, status);
-  if (status != 0) {
+  VwOpen(20, 70, 4, 7, 15, 72, app.inputWindow, app.status);
+  if (app.status != 0) {
     // The window system stays up: the program ends here, and DOS takes its
     // memory back with it.
     print("Not Enough Memory");
     endLine();
     endProgram();
   }
-  VwBorder(inputWindow, kFrameDoubleTopBottom, kBrightWhite, kRed);
-  VwTitle(inputWindow, textOf("[ Your Time And Event Input Window ]"), kBrightWhite,
+  VwBorder(app.inputWindow, kFrameDoubleTopBottom, kBrightWhite, kRed);
+  VwTitle(app.inputWindow, textOf("[ Your Time And Event Input Window ]"), kBrightWhite,
           kRed);
-  VwColor(inputWindow, kBrightWhite, kRed);
-  VwClear(inputWindow);
-  VwPrintLine(inputWindow, textOf(""));
-  VwPrintLine(inputWindow,
+  VwColor(app.inputWindow, kBrightWhite, kRed);
+  VwClear(app.inputWindow);
+  VwPrintLine(app.inputWindow, textOf(""));
+  VwPrintLine(app.inputWindow,
               textOf("      Current Time Is                 And Today Is"));
-  VwPrintLine(inputWindow, textOf(""));
-  ExplodeWindow(inputWindow);
+  VwPrintLine(app.inputWindow, textOf(""));
+  ExplodeWindow(app.inputWindow);
   pause(kShortPause);
 
   EnterAndWait();
