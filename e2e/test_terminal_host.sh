@@ -8,12 +8,16 @@ for name in resize crash; do
   start_case "$name" 80 25 -- "$TARVO"
 done
 start_case paste 80 25 -- "$TARVO"
+start_case scroll 80 25 -- "$TARVO"
 
-# The paste case goes first: its launch comes last.
+# The launching cases go first: their launches come last.
 name=paste
 to_time_prompt "$name"
 long="abcdefghij0123456789ABCDEFGHIJ0123456789abcdefghij"
 enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "echo $long$long >out.txt"
+name=scroll
+to_time_prompt "$name"
+enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "seq 101 130"
 
 # Something else clears the terminal, then the size changes: the program
 # must draw its screen again.
@@ -52,5 +56,21 @@ expect_status "$name" 0
   fail "the pasted command did not arrive whole: '$(cat "$(case_dir "$name")/out.txt" 2>/dev/null)'"
 expect_restored "$name"
 pass "a pasted 114-character command line arrives whole"
+
+# A command whose output scrolls the terminal: the output stays, in order,
+# and the prompt follows it.
+name=scroll
+E2E_LAST_CASE=$name
+wait_for_exit "$name" 40
+expect_status "$name" 0
+expect_restored "$name"
+# The marker's own line end scrolls the pane once more: 109 to 130 fill rows
+# 1 to 22, and the marker stands two rows below the last of them.
+shown=$(screen "$name" | grep -n -x -E '1[0-9]{2}' | tr '\n' ' ')
+expected=$(for i in $(seq 1 22); do printf '%d:%d ' "$i" $((108 + i)); done)
+[[ $shown == "$expected" ]] ||
+  fail "the command's output was not left on the screen in order: $shown"
+[[ $(row "$name" 24) == "$E2E_MARKER"* ]] || fail "the prompt did not follow the output"
+pass "a command's scrolling output stays on the screen, the prompt below it"
 
 e2e_done

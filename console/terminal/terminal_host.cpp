@@ -154,6 +154,10 @@ struct TerminalHost {
   uint8_t tail[kMaxTail] = {};  // command tail from main
   uint8_t tailLength = 0;
 
+  // Terminal row (0-based) where the cursor went after a launched command's
+  // output reached the screen's last row; -1 when it did not.
+  int afterCommandRow = -1;
+
   // Written by signal handlers.
   volatile sig_atomic_t rawActive = 0;   // our termios is in force
   volatile sig_atomic_t quitSignal = 0;  // SIGTERM/SIGHUP/SIGINT received
@@ -467,6 +471,19 @@ void localNow(timeval& tv, struct tm& local) {
 
 // --- Signals seen at a poll -------------------------------------------------
 
+// On a terminal taller than the screen a command's output may end below
+// the screen's last row; the prompt then follows that output, not the
+// console cursor above it. `screen`'s cursor is where the prompt's line
+// end starts from.
+PcScreen belowCommandOutput(PcScreen screen) {
+  const int above = std::min(host.afterCommandRow - 1, 255);
+  if (above > screen.cursorRow) {
+    screen.cursorRow = static_cast<uint8_t>(above);
+    screen.cursorCol = 0;
+  }
+  return screen;
+}
+
 // True when a cell the program wrote shows something: a glyph, or a
 // background other than black (reverse video included).
 bool showsSomething(const PcScreen& screen, int index) {
@@ -496,7 +513,7 @@ bool showsSomething(const PcScreen& screen, int index) {
     if (lowest < 0) lowest = screen.cursorRow;  // nothing drawn yet
     screen.cursorRow = static_cast<uint8_t>(lowest);
     screen.cursorCol = 0;
-    writeAll(host.renderer->leave(screen));
+    writeAll(host.renderer->leave(belowCommandOutput(screen)));
     writeAll("\r\n");
     leaveRaw();
   }
@@ -862,12 +879,26 @@ uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
   // The terminal shows what the command printed now, which video memory
   // does not know: nothing is repainted over it.
   PcScreen screen = pcScreen();
+  readTerminalSize(host.termRows, host.termCols);
   uint8_t row = 0, col = 0;
-  cursorFromTerminal(screen.rows, screen.cols, row, col);
+  uint16_t termRow = 0, termCol = 0;
+  const int lastRow = screen.rows - 1;
+  if (queryCursor(termRow, termCol) && termRow - 1 >= lastRow) {
+    // The console ends a line left on the last row by scrolling its text
+    // area, but video memory does not hold what the command printed: that
+    // scroll would paint the old screen over it. The terminal takes the line
+    // end itself, and the console finds its cursor at the start of the row
+    // above the last, where the scroll would have put it.
+    writeAll("\r\n");
+    host.afterCommandRow = std::min<int>(termRow, host.termRows - 1);
+    row = static_cast<uint8_t>(lastRow - 1);
+    col = 0;
+  } else {
+    cursorFromTerminal(screen.rows, screen.cols, row, col);
+  }
   pcSetCursorFromHost(row, col);
   pcForgetTouched();
   if (host.renderer) {
-    readTerminalSize(host.termRows, host.termCols);
     host.renderer->setTerminalSize(host.termRows, host.termCols);
     host.renderer->forget();
   }
@@ -878,7 +909,12 @@ uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
 void hostExit(uint8_t status) {
   showFrame(true);
   const bool drew = host.rawActive != 0;
-  leaveTerminal();
+  if (drew) {
+    if (host.renderer) {
+      writeAll(host.renderer->leave(belowCommandOutput(pcScreen())));
+    }
+    leaveRaw();
+  }
   // As COMMAND.COM does after a program, the prompt starts on the line
   // below the cursor, not over what the program left there.
   if (drew) writeAll("\r\n");
