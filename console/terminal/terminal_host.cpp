@@ -883,7 +883,8 @@ uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
   uint8_t row = 0, col = 0;
   uint16_t termRow = 0, termCol = 0;
   const int lastRow = screen.rows - 1;
-  if (queryCursor(termRow, termCol) && termRow - 1 >= lastRow) {
+  const bool known = queryCursor(termRow, termCol);
+  if (known && termRow - 1 >= lastRow) {
     // The console ends a line left on the last row by scrolling its text
     // area, but video memory does not hold what the command printed: that
     // scroll would paint the old screen over it. The terminal takes the line
@@ -893,8 +894,12 @@ uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
     host.afterCommandRow = std::min<int>(termRow, host.termRows - 1);
     row = static_cast<uint8_t>(lastRow - 1);
     col = 0;
+  } else if (known) {
+    row = static_cast<uint8_t>(std::clamp<int>(termRow - 1, 0, lastRow));
+    col = static_cast<uint8_t>(std::clamp<int>(termCol - 1, 0, screen.cols - 1));
   } else {
-    cursorFromTerminal(screen.rows, screen.cols, row, col);
+    row = static_cast<uint8_t>(lastRow);  // the terminal does not say
+    col = 0;
   }
   pcSetCursorFromHost(row, col);
   pcForgetTouched();
