@@ -19,7 +19,6 @@ struct HostSetup {
   uint8_t charHeight;        // 0040:0085
   uint8_t videoControl;      // 0040:0087
   uint8_t videoMode;         // 3 colour or 7 monochrome
-  bool vga;                  // 43 rows come with 350 scan lines (EGA) or VGA
 
   // The screen as the program finds it (0-based cursor).
   uint8_t cursorRow;

@@ -123,7 +123,6 @@ void hostPowerOn(HostSetup& s) {
   s.charHeight = c.charHeight;
   s.videoControl = c.videoControl;
   s.videoMode = c.videoMode;
-  s.vga = c.combinationCode >= 0x07 && c.combinationCode <= 0x08;
   s.cursorRow = c.cursorRow;
   s.cursorCol = c.cursorCol;
   s.cursorShape = c.cursorShape;

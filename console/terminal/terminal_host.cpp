@@ -699,7 +699,6 @@ void hostPowerOn(HostSetup& setup) {
     setup.charHeight = 16;
     setup.videoControl = kVgaVideoControl;
     setup.videoMode = kModeColor80;
-    setup.vga = true;
     setup.cursorShape = kCursor16;
   } else if (host.color) {
     // An MCGA: colour, but no 43-row mode. Its BIOS takes CGA-style cursor
