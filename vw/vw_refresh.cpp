@@ -84,8 +84,10 @@ void DrawView(const Canvas& canvas, const WindowRecord& w) {
     memcpy(target, source, rowBytes * static_cast<size_t>(height));
     return;
   }
+  // Rows are short (at most 255 cells): a plain cell loop, which compilers
+  // vectorise, beats the string-instruction copy they would inline here.
   for (int i = 0; i < height; ++i) {
-    memcpy(target, source, rowBytes);
+    for (int j = 0; j < count; ++j) target[j] = source[j];
     source += w.cols;
     target += canvas.cols;
   }
