@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "text.h"
+#include "console/text.h"
 
 // Start-up: records the start-up screen, takes the cursor from where DOS
 // left it, claims all free conventional memory for the heap and hooks the

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "text.h"
+#include "console/text.h"
 
 namespace consoleInternal {
 

@@ -3,9 +3,9 @@
 // edge and scrolls the text area when it reaches the bottom.
 #include <stdint.h>
 
-#include "console.h"
-#include "console_internal.h"
-#include "machine.h"
+#include "console/console.h"
+#include "console/console_internal.h"
+#include "console/machine.h"
 
 namespace consoleInternal {
 namespace {

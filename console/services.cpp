@@ -5,9 +5,9 @@
 // only at step boundaries.
 #include <stdint.h>
 
-#include "console.h"
-#include "console_internal.h"
-#include "machine.h"
+#include "console/console.h"
+#include "console/console_internal.h"
+#include "console/machine.h"
 
 namespace consoleInternal {
 

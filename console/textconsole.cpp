@@ -4,9 +4,9 @@
 // kept out of the scrolling text area.
 #include <stdint.h>
 
-#include "console.h"
-#include "console_internal.h"
-#include "machine.h"
+#include "console/console.h"
+#include "console/console_internal.h"
+#include "console/machine.h"
 
 namespace consoleInternal {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "../console/console.h"
-#include "vw.h"
+#include "console/console.h"
+#include "vw/vw.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "../console/text.h"
+#include "console/text.h"
 
 // --- Window table and lifecycle --------------------------------------------
 

@@ -2,8 +2,8 @@
 // and how tall a character cell is for shaping the cursor. Each asks the
 // video BIOS and the BIOS data area itself.
 
-#include "../console/machine.h"
-#include "vw_internal.h"
+#include "console/machine.h"
+#include "vw/vw_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "vw.h"
+#include "vw/vw.h"
 
 constexpr uint8_t kRecordCount = 16;     // the screen window and fifteen windows
 constexpr uint8_t kEndOfList = 255;      // z-order terminator

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "vw_internal.h"
+#include "vw/vw_internal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string.h>
 
-#include "../console/machine.h"
-#include "vw_internal.h"
+#include "console/machine.h"
+#include "vw/vw_internal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "../console/machine.h"
-#include "vw_internal.h"
+#include "console/machine.h"
+#include "vw/vw_internal.h"
 
 namespace {
 

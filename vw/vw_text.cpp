@@ -7,8 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "../console/machine.h"
-#include "vw_internal.h"
+#include "console/machine.h"
+#include "vw/vw_internal.h"
 
 namespace {
 
