@@ -11,6 +11,7 @@ constexpr uint8_t kEndOfList = 255;      // z-order terminator
 constexpr uint8_t kTitleMax = 70;
 constexpr uint8_t kFrameStyles = 9;      // 1–4 built in, 5–9 defined by callers
 constexpr uint8_t kFirstUserStyle = 5;
+constexpr uint8_t kFrameChars = 8;       // characters in one frame style
 constexpr uint8_t kHiddenFlag = 255;
 constexpr uint8_t kShadowRecolour = 255;  // shadow keeps the characters beneath
 constexpr uint8_t kBlank = 0x20;
@@ -52,7 +53,7 @@ struct VwState {
   uint8_t snowCheck;           // wait for retrace before each cell copied
   uint8_t luminanceRank[8];    // brightness rank of base colours 0–7
   uint8_t scanLines;           // character cell height, from DetectScanLines
-  uint8_t frameTable[kFrameStyles][8];
+  uint8_t frameTable[kFrameStyles][kFrameChars];
   uint16_t compositeSegment;   // the composite buffer
   uint16_t statusPort;         // CRT status register
   uint16_t videoSegment;       // text video memory page 0

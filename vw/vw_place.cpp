@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kFrameChars = 8;       // characters in one frame style
-constexpr uint16_t kLastStyle = kFrameStyles;  // styles are numbered 1–9
-constexpr uint16_t kLastUserStyle = kFrameStyles;
-
 // The setters that refuse the screen window: its view must always stay the
 // whole screen, and it carries no decoration.
 WindowRecord* ResolveWindow(int16_t handle) {
@@ -22,7 +18,7 @@ WindowRecord* ResolveWindow(int16_t handle) {
 // Frame-table row of a user style, or null for anything but 5–9.
 uint8_t* UserStyle(int16_t style) {
   const uint16_t number = static_cast<uint16_t>(style);
-  if (number < kFirstUserStyle || number > kLastUserStyle) return nullptr;
+  if (number < kFirstUserStyle || number > kFrameStyles) return nullptr;
   return vw.frameTable[number - 1];
 }
 
@@ -67,7 +63,7 @@ void VwBorder(int16_t handle, int16_t frameType, int16_t foreground,
   if (w == nullptr) return;
   // Taken unsigned, so every negative style is refused with the large ones.
   const uint16_t style = static_cast<uint16_t>(frameType);
-  if (style > kLastStyle) return;
+  if (style > kFrameStyles) return;
   w->frameType = static_cast<uint8_t>(style);
   w->frameAttr = PackColor(foreground, background);
 }

@@ -67,14 +67,14 @@ constexpr VwState InitialState() {
   s.scanLines = 0;
   // Styles 1–4 (code page 437 box drawing) at index style − 1; 5–9 stay 0
   // until VwSetFrame defines them.
-  const uint8_t builtIn[4][8] = {
+  const uint8_t builtIn[kFirstUserStyle - 1][kFrameChars] = {
       {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9},  // single line
       {0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC},  // double line
       {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD},  // double sides
       {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE},  // double top, bottom
   };
-  for (uint8_t style = 0; style < 4; ++style) {
-    for (uint8_t part = 0; part < 8; ++part) {
+  for (uint8_t style = 0; style < kFirstUserStyle - 1; ++style) {
+    for (uint8_t part = 0; part < kFrameChars; ++part) {
       s.frameTable[style][part] = builtIn[style][part];
     }
   }
