@@ -98,6 +98,19 @@ uint16_t largestFree() {
   return largest;
 }
 
+// Whether mcb heads an allocated block of an intact arena; the DOS error
+// code otherwise.
+bool ownedBlock(uint16_t mcb, uint8_t& error) {
+  bool known = false;
+  bool intact = walkArena([&](uint16_t block) {
+    known = block == mcb;
+    return known;
+  });
+  if (intact && known && mcbOwner(mcb) != kFreeOwner) return true;
+  error = intact ? kDosInvalidBlock : kDosArenaTrashed;
+  return false;
+}
+
 void buildEnvironment(uint16_t segment, uint16_t paragraphs) {
   uint8_t* out = pcBytes(segment, 0);
   uint32_t room = static_cast<uint32_t>(paragraphs) * 16;
@@ -196,15 +209,7 @@ bool dosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest,
 
 bool dosRelease(uint16_t segment, uint8_t& error) {
   uint16_t mcb = static_cast<uint16_t>(segment - 1);
-  bool known = false;
-  bool intact = walkArena([&](uint16_t block) {
-    known = block == mcb;
-    return known;
-  });
-  if (!intact || !known || mcbOwner(mcb) == kFreeOwner) {
-    error = intact ? kDosInvalidBlock : kDosArenaTrashed;
-    return false;
-  }
+  if (!ownedBlock(mcb, error)) return false;
   pcPokeWord(mcb, kMcbOwner, kFreeOwner);
   absorbFollowingFree(mcb);
   return true;
@@ -213,13 +218,7 @@ bool dosRelease(uint16_t segment, uint8_t& error) {
 bool dosResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest,
                uint8_t& error) {
   uint16_t mcb = static_cast<uint16_t>(segment - 1);
-  bool known = false;
-  bool intact = walkArena([&](uint16_t block) {
-    known = block == mcb;
-    return known;
-  });
-  if (!intact || !known || mcbOwner(mcb) == kFreeOwner) {
-    error = intact ? kDosInvalidBlock : kDosArenaTrashed;
+  if (!ownedBlock(mcb, error)) {
     largest = 0;
     return false;
   }

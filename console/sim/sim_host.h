@@ -107,7 +107,7 @@ uint64_t simMicroseconds();
 uint32_t simTicks();
 
 // The screen, read from video memory of the current mode. Rows and columns
-// are 1-based here, like the design's tables.
+// are 1-based here, as the window system counts them.
 uint16_t simCell(int row, int col);
 std::string simRowText(int row);           // characters as bytes, all columns
 std::string simRowAttrs(int row);          // attributes as two hex digits each
