@@ -99,6 +99,15 @@ static void ShowClock() {
   setCursor(app.savedRow, app.savedColumn);
 }
 
+// One line naming the command, in capitals, and its start time.
+static void PrintEvent(const char* label) {
+  print(label);
+  print(upperText(textOf(app.eventCommand)));
+  print("  At: ");
+  print(app.eventTime);
+  print(" ");
+}
+
 [[noreturn]] static void LaunchEvent() {
   runCommand(textOf(app.eventCommand));
   ShutDownWindows();
@@ -151,11 +160,7 @@ static void ShowClock() {
 
   setCursor(18, 8);
   setColor(kBrightWhite, kLightGrey);
-  print(" Tarvo Will Execute: ");
-  print(upperText(textOf(app.eventCommand)));
-  print("  At: ");
-  print(app.eventTime);
-  print(" ");
+  PrintEvent(" Tarvo Will Execute: ");
   endLine();
   pause(kClosingPause);
   CloseInputWindow();
@@ -165,11 +170,7 @@ static void ShowClock() {
   // The screen is blank now: both windows are gone.
   setCursor(13, 1);
   setColor(kBlinkingRed, kBlack);
-  print(" Tarvo Executing: ");
-  print(upperText(textOf(app.eventCommand)));
-  print("  At: ");
-  print(app.eventTime);
-  print(" ");
+  PrintEvent(" Tarvo Executing: ");
   endLine();
   setCursor(11, 1);
   setColor(kBlinkingGreen, kBlack);
@@ -183,8 +184,7 @@ static void ShowClock() {
   // No pause between passes: Esc is seen at once, and the second in which
   // the clock shows the entered time is never missed.
   for (;;) {
-    String255 key = readKey();
-    if (key.length == 1 && key.chars[0] == kEsc) endProgram();
+    EscCheck();
     if (compareText(textOf(clockTime()), textOf(app.eventTime)) == 0) break;
   }
   LaunchEvent();
