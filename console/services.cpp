@@ -49,7 +49,7 @@ constexpr uint16_t kMaxProgramPath = 256;
 // DOS keeps an environment within 32 KiB.
 constexpr uint16_t kMaxEnvironment = 0x8000;
 constexpr char kComspecName[] = "COMSPEC=";
-constexpr uint16_t kComspecNameLength = 8;
+constexpr uint16_t kComspecNameLength = sizeof kComspecName - 1;
 constexpr char kDefaultInterpreter[] = "\\COMMAND.COM";
 
 // The program's name in fatal reports.
