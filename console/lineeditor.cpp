@@ -95,10 +95,25 @@ void placeOf(uint16_t index, int16_t& row, int16_t& column) {
                        : static_cast<int16_t>(editor.restRow + screenRow - 1);
 }
 
+// Screen place of the edit position, kept on the screen's first row at
+// least.
+void positionCell(uint8_t& row, uint8_t& column) {
+  int16_t r = 0;
+  int16_t c = 0;
+  placeOf(editor.position, r, c);
+  if (r < 1) r = 1;
+  row = static_cast<uint8_t>(r);
+  column = static_cast<uint8_t>(c);
+}
+
+// Cells the line covers now or covered when last echoed.
+uint16_t echoedCells() {
+  return editor.length > editor.shownLength ? editor.length : editor.shownLength;
+}
+
 // Scrolls until every cell the line and its cursor need lies on the screen.
 void makeRoom() {
-  uint16_t cells =
-      editor.length > editor.shownLength ? editor.length : editor.shownLength;
+  uint16_t cells = echoedCells();
   if (editor.position + 1 > cells)
     cells = static_cast<uint16_t>(editor.position + 1);
   uint16_t lastRow =
@@ -114,8 +129,7 @@ void makeRoom() {
 
 void redraw() {
   makeRoom();
-  uint16_t end =
-      editor.length > editor.shownLength ? editor.length : editor.shownLength;
+  uint16_t end = echoedCells();
   for (uint16_t i = 0; i < end; ++i) {
     int16_t row = 0;
     int16_t column = 0;
@@ -123,21 +137,18 @@ void redraw() {
     putCell(row, column, i < editor.length ? editor.chars[i] : kBlank);
   }
   editor.shownLength = editor.length;
-  int16_t row = 0;
-  int16_t column = 0;
-  placeOf(editor.position, row, column);
-  if (row < 1) row = 1;
-  showCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column),
-             editor.insertMode);
+  uint8_t row = 0;
+  uint8_t column = 0;
+  positionCell(row, column);
+  showCursor(row, column, editor.insertMode);
 }
 
 // Puts the console cursor where the edit position is.
 void cursorToPosition() {
-  int16_t row = 0;
-  int16_t column = 0;
-  placeOf(editor.position, row, column);
-  if (row < 1) row = 1;
-  setCursorRaw(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  uint8_t row = 0;
+  uint8_t column = 0;
+  positionCell(row, column);
+  setCursorRaw(row, column);
 }
 
 void typeChar(uint8_t ch) {
