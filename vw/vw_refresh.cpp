@@ -24,14 +24,18 @@ struct Canvas {
 
 // Clipping: every write below lands only where the cell lies inside the
 // screen-sized composite buffer; anything outside is skipped silently.
+bool Inside(const Canvas& canvas, int row, int col) {
+  return row >= 0 && row < canvas.rows && col >= 0 && col < canvas.cols;
+}
+
 void PutCell(const Canvas& canvas, int row, int col, uint16_t cell) {
-  if (row < 0 || row >= canvas.rows || col < 0 || col >= canvas.cols) return;
+  if (!Inside(canvas, row, col)) return;
   canvas.cells[row * canvas.cols + col] = cell;
 }
 
 // Recolours one composite cell and keeps its character.
 void PutAttr(const Canvas& canvas, int row, int col, uint8_t attr) {
-  if (row < 0 || row >= canvas.rows || col < 0 || col >= canvas.cols) return;
+  if (!Inside(canvas, row, col)) return;
   uint16_t& cell = canvas.cells[row * canvas.cols + col];
   cell = static_cast<uint16_t>((cell & 0x00FF) | (attr << 8));
 }
