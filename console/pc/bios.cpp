@@ -13,6 +13,7 @@ constexpr uint8_t kRows25 = 25;
 constexpr uint8_t kRows43 = 43;
 constexpr uint8_t kEga43CharHeight = 8;
 constexpr uint8_t kEgaAnswers = 0x1A;    // AL after a supported AX=1A00h
+
 // The cursor the BIOS sets with a mode: two lines at the cell's bottom.
 uint16_t underlineFor(uint8_t charHeight) {
   if (charHeight < 2) return 0x0001;
@@ -30,8 +31,9 @@ void storeCursor(uint8_t row, uint8_t col) {
              static_cast<uint16_t>((row << 8) | col));
 }
 
-// Sets up a text page of `rows` rows, blank, cursor home.
-void startTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
+// Records a text mode of `rows` rows in the BIOS data area and blanks its
+// page.
+void layOutTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   pcPokeByte(kBiosDataSegment, kBdaVideoMode, mode);
   pcPokeWord(kBiosDataSegment, kBdaScreenCols, kTextCols);
   pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1,
@@ -41,6 +43,11 @@ void startTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   pc.screenCols = kTextCols;
   pcFillCells(biosVideoSegment(), 0, kBlankCell,
               static_cast<uint16_t>(rows * kTextCols));
+}
+
+// Sets up a text page of `rows` rows, blank, cursor home.
+void startTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
+  layOutTextPage(mode, rows, charHeight);
   storeCursor(0, 0);
   pcPokeWord(kBiosDataSegment, kBdaCursorShape, underlineFor(charHeight));
   pc.screenChanged = true;
@@ -57,17 +64,11 @@ uint8_t keyCount() {
 void biosPowerOn() {
   const HostSetup& s = pc.setup;
   uint8_t mode = s.videoMode == kModeMono80 ? kModeMono80 : kModeColor80;
-  pcPokeByte(kBiosDataSegment, kBdaVideoMode, mode);
-  pcPokeWord(kBiosDataSegment, kBdaScreenCols, kTextCols);
-  pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1, kRows25 - 1);
   pcPokeWord(kBiosDataSegment, kBdaCrtcPort, s.crtcPort);
-  pcPokeWord(kBiosDataSegment, kBdaCharHeight, s.charHeight);
   pcPokeByte(kBiosDataSegment, kBdaVideoControl, s.videoControl);
-  pc.screenRows = kRows25;
-  pc.screenCols = kTextCols;
   // What the screen showed before the program is not known to video
   // memory; it holds blanks and no cell counts as written.
-  pcFillCells(biosVideoSegment(), 0, kBlankCell, kRows25 * kTextCols);
+  layOutTextPage(mode, kRows25, s.charHeight);
   pcForgetTouched();
   uint8_t row = s.cursorRow < kRows25 ? s.cursorRow : kRows25 - 1;
   uint8_t col = s.cursorCol < kTextCols ? s.cursorCol : kTextCols - 1;
