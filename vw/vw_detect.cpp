@@ -32,8 +32,8 @@ constexpr uint8_t kCombinationLastVga = 0x08;
 constexpr uint8_t kNoEgaAnswer = 0x10;
 
 // Low byte of the CRT controller base port: 3D4h colour, 3B4h monochrome.
-constexpr uint8_t kColourPortLow = 0xD4;
-constexpr uint8_t kMonoPortLow = 0xB4;
+constexpr uint8_t kColourPortLow = kColorCrtcPort & 0xFF;
+constexpr uint8_t kMonoPortLow = kMonoCrtcPort & 0xFF;
 
 // Machine model bytes whose colour adapters have 14-line cells.
 constexpr uint8_t kModel9A = 0x9A;
