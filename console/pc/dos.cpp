@@ -111,6 +111,12 @@ bool ownedBlock(uint16_t mcb, uint8_t& error) {
   return false;
 }
 
+uint32_t textLength(const char* text) {
+  uint32_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
 void buildEnvironment(uint16_t segment, uint16_t paragraphs) {
   uint8_t* out = pcBytes(segment, 0);
   uint32_t room = static_cast<uint32_t>(paragraphs) * 16;
@@ -118,8 +124,7 @@ void buildEnvironment(uint16_t segment, uint16_t paragraphs) {
   const char* const* entries = pc.setup.environment;
   for (; entries != nullptr && *entries != nullptr; ++entries) {
     const char* entry = *entries;
-    uint32_t length = 0;
-    while (entry[length] != 0) ++length;
+    uint32_t length = textLength(entry);
     // Keep one byte for this entry's zero and one for the list's end.
     if (used + length + 2 > room) continue;
     memcpy(out + used, entry, length);
@@ -134,8 +139,7 @@ uint16_t environmentParagraphs() {
   const char* const* entries = pc.setup.environment;
   for (; entries != nullptr && *entries != nullptr; ++entries) {
     const char* entry = *entries;
-    uint32_t length = 0;
-    while (entry[length] != 0) ++length;
+    uint32_t length = textLength(entry);
     bytes += length + 1;
   }
   uint32_t paragraphs = (bytes + 15) / 16;
