@@ -187,6 +187,18 @@ is_bright_white() {
 # background_of "fg bg flags"
 background_of() { local rest=${1#* }; echo "${rest%% *}"; }
 
+# expect_bright_white_on FILE BG COLOUR WHAT "ROW COL"...: each cell is bright
+# white on ANSI background BG (named COLOUR in the failure).
+expect_bright_white_on() {
+  local grid=$1 bg=$2 colour=$3 what=$4 cell look
+  shift 4
+  for cell in "$@"; do
+    look=$(look "$grid" $cell)
+    is_bright_white "$look" && [[ $(background_of "$look") == "$bg" ]] ||
+      fail "$what cell $cell is '$look', not bright white on $colour"
+  done
+}
+
 # send NAME KEY...: tmux key names (Enter, Escape, Space, C-c ...).
 send() { local name=$1; shift; e2e_tmux send-keys -t "=$name:" "$@"; }
 # type_text NAME TEXT: literal text.

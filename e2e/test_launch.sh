@@ -18,16 +18,9 @@ cells "$name" >"$grid"
 [[ $(text_at "$name" 6 8 1) == "╚" && $(text_at "$name" 6 73 1) == "╝" ]] || fail "banner bottom frame"
 [[ $(text_at "$name" 1 10 26) == "[ Tarvo Active!  Ver 1.0 ]" ]] || fail "banner title"
 [[ $(text_at "$name" 3 9 30) == "     Tarvo Timed Event Program" ]] || fail "banner text"
-for cell in "1 8" "1 9" "1 73" "3 8" "3 73" "6 8" "6 40" "6 73" "1 10" "1 22" "1 35"; do
-  look=$(look "$grid" $cell)
-  is_bright_white "$look" && [[ $(background_of "$look") == 4 ]] ||
-    fail "banner frame or title cell $cell is '$look', not bright white on blue"
-done
-for cell in "2 9" "3 14" "3 40" "5 72"; do
-  look=$(look "$grid" $cell)
-  is_bright_white "$look" && [[ $(background_of "$look") == 7 ]] ||
-    fail "banner text cell $cell is '$look', not bright white on light grey"
-done
+expect_bright_white_on "$grid" 4 "blue" "banner frame or title" \
+  "1 8" "1 9" "1 73" "3 8" "3 73" "6 8" "6 40" "6 73" "1 10" "1 22" "1 35"
+expect_bright_white_on "$grid" 7 "light grey" "banner text" "2 9" "3 14" "3 40" "5 72"
 pass "banner: frame, title, text and colours"
 
 # The input window over the banner, with the time and date and the prompts.
@@ -37,11 +30,8 @@ cells "$name" >"$grid"
 [[ $(text_at "$name" 3 6 1) == "╒" && $(text_at "$name" 3 73 1) == "╕" ]] || fail "input frame top"
 [[ $(text_at "$name" 16 6 1) == "╘" && $(text_at "$name" 10 73 1) == "│" ]] || fail "input frame sides"
 [[ $(text_at "$name" 3 8 36) == "[ Your Time And Event Input Window ]" ]] || fail "input title"
-for cell in "3 6" "3 7" "3 8" "3 25" "3 43" "3 73" "9 6" "9 73" "16 6" "16 73"; do
-  look=$(look "$grid" $cell)
-  is_bright_white "$look" && [[ $(background_of "$look") == 1 ]] ||
-    fail "input frame or title cell $cell is '$look', not bright white on red"
-done
+expect_bright_white_on "$grid" 1 "red" "input frame or title" \
+  "3 6" "3 7" "3 8" "3 25" "3 43" "3 73" "9 6" "9 73" "16 6" "16 73"
 [[ $(text_at "$name" 5 13 15) == "Current Time Is" ]] || fail "time label"
 [[ $(text_at "$name" 5 45 12) == "And Today Is" ]] || fail "date label"
 [[ $(text_at "$name" 5 29 8) =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$ ]] || fail "time at row 5"
@@ -49,11 +39,7 @@ done
 [[ $(text_at "$name" 8 9 45) == "Please Enter The Time For This Event To Start" ]] || fail "time request"
 # Only the banner's top frame row and first view row stay visible.
 [[ $(text_at "$name" 1 10 26) == "[ Tarvo Active!  Ver 1.0 ]" ]] || fail "banner title hidden"
-for cell in "5 29" "9 9" "9 40" "12 20"; do
-  look=$(look "$grid" $cell)
-  is_bright_white "$look" && [[ $(background_of "$look") == 1 ]] ||
-    fail "input window cell $cell is '$look', not bright white on red"
-done
+expect_bright_white_on "$grid" 1 "red" "input window" "5 29" "9 9" "9 40" "12 20"
 pass "input window: frame, title, labels, time, date and colours"
 
 event=$(clock_at "$E2E_EVENT_OFFSET")
