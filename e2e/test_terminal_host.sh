@@ -20,21 +20,23 @@ to_time_prompt "$name"
 enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "seq 101 130"
 
 # Something else clears the terminal, then the size changes: the program
-# must draw its screen again.
+# must draw its screen again. This happens at the time prompt, where the
+# screen stays as it is until a key comes (the banner's pause could end and
+# repaint by itself).
 name=resize
-wait_for_text "$name" "Tarvo Active!" 10 1
-until banner_shown "$name"; do sleep 0.05; done
+to_time_prompt "$name"
 tty=$(e2e_tmux display-message -p -t "=$name:" '#{pane_tty}')
 printf '\033[H\033[2J' >"$tty"
-wait_for_gone "$name" "Tarvo Active!" 5
+wait_for_gone "$name" "Using The HH:MM:SS" 5
 kill -WINCH "$(program_pid "$name")"
 deadline=$((SECONDS + 5))
-until banner_shown "$name"; do
-  ((SECONDS >= deadline)) && fail "the banner was not repainted after a resize"
+until [[ $(screen "$name") == *"Using The HH:MM:SS Time Format: "* ]] && banner_shown "$name"; do
+  ((SECONDS >= deadline)) && fail "the screen was not repainted after a resize"
   sleep 0.05
 done
-send "$name" Escape
-wait_for_exit "$name" 5
+type_text "$name" "99"
+send "$name" Enter
+wait_for_exit "$name" 10
 expect_status "$name" 0
 expect_restored "$name"
 pass "a resize repaints the screen"
