@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/sim/sim_host.h"
+#include "hosts/sim/sim_host.h"
 #include "vw/vw_internal.h"
 
 namespace {

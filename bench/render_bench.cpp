@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/cp437.h"
-#include "console/terminal/render.h"
+#include "hosts/terminal/cp437.h"
+#include "hosts/terminal/render.h"
 
 #include <term.h>  // last: it defines macros with common names
 

@@ -15,7 +15,7 @@ namespace consoleInternal {
 // Columns per row of the console.
 constexpr uint8_t kWidth = 80;
 
-// --- Text console (textconsole.cpp) -----------------------------------------
+// --- Text console (text_console.cpp) -----------------------------------------
 
 // Takes the screen as DOS left it: rows, cursor, mode and cursor shape.
 void startText();

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/console_internal.h"
-#include "console/machine.h"
+#include "machine/machine.h"
 
 namespace consoleInternal {
 

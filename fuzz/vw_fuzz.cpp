@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "console/machine.h"
-#include "console/sim/sim_host.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
 #include "vw/vw_internal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 # go to tarvo (for example /43).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF >/dev/null
-cmake --build build --target tarvo
-exec build/console/terminal/tarvo "$@"
+bash scripts/setup.sh run
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF >/dev/null
+cmake --build build/release --target tarvo
+exec build/release/programs/tarvo/tarvo "$@"

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Tarvo
-# need, when they are missing.
+# Installs the Debian 12 packages Tarvo needs, when they are missing:
+#   setup.sh run    what building and running the program need
+#   setup.sh test   that, and everything the tests and benchmarks need
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libncurses-dev            # terminfo (libtinfo) for the terminal, ncurses panels for a benchmark
-  libgtest-dev libgmock-dev # unit tests
-  libbenchmark-dev          # benchmarks
-  clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz target
-  tmux faketime             # end-to-end tests
+  libncurses-dev            # terminfo (libtinfo) for the terminal
 )
+if [[ ${1:-test} == test ]]; then
+  packages+=(
+    libgtest-dev libgmock-dev # unit tests
+    libbenchmark-dev          # benchmarks (ncurses panels come with libncurses-dev)
+    clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
+    tmux faketime             # end-to-end tests
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # a short fuzzing run. Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }

@@ -2,7 +2,7 @@
 // and how tall a character cell is for shaping the cursor. Each asks the
 // video BIOS and the BIOS data area itself.
 
-#include "console/machine.h"
+#include "machine/machine.h"
 #include "vw/vw_internal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "console/machine.h"
+#include "machine/machine.h"
 #include "vw/vw_internal.h"
 
 namespace {

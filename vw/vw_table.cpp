@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "console/machine.h"
+#include "machine/machine.h"
 #include "vw/vw_internal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "console/machine.h"
+#include "machine/machine.h"
 #include "vw/vw_internal.h"
 
 namespace {

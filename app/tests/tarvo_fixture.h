@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/tarvo.h"
-#include "console/machine.h"
-#include "console/sim/sim_host.h"
-#include "tests/support/program.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
+#include "vw/tests/start_program.h"
 
 namespace tarvo_test {
 

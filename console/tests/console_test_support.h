@@ -9,9 +9,15 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/machine.h"
-#include "console/sim/sim_host.h"
-#include "tests/support/program.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
+
+// A fresh machine on the simulated host with the console services started,
+// as the program's loader leaves them.
+inline void startConsole(const SimConfig& config) {
+  simPowerOn(config);
+  consoleStart();
+}
 
 namespace consoletest {
 

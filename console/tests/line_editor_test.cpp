@@ -70,7 +70,7 @@ void enter(const std::vector<uint16_t>& keys,
   std::vector<uint16_t> all = keys;
   all.push_back(kKeyEnter);
   config.keys = typed(all);
-  startProgram(config);
+  startConsole(config);
   watchCursor();
   int status = simRun([] {
     setCursor(5, 1);
@@ -243,7 +243,7 @@ TEST(LineEditor, TheLineHoldsAtMost255Characters) {
 TEST(LineEditor, EchoWrapsAndScrollsTheTextArea) {
   SimConfig config = quickConfig();
   config.keys = typed(join({chars("0123456789abcdefghij"), {kKeyEnter}}));
-  startProgram(config);
+  startConsole(config);
   watchCursor();
   simRun([] {
     setCursor(25, 1);
@@ -292,7 +292,7 @@ TEST(LineEditor, CursorShapesForOverwriteAndInsert) {
   // On 43 rows the entry cursor is one line at the bottom of an 8-line cell.
   SimConfig config = quickConfig();
   config.keys = typed({'a', kKeyIns, 'b', kKeyEnter});
-  startProgram(config);
+  startConsole(config);
   watchCursor();
   simRun([] {
     setScreenRows(43);
@@ -307,7 +307,7 @@ TEST(LineEditor, CursorShapesForOverwriteAndInsert) {
 TEST(InputLine, ReturnsTheLineAsTyped) {
   SimConfig config = quickConfig();
   config.keys = typed(join({chars("  dir \"a b\", c  "), {kKeyEnter}}));
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     setCursor(15, 9);
     gLine = inputLine(textOf("COMMAND: "));
@@ -319,7 +319,7 @@ TEST(InputLine, ReturnsTheLineAsTyped) {
 TEST(InputLine, ThePromptHasNoFitRule) {
   SimConfig config = quickConfig();
   config.keys = typed({'x', kKeyEnter});
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     setCursor(3, 75);
     gLine = inputLine(textOf("Prompt: "));
@@ -348,7 +348,7 @@ TEST(InputItem, ParsesOneItem) {
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
     config.keys = typed(join({chars(c.typed), {kKeyEnter}}));
-    startProgram(config);
+    startConsole(config);
     int status = simRun([] {
       setCursor(9, 9);
       gItem = inputItem(textOf("Using The HH:MM:SS Time Format: "));
@@ -369,7 +369,7 @@ TEST(InputItem, ABadlyFormedItemIsAskedForAgain) {
     SimConfig config = quickConfig();
     config.keys =
         typed(join({chars(bad), {kKeyEnter}, chars("7"), {kKeyEnter}}));
-    startProgram(config);
+    startConsole(config);
     simRun([] {
       setCursor(9, 9);
       gItem = inputItem(textOf("Time: "));
@@ -388,7 +388,7 @@ TEST(LineEntry, CtrlCEndsTheProgramAfterAKey) {
   SimConfig config = quickConfig();
   config.keys = typed({'a', 'b', ctrl('C'), 'z'});
   config.keys.push_back({300, 'q'});
-  startProgram(config);
+  startConsole(config);
   std::vector<uint16_t> shapes;
   simOnShow([&shapes] { shapes.push_back(pcScreen().cursorShape); });
   int status = simRun([] {

@@ -53,7 +53,7 @@ TEST(ClockTime, RoundsToTheNearestSecondWithoutWrappingTheHour) {
     config.minutes = c.m;
     config.seconds = c.s;
     config.hundredths = c.cs;
-    startProgram(config);
+    startConsole(config);
     simRun([] { gText = clockTime(); });
     EXPECT_EQ(str(gText), c.text);
   }
@@ -72,7 +72,7 @@ TEST(ClockDate, MonthDayYearWithLeadingZeros) {
     config.year = c.year;
     config.month = c.month;
     config.day = c.day;
-    startProgram(config);
+    startConsole(config);
     simRun([] { gText = clockDate(); });
     EXPECT_EQ(str(gText), c.text);
   }
@@ -88,7 +88,7 @@ TEST(CommandTail, SkipsLeadingBlanksAndUpperCases) {
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
     config.tail = c.typed;
-    startProgram(config);
+    startConsole(config);
     simRun([] { gText = commandTail(); });
     EXPECT_EQ(str(gText), c.tail) << '"' << c.typed << '"';
   }
@@ -104,7 +104,7 @@ TEST(SecondsToTicks, EighteenPointTwoPerSecond) {
 TEST(Pause, RunsItsTicksWhenNothingHappens) {
   const int32_t seconds[] = {1, 3, 5};
   for (int32_t n : seconds) {
-    startProgram(quickConfig());
+    startConsole(quickConfig());
     static int32_t current;
     current = n;
     simRun([] {
@@ -119,7 +119,7 @@ TEST(Pause, RunsItsTicksWhenNothingHappens) {
 TEST(Pause, AKeyEndsItAndStaysInTheBuffer) {
   SimConfig config = quickConfig();
   config.keys = {{20, 'k'}};
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     pause(5);
     gTick = simTicks();
@@ -132,7 +132,7 @@ TEST(Pause, AKeyEndsItAndStaysInTheBuffer) {
 TEST(Pause, AShiftKeyAloneEndsItAndLeavesNothing) {
   SimConfig config = quickConfig();
   config.keys = {{20, kKeyShiftOnly}};
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     pause(5);
     gTick = simTicks();
@@ -145,7 +145,7 @@ TEST(Pause, AShiftKeyAloneEndsItAndLeavesNothing) {
 TEST(Pause, KeysAlreadyBufferedDoNotEndIt) {
   SimConfig config = quickConfig();
   config.keys = {{1, 'a'}};
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     while (simTicks() < 2) pcIdle(10);  // 'a' is in the buffer now
     gTick = simTicks();
@@ -162,7 +162,7 @@ TEST(Pause, ZeroOrHugeCountsWaitForAKeyOnly) {
   for (int32_t n : counts) {
     SimConfig config = quickConfig();
     config.keys = {{2000, 'k'}};  // well past any timed pause here
-    startProgram(config);
+    startConsole(config);
     static int32_t current;
     current = n;
     simRun([] {
@@ -174,7 +174,7 @@ TEST(Pause, ZeroOrHugeCountsWaitForAKeyOnly) {
 }
 
 TEST(Pause, ATimerExpiryEndsItButRunsNoHandlerInside) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);
@@ -191,7 +191,7 @@ TEST(Pause, ATimerExpiryEndsItButRunsNoHandlerInside) {
 }
 
 TEST(Timer, FirstAfterEighteenTicksThenEveryEighteen) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);
@@ -208,7 +208,7 @@ TEST(Timer, FirstAfterEighteenTicksThenEveryEighteen) {
 TEST(Timer, DeliveredOnlyAtBoundariesOnceForManyExpiries) {
   SimConfig config = quickConfig();
   config.keys = {{100, kKeyEnter}};  // five expiries during the entry
-  startProgram(config);
+  startConsole(config);
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);
@@ -235,7 +235,7 @@ void slowHandler() {
 }
 
 TEST(Timer, NeverNestedAndRunsAgainRightAfterALongHandler) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   resetCounts();
   simRun([] {
     setTimer(1, slowHandler);
@@ -250,7 +250,7 @@ TEST(Timer, NeverNestedAndRunsAgainRightAfterALongHandler) {
 }
 
 TEST(Timer, NoHandlerBeforeEnableTimer) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);
@@ -270,7 +270,7 @@ TEST(Timer, SetTimerRange) {
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
     config.keys = {{100, 'k'}};
-    startProgram(config);
+    startConsole(config);
     static int32_t current;
     current = c.seconds;
     int status = simRun([] { setTimer(current, countingHandler); });
@@ -287,7 +287,7 @@ std::string gCommand;
 
 int launch(SimConfig config, const std::string& command) {
   gCommand = command;
-  startProgram(config);
+  startConsole(config);
   return simRun([] {
     setCursor(12, 1);
     runCommand(textOf(reinterpret_cast<const uint8_t*>(gCommand.data()),
@@ -388,7 +388,7 @@ TEST(RunCommand, HandsMemoryHandlersAndCursorToTheCommand) {
   config.launchCursorRow = 16;
   config.launchCursorCol = 4;
   gCommand = "dir";
-  startProgram(config);
+  startConsole(config);
   simOnLaunch([] {
     gDuring.largestFree = largestFreeBlock();
     gDuring.timerHooked = dosGetVector(kVectorTimer) != nullptr;
@@ -440,7 +440,7 @@ TEST(RunCommand, ACommandLeavingTheCursorOnTheLastRowEndsTheLine) {
 TEST(RunCommand, NoTicksCountWhileTheCommandRuns) {
   SimConfig config = quickConfig();
   config.launchMilliseconds = 5000;  // about 91 ticks
-  startProgram(config);
+  startConsole(config);
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);
@@ -459,7 +459,7 @@ TEST(RunCommand, NoTicksCountWhileTheCommandRuns) {
 // --- shrinkHeap --------------------------------------------------------------
 
 TEST(ShrinkHeap, GivesBackAndTakesWholeParagraphs) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   static std::vector<int32_t> sizes;
   sizes.clear();
   static uint16_t freeAfterGiving;
@@ -494,7 +494,7 @@ TEST(ShrinkHeap, GivesBackAndTakesWholeParagraphs) {
 TEST(EndProgram, KeepsTheScreenAndPutsTheCursorBack) {
   SimConfig config = quickConfig();
   config.cursorShape = 0x0D0E;
-  startProgram(config);
+  startConsole(config);
   int status = simRun([] {
     setCursor(7, 1);
     printText(textOf("kept"));
@@ -512,7 +512,7 @@ TEST(EndProgram, KeepsTheScreenAndPutsTheCursorBack) {
 }
 
 TEST(EndProgram, IsABoundaryForAPendingEvent) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);

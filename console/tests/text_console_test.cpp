@@ -28,7 +28,7 @@ void markRow(int16_t row, char marker) {
 }
 
 TEST(PrintText, FitRuleMovesAWhole60CharacterTextToTheNextRow) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(3, 30);
     printText(textOf(repeat('a', 60).c_str()));
@@ -42,7 +42,7 @@ TEST(PrintText, FitRuleMovesAWhole60CharacterTextToTheNextRow) {
 }
 
 TEST(PrintText, FitsInPlaceAtColumnOneAndWhenItJustFits) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(3, 1);
     printText(textOf(repeat('a', 60).c_str()));
@@ -55,7 +55,7 @@ TEST(PrintText, FitsInPlaceAtColumnOneAndWhenItJustFits) {
 }
 
 TEST(PrintText, ColumnEightyOneMeansTheNextRow) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(5, 71);
     printText(textOf("0123456789"));
@@ -71,7 +71,7 @@ TEST(PrintText, ColumnEightyOneMeansTheNextRow) {
 }
 
 TEST(PrintText, LongTextWrapsAtColumnEightyOne) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(2, 1);
     printText(textOf((repeat('a', 80) + repeat('b', 20)).c_str()));
@@ -85,7 +85,7 @@ TEST(PrintText, LongTextWrapsAtColumnEightyOne) {
 }
 
 TEST(PrintText, A300CharacterTextEndsTheLineFirstUnlessInColumnOne) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(2, 5);
     printText(textOf("ab"));
@@ -97,7 +97,7 @@ TEST(PrintText, A300CharacterTextEndsTheLineFirstUnlessInColumnOne) {
 }
 
 TEST(PrintText, UsesTheCurrentColourAndStoresControlCharacters) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(2, 1);
     setColor(14, 1);
@@ -112,7 +112,7 @@ TEST(PrintText, UsesTheCurrentColourAndStoresControlCharacters) {
 }
 
 TEST(EndLine, ScrollsTheTextAreaAndLeavesTheLastRow) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     markRow(1, '1');
     markRow(24, 'x');
@@ -133,7 +133,7 @@ TEST(EndLine, ScrollsTheTextAreaAndLeavesTheLastRow) {
 }
 
 TEST(EndLine, OnTheLastScreenRowScrollsToTheTextAreaBottom) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     markRow(24, 'x');
     setCursor(25, 1);
@@ -148,7 +148,7 @@ TEST(EndLine, OnTheLastScreenRowScrollsToTheTextAreaBottom) {
 }
 
 TEST(EndLine, AFullBottomRowReportsTheSameRow) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(24, 1);
     printText(textOf(repeat('y', 80).c_str()));
@@ -161,7 +161,7 @@ TEST(EndLine, AFullBottomRowReportsTheSameRow) {
 }
 
 TEST(ClearText, PaintsTheTextAreaAndHomesTheCursor) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     markRow(25, 'z');
     markRow(10, 'x');
@@ -193,7 +193,7 @@ int16_t gBack;
 
 void expectColours(const SimConfig& config, const ColourCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    startProgram(config);
+    startConsole(config);
     gFore = cases[i].foreground;
     gBack = cases[i].background;
     simRun([] {
@@ -236,7 +236,7 @@ TEST(SetColor, VgaMonochromeModeKeepsBackgrounds) {
 }
 
 TEST(SetCursor, AcceptsTheLastScreenRowAndEveryColumn) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   int status = simRun([] {
     setCursor(25, 1);
     printText(textOf("a"));
@@ -286,7 +286,7 @@ TEST(FatalError, BadArgumentsReportAndWaitForAFreshKey) {
     SimConfig config = quickConfig();
     // The first key comes before the report and must not count.
     config.keys = {{0, 'a'}, {200, 'b'}};
-    startProgram(config);
+    startConsole(config);
     int status = simRun(c.body);
     EXPECT_EQ(status, 0) << c.name;
     int reportRow = rowWith(c.report);
@@ -302,7 +302,7 @@ TEST(FatalError, AKeyTypedBeforeTheReportNeverEndsTheWait) {
   SimConfig config = quickConfig();
   config.limitSeconds = 30;
   config.keys = {{0, 'a'}, {1, 'b'}};
-  startProgram(config);
+  startConsole(config);
   EXPECT_EQ(simRun([] {
               while (simTicks() < 2) pcIdle(10);  // both keys are in the buffer
               setCursor(99, 1);
@@ -314,7 +314,7 @@ TEST(FatalError, AKeyTypedBeforeTheReportNeverEndsTheWait) {
 TEST(FatalError, TheFailedOperationHasNoEffect) {
   SimConfig config = quickConfig();
   config.keys = {{100, 'k'}};
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     setCursor(3, 3);
     setColor(14, 0);
@@ -329,7 +329,7 @@ TEST(FatalError, TheFailedOperationHasNoEffect) {
 
 TEST(SetScreenRows, FortyThreeRowsThenBackAtTheEnd) {
   SimConfig config = quickConfig();
-  startProgram(config);
+  startConsole(config);
   int status = simRun([] {
     setScreenRows(43);
     gRow = cursorRow();
@@ -351,7 +351,7 @@ TEST(SetScreenRows, FortyThreeRowsThenBackAtTheEnd) {
 }
 
 TEST(SetScreenRows, TheTextAreaOfFortyThreeRowsEndsAtRow42) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setScreenRows(43);
     markRow(42, 'x');
@@ -370,7 +370,7 @@ TEST(SetScreenRows, FortyThreeRowsOnAnEgaMonochromeDisplayStayMonochrome) {
   config.videoMode = kModeMono80;
   config.crtcPort = kMonoCrtcPort;
   config.egaMonochrome = 1;
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     setScreenRows(43);
     setColor(15, 4);
@@ -384,7 +384,7 @@ TEST(SetScreenRows, FortyThreeRowsOnAnEgaMonochromeDisplayStayMonochrome) {
 }
 
 TEST(SetScreenRows, SameRowsDoNothingAndNoEgaIsFatal) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   simRun([] {
     setCursor(5, 5);
     setScreenRows(25);
@@ -397,7 +397,7 @@ TEST(SetScreenRows, SameRowsDoNothingAndNoEgaIsFatal) {
   cga.displayCombination = false;
   cga.egaBios = false;
   cga.keys = {{100, 'k'}};
-  startProgram(cga);
+  startConsole(cga);
   EXPECT_EQ(simRun([] { setScreenRows(43); }), 0);
   EXPECT_NE(rowWith("Illegal function call in module TARVO at setScreenRows"),
             0);
@@ -407,7 +407,7 @@ TEST(SetScreenRows, SameRowsDoNothingAndNoEgaIsFatal) {
 TEST(ReadKey, EmptyOneOrTwoCharacters) {
   SimConfig config = quickConfig();
   config.keys = {{1, kKeyEsc}, {2, kKeyF1}};
-  startProgram(config);
+  startConsole(config);
   simRun([] {
     gKey1 = readKey();  // nothing typed yet at tick 0
     while (simTicks() < 3) pcIdle(10);
@@ -431,7 +431,7 @@ TEST(ConsoleStart, TakesTheCursorWhereDosLeftItAndHidesIt) {
     SimConfig config = quickConfig();
     config.cursorRow = c.dosRow;
     config.cursorCol = c.dosCol;
-    startProgram(config);
+    startConsole(config);
     EXPECT_EQ(pcScreen().cursorShape, kCursorOff);
     simRun([] {
       gRow = cursorRow();
@@ -445,7 +445,7 @@ TEST(ConsoleStart, TakesTheCursorWhereDosLeftItAndHidesIt) {
 Text t(const char* s) { return textOf(s); }
 
 TEST(TextOperations, CompareText) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   struct Case {
     const char* a;
     const char* b;
@@ -471,7 +471,7 @@ TEST(TextOperations, CompareText) {
 }
 
 TEST(TextOperations, UpperTextChangesOnlyLetters) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   const uint8_t text[] = {'d', 'i', 'r', ' ', '/', 'w', 0x82, '{', '`', 'z'};
   String255 upper = upperText(textOf(text, sizeof text));
   const uint8_t expected[] = {'D', 'I',  'R', ' ', '/',
@@ -482,7 +482,7 @@ TEST(TextOperations, UpperTextChangesOnlyLetters) {
 }
 
 TEST(TextOperations, FindText) {
-  startProgram(quickConfig());
+  startConsole(quickConfig());
   struct Case {
     const char* text;
     const char* wanted;

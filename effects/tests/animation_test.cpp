@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/sim/sim_host.h"
+#include "hosts/sim/sim_host.h"
 #include "effects/effects.h"
-#include "tests/support/program.h"
+#include "vw/tests/start_program.h"
 #include "vw/vw.h"
 
 namespace {

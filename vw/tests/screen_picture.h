@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/machine.h"
-#include "tests/support/program.h"
+#include "machine/machine.h"
+#include "vw/tests/start_program.h"
 #include "vw/vw_internal.h"
 
 namespace screen_picture {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/machine.h"
-#include "console/sim/sim_host.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
 #include "vw/vw_internal.h"
 
 // The largest block DOS could hand out now.

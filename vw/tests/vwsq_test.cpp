@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tests/support/program.h"
+#include "vw/tests/start_program.h"
 #include "vw/tests/table_support.h"
 
 namespace {

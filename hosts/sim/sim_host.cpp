@@ -1,0 +1,281 @@
+// The simulated host. Time is virtual: a poll that may wait jumps ahead to
+// the next scripted key or by the allowed wait, and a poll that may not wait
+// costs a few microseconds, so busy loops still see the clock move.
+#include "hosts/sim/sim_host.h"
+
+#include <setjmp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/emulated/host.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr uint64_t kMicrosPerSecond = 1000000;
+constexpr uint64_t kCentisPerDay = 24ull * 60 * 60 * 100;
+
+struct SimState {
+  SimConfig config;
+  uint64_t now = 0;           // virtual microseconds since power-on
+  uint64_t ticksDelivered = 0;
+  std::vector<SimKey> keys;   // sorted by tick, not yet delivered
+  std::vector<std::string> environment;
+  std::vector<const char*> environmentPointers;
+  SimLog log;
+  std::function<void()> onShow;
+  std::function<void()> onLaunch;
+  bool running = false;
+  jmp_buf jump;
+  int result = kSimReturned;
+};
+
+SimState sim;
+
+uint64_t ticksAt(uint64_t micros) {
+  return micros * kPitHz / (static_cast<uint64_t>(kPitDivisor) * kMicrosPerSecond);
+}
+
+// The first virtual microsecond at which the tick count reaches `tick`.
+uint64_t microsForTick(uint64_t tick) {
+  uint64_t scaled = tick * kPitDivisor * kMicrosPerSecond;
+  return (scaled + kPitHz - 1) / kPitHz;
+}
+
+[[noreturn]] void stopRun(int result) {
+  sim.result = result;
+  if (!sim.running) {
+    std::fprintf(stderr, "simulated program ended outside simRun\n");
+    std::abort();
+  }
+  longjmp(sim.jump, 1);
+}
+
+void deliverUpTo(uint64_t tick) {
+  if (tick > sim.ticksDelivered) {
+    pcTimerTicks(static_cast<uint32_t>(tick - sim.ticksDelivered));
+    sim.ticksDelivered = tick;
+  }
+}
+
+void deliverNews() {
+  uint64_t ticksNow = ticksAt(sim.now);
+  while (!sim.keys.empty() && sim.keys.front().tick <= ticksNow) {
+    deliverUpTo(sim.keys.front().tick);
+    if (!pcKeyDown(sim.keys.front().key)) break;  // buffer full: later
+    sim.keys.erase(sim.keys.begin());
+  }
+  deliverUpTo(ticksNow);
+}
+
+void civilFromDays(int64_t z, int& year, int& month, int& day) {
+  // Days since 1970-01-01 to a Gregorian date.
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<int>(y + (m <= 2));
+  month = static_cast<int>(m);
+  day = static_cast<int>(d);
+}
+
+int64_t daysFromCivil(int year, int month, int day) {
+  int64_t y = year - (month <= 2);
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t mp = month > 2 ? month - 3 : month + 9;
+  int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Centiseconds since the start-up day's midnight.
+uint64_t centisNow() {
+  const SimConfig& c = sim.config;
+  int64_t start = ((static_cast<int64_t>(c.hours) * 60 + c.minutes) * 60 +
+                   c.seconds) * 100 + c.hundredths;
+  return static_cast<uint64_t>(start) + sim.now / 10000;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// What the machine calls.
+
+void hostPowerOn(HostSetup& s) {
+  const SimConfig& c = sim.config;
+  s.displayCombination = c.displayCombination;
+  s.combinationCode = c.combinationCode;
+  s.egaBios = c.egaBios;
+  s.egaMemory = c.egaMemory;
+  s.egaMonochrome = c.egaMonochrome;
+  s.crtcPort = c.crtcPort;
+  s.modelByte = c.modelByte;
+  s.statusBit7Toggles = c.statusBit7Toggles;
+  s.charHeight = c.charHeight;
+  s.videoControl = c.videoControl;
+  s.videoMode = c.videoMode;
+  s.cursorRow = c.cursorRow;
+  s.cursorCol = c.cursorCol;
+  s.cursorShape = c.cursorShape;
+  s.freeParagraphs = c.freeParagraphs;
+  size_t length = std::min<size_t>(c.tail.size(), 126);
+  std::memcpy(s.tail, c.tail.data(), length);
+  s.tailLength = static_cast<uint8_t>(length);
+  s.environment = sim.environmentPointers.data();
+}
+
+void hostPoll(uint16_t waitMs) {
+  const SimConfig& c = sim.config;
+  if (waitMs == 0) {
+    sim.now += c.pollMicroseconds;
+  } else {
+    uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
+    if (!sim.keys.empty()) {
+      until = std::min(until, std::max(sim.now, microsForTick(sim.keys.front().tick)));
+    }
+    sim.now = std::max(until, sim.now + c.pollMicroseconds);
+  }
+  if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
+    stopRun(kSimTimedOut);
+  }
+  deliverNews();
+}
+
+void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                   uint8_t& hundredths) {
+  uint64_t t = centisNow() % kCentisPerDay;
+  hundredths = static_cast<uint8_t>(t % 100);
+  t /= 100;
+  seconds = static_cast<uint8_t>(t % 60);
+  t /= 60;
+  minutes = static_cast<uint8_t>(t % 60);
+  hours = static_cast<uint8_t>(t / 60);
+}
+
+void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  const SimConfig& c = sim.config;
+  int64_t days = daysFromCivil(c.year, c.month, c.day) +
+                 static_cast<int64_t>(centisNow() / kCentisPerDay);
+  int y = 0, m = 0, d = 0;
+  civilFromDays(days, y, m, d);
+  year = static_cast<uint16_t>(y);
+  month = static_cast<uint8_t>(m);
+  day = static_cast<uint8_t>(d);
+}
+
+void hostShow() {
+  ++sim.log.shows;
+  if (sim.onShow) sim.onShow();
+}
+
+void hostModeSet(uint8_t rows) { sim.log.modeSets.push_back(rows); }
+
+void hostBell() { ++sim.log.bells; }
+
+uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
+  SimLaunch launch;
+  launch.program = reinterpret_cast<const char*>(program);
+  launch.tail.assign(reinterpret_cast<const char*>(tail + 1), tail[0]);
+  sim.log.launches.push_back(launch);
+  if (sim.onLaunch) sim.onLaunch();
+  sim.now += static_cast<uint64_t>(sim.config.launchMilliseconds) * 1000;
+  if (sim.config.launchResult == 0) {
+    pcSetCursorFromHost(sim.config.launchCursorRow, sim.config.launchCursorCol);
+  }
+  return sim.config.launchResult;
+}
+
+void hostExit(uint8_t status) {
+  sim.log.exitStatus = status;
+  stopRun(status);
+}
+
+// ---------------------------------------------------------------------------
+// What the tests call.
+
+void simPowerOn(const SimConfig& config) {
+  sim.config = config;
+  sim.now = 0;
+  sim.ticksDelivered = 0;
+  sim.keys = config.keys;
+  std::stable_sort(sim.keys.begin(), sim.keys.end(),
+                   [](const SimKey& a, const SimKey& b) { return a.tick < b.tick; });
+  sim.environment = config.environment;
+  sim.environmentPointers.clear();
+  for (const std::string& entry : sim.environment) {
+    sim.environmentPointers.push_back(entry.c_str());
+  }
+  sim.environmentPointers.push_back(nullptr);
+  sim.log = SimLog{};
+  sim.onShow = nullptr;
+  sim.onLaunch = nullptr;
+  sim.running = false;
+  sim.result = kSimReturned;
+  pcPowerOn();
+}
+
+int simRun(void (*body)()) {
+  sim.running = true;
+  sim.result = kSimReturned;
+  if (setjmp(sim.jump) == 0) body();
+  sim.running = false;
+  return sim.result;
+}
+
+void simAddKey(uint32_t tick, uint16_t key) {
+  SimKey k{tick, key};
+  auto at = std::upper_bound(sim.keys.begin(), sim.keys.end(), k,
+                             [](const SimKey& a, const SimKey& b) { return a.tick < b.tick; });
+  sim.keys.insert(at, k);
+}
+
+uint64_t simMicroseconds() { return sim.now; }
+
+uint32_t simTicks() { return static_cast<uint32_t>(sim.ticksDelivered); }
+
+uint16_t simCell(int row, int col) {
+  PcScreen s = pcScreen();
+  if (row < 1 || row > s.rows || col < 1 || col > s.cols) return 0;
+  return s.cells[(row - 1) * s.cols + (col - 1)];
+}
+
+uint8_t simAttr(int row, int col) {
+  return static_cast<uint8_t>(simCell(row, col) >> 8);
+}
+
+std::string simRowText(int row) {
+  PcScreen s = pcScreen();
+  std::string text;
+  for (int col = 1; col <= s.cols; ++col) {
+    text.push_back(static_cast<char>(simCell(row, col) & 0xFF));
+  }
+  return text;
+}
+
+std::string simRowAttrs(int row) {
+  PcScreen s = pcScreen();
+  std::string text;
+  char hex[3];
+  for (int col = 1; col <= s.cols; ++col) {
+    std::snprintf(hex, sizeof hex, "%02X", simAttr(row, col));
+    text += hex;
+  }
+  return text;
+}
+
+const SimLog& simLog() { return sim.log; }
+
+void simOnShow(std::function<void()> observer) { sim.onShow = std::move(observer); }
+
+void simOnLaunch(std::function<void()> observer) {
+  sim.onLaunch = std::move(observer);
+}

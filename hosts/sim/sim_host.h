@@ -1,0 +1,130 @@
+// The simulated host: a PC whose keyboard, clock, BIOS answers, memory and
+// launches a test chooses, with virtual time so that waits take no real
+// time. Tests read the screen straight out of video memory.
+//
+//   SimConfig config;                       // a VGA on 25 rows at noon
+//   config.keys = {{0, 'x'}, {20, kEnter}};
+//   startProgram(config);                    // vw/tests/start_program.h
+//   int status = simRun([] { TarvoMain(); });
+//   EXPECT_EQ(simRowText(9).substr(8, 32), "Using The HH:MM:SS Time Format: ");
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// PC keys: scan code high, character low.
+constexpr uint16_t kKeyEnter = 0x1C0D;
+constexpr uint16_t kKeyEsc = 0x011B;
+constexpr uint16_t kKeyBackspace = 0x0E08;
+constexpr uint16_t kKeyTab = 0x0F09;
+constexpr uint16_t kKeyF1 = 0x3B00;
+constexpr uint16_t kKeyHome = 0x4700;
+constexpr uint16_t kKeyUp = 0x4800;
+constexpr uint16_t kKeyPgUp = 0x4900;
+constexpr uint16_t kKeyLeft = 0x4B00;
+constexpr uint16_t kKeyRight = 0x4D00;
+constexpr uint16_t kKeyEnd = 0x4F00;
+constexpr uint16_t kKeyDown = 0x5000;
+constexpr uint16_t kKeyPgDn = 0x5100;
+constexpr uint16_t kKeyIns = 0x5200;
+constexpr uint16_t kKeyDel = 0x5300;
+constexpr uint16_t kKeyCtrlLeft = 0x7300;
+constexpr uint16_t kKeyCtrlRight = 0x7400;
+constexpr uint16_t kKeyCtrlEnd = 0x7500;
+constexpr uint16_t kKeyShiftOnly = 0x0000;  // a key-down that types nothing
+
+struct SimKey {
+  uint32_t tick;  // delivered once the tick count since power-on reaches this
+  uint16_t key;   // a PC key; kKeyShiftOnly for a shift key alone
+};
+
+struct SimLaunch {
+  std::string program;
+  std::string tail;  // without the length byte and carriage return
+};
+
+struct SimConfig {
+  // Adapter answers; the default is a VGA on a colour monitor.
+  bool displayCombination = true;
+  uint8_t combinationCode = 0x08;
+  bool egaBios = true;
+  uint8_t egaMemory = 0x03;
+  uint8_t egaMonochrome = 0;
+  uint16_t crtcPort = 0x03D4;
+  uint8_t modelByte = 0xFC;
+  bool statusBit7Toggles = false;
+  uint8_t charHeight = 16;
+  uint8_t videoControl = 0x61;
+  uint8_t videoMode = 3;
+
+  uint8_t cursorRow = 0;  // 0-based, where "DOS" left it
+  uint8_t cursorCol = 0;
+  uint16_t cursorShape = 0x0E0F;
+
+  uint16_t freeParagraphs = 0x8000;  // 512 KiB above the program
+
+  // Clock at power-on; it runs with virtual time.
+  int year = 2026, month = 12, day = 20;
+  int hours = 12, minutes = 0, seconds = 0, hundredths = 0;
+
+  std::string tail;                      // command tail as typed
+  std::vector<std::string> environment;  // "NAME=value"
+
+  std::vector<SimKey> keys;
+
+  // What a launch answers (DOS error code) and where it leaves the cursor.
+  uint8_t launchResult = 0;
+  uint8_t launchCursorRow = 12;
+  uint8_t launchCursorCol = 0;
+  // Virtual time a launched command takes, in milliseconds.
+  uint32_t launchMilliseconds = 0;
+
+  // Virtual microseconds that one poll without waiting costs.
+  uint32_t pollMicroseconds = 20;
+  // A run that lasts longer than this in virtual time is stopped
+  // (simRun returns kSimTimedOut).
+  uint32_t limitSeconds = 3600;
+};
+
+constexpr int kSimReturned = -1;  // the body returned
+constexpr int kSimTimedOut = -2;  // virtual time ran past limitSeconds
+
+// A fresh machine with this configuration (pcPowerOn). The console and the
+// window system are started by the test (see tests/support/program.h).
+void simPowerOn(const SimConfig& config);
+
+// Runs `body` until it returns or the program ends. Returns the exit status,
+// kSimReturned or kSimTimedOut.
+int simRun(void (*body)());
+
+// Queue more keys (relative ticks are absolute since power-on).
+void simAddKey(uint32_t tick, uint16_t key);
+// Virtual time since power-on.
+uint64_t simMicroseconds();
+uint32_t simTicks();
+
+// The screen, read from video memory of the current mode. Rows and columns
+// are 1-based here, as the window system counts them.
+uint16_t simCell(int row, int col);
+std::string simRowText(int row);           // characters as bytes, all columns
+std::string simRowAttrs(int row);          // attributes as two hex digits each
+uint8_t simAttr(int row, int col);
+
+// What happened.
+struct SimLog {
+  int bells = 0;
+  std::vector<SimLaunch> launches;
+  std::vector<uint8_t> modeSets;      // rows after each mode set
+  int shows = 0;                      // hostShow calls
+  int exitStatus = -1;
+};
+const SimLog& simLog();
+
+// Called on every hostShow (each VwRefresh ends with one, since it sets the
+// cursor). Tests use it to record animation frames.
+void simOnShow(std::function<void()> observer);
+// Called when a launch happens, before it returns.
+void simOnLaunch(std::function<void()> observer);

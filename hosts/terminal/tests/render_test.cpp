@@ -1,0 +1,700 @@
+#include "hosts/terminal/render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/cp437.h"
+
+namespace {
+
+// Fake capabilities: every sequence is ESC followed by a readable tag in
+// angle brackets, so a test can both read the output and replay it.
+constexpr char kEsc = '\x1b';
+
+std::string tag(const std::string& body) { return std::string(1, kEsc) + "<" + body + ">"; }
+
+TerminalCaps fakeCaps(int colors = 16) {
+  TerminalCaps caps;
+  caps.moveTo = [](int row, int col) {
+    return tag("M" + std::to_string(row) + "," + std::to_string(col));
+  };
+  caps.setForeground = [](int color) { return tag("F" + std::to_string(color)); };
+  caps.setBackground = [](int color) { return tag("B" + std::to_string(color)); };
+  caps.resetAttributes = tag("0");
+  caps.bold = tag("b");
+  caps.blink = tag("k");
+  caps.reverse = tag("r");
+  caps.underline = tag("u");
+  caps.hideCursor = tag("h");
+  caps.showCursor = tag("s");
+  caps.cursorStyle = [](int style) { return tag("S" + std::to_string(style)); };
+  caps.resetCursorStyle = tag("Se");
+  caps.colors = colors;
+  caps.utf8 = true;
+  return caps;
+}
+
+// Output with the ESC bytes dropped, for comparing with literal text.
+std::string readable(const std::string& out) {
+  std::string result;
+  for (char ch : out) {
+    if (ch != kEsc) result += ch;
+  }
+  return result;
+}
+
+// A PC screen owned by the test.
+struct FakeScreen {
+  int rows = 25;
+  int cols = 80;
+  std::vector<uint16_t> cells = std::vector<uint16_t>(25 * 80, 0x0720);
+  std::vector<uint8_t> touched = std::vector<uint8_t>(25 * 80, 0);
+  bool mono = false;
+  uint8_t cursorRow = 0;
+  uint8_t cursorCol = 0;
+  uint16_t cursorShape = kCursorOff;
+  uint8_t charHeight = 16;
+
+  void put(int row, int col, const std::string& text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const size_t index = static_cast<size_t>(row * cols + col) + i;
+      cells[index] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
+      touched[index] = 1;
+    }
+  }
+  void touchAll() { std::fill(touched.begin(), touched.end(), 1); }
+  PcScreen view() const {
+    PcScreen screen{};
+    screen.cells = cells.data();
+    screen.rows = static_cast<uint8_t>(rows);
+    screen.cols = static_cast<uint8_t>(cols);
+    screen.mono = mono;
+    screen.touched = touched.data();
+    screen.cursorRow = cursorRow;
+    screen.cursorCol = cursorCol;
+    screen.cursorShape = cursorShape;
+    screen.charHeight = charHeight;
+    return screen;
+  }
+};
+
+// A terminal that understands the fake capabilities: it keeps what every
+// cell shows, counts writes per cell and notes anything a real terminal
+// would get wrong (raw control bytes, writing past the right edge).
+struct FakeTerminal {
+  struct Look {
+    long glyph = ' ';
+    int foreground = -1;
+    int background = -1;
+    bool bold = false, blink = false, reverse = false, underline = false;
+    bool operator==(const Look&) const = default;
+  };
+  int rows, cols;
+  std::vector<Look> cells;
+  std::vector<int> writes;
+  Look pen;
+  int row = -1, col = -1;
+  bool cursorVisible = true;
+  int cursorStyle = 0;
+  std::vector<std::string> faults;
+
+  FakeTerminal(int r, int c)
+      : rows(r), cols(c), cells(static_cast<size_t>(r * c)), writes(static_cast<size_t>(r * c)) {}
+
+  const Look& at(int r, int c) const { return cells[static_cast<size_t>(r * cols + c)]; }
+  int writesAt(int r, int c) const { return writes[static_cast<size_t>(r * cols + c)]; }
+
+  void sequence(const std::string& body) {
+    const char kind = body[0];
+    const std::string args = body.substr(1);
+    if (kind == 'M') {
+      row = std::stoi(args);
+      col = std::stoi(args.substr(args.find(',') + 1));
+    } else if (kind == 'F') {
+      pen.foreground = std::stoi(args);
+    } else if (kind == 'B') {
+      pen.background = std::stoi(args);
+    } else if (body == "0") {
+      const long glyph = pen.glyph;
+      pen = Look{};
+      pen.glyph = glyph;
+    } else if (body == "b") {
+      pen.bold = true;
+    } else if (body == "k") {
+      pen.blink = true;
+    } else if (body == "r") {
+      pen.reverse = true;
+    } else if (body == "u") {
+      pen.underline = true;
+    } else if (body == "h") {
+      cursorVisible = false;
+    } else if (body == "s") {
+      cursorVisible = true;
+    } else if (kind == 'S' && body != "Se") {
+      cursorStyle = std::stoi(args);
+    } else if (body == "Se") {
+      cursorStyle = 0;
+    } else if (body == "[" || body == "]" || body == "E") {
+      // sync and el are checked by the tests that offer them
+    } else {
+      faults.push_back("unknown sequence " + body);
+    }
+  }
+
+  void glyph(long cp) {
+    if (row < 0 || col < 0) {
+      faults.push_back("glyph at an unknown cursor position");
+      return;
+    }
+    if (row >= rows || col >= cols) {
+      faults.push_back("glyph outside the terminal or relying on wrap at " +
+                       std::to_string(row) + "," + std::to_string(col));
+      return;
+    }
+    Look look = pen;
+    look.glyph = cp;
+    cells[static_cast<size_t>(row * cols + col)] = look;
+    ++writes[static_cast<size_t>(row * cols + col)];
+    ++col;
+  }
+
+  void feed(const std::string& out) {
+    for (size_t i = 0; i < out.size();) {
+      const auto byte = static_cast<unsigned char>(out[i]);
+      if (byte == static_cast<unsigned char>(kEsc)) {
+        const size_t end = out.find('>', i);
+        if (i + 1 >= out.size() || out[i + 1] != '<' || end == std::string::npos) {
+          faults.push_back("raw escape byte");
+          ++i;
+          continue;
+        }
+        sequence(out.substr(i + 2, end - i - 2));
+        i = end + 1;
+        continue;
+      }
+      if (byte < 0x20 || byte == 0x7F) {
+        faults.push_back("raw control byte " + std::to_string(byte));
+        ++i;
+        continue;
+      }
+      size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      long cp = byte < 0x80 ? byte : byte < 0xE0 ? (byte & 0x1F) : byte < 0xF0 ? (byte & 0x0F) : (byte & 0x07);
+      for (size_t k = 1; k < length && i + k < out.size(); ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3F);
+      }
+      glyph(cp);
+      i += length;
+    }
+  }
+};
+
+// The code point a cell's character shows as.
+long glyphOf(uint8_t ch) {
+  const std::string utf8 = cp437ToUtf8(ch);
+  FakeTerminal decoder(1, 1);
+  decoder.row = decoder.col = 0;
+  decoder.feed(utf8);
+  return decoder.at(0, 0).glyph;
+}
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The look a colour cell must have on a 16-colour terminal.
+FakeTerminal::Look colourLook(uint16_t cell) {
+  FakeTerminal::Look look;
+  const int attr = cell >> 8;
+  look.glyph = glyphOf(static_cast<uint8_t>(cell & 0xFF));
+  look.foreground = kPcToAnsi[attr & 7] + ((attr & 8) ? 8 : 0);
+  look.background = kPcToAnsi[(attr >> 4) & 7];
+  look.blink = (attr & 0x80) != 0;
+  return look;
+}
+
+// The renderer, a PC screen and a terminal of the given size, and a frame step.
+struct Rig {
+  FakeScreen screen;
+  FakeTerminal terminal;
+  ScreenRenderer renderer;
+  std::string last;
+
+  explicit Rig(TerminalCaps caps = fakeCaps(), int termRows = 30, int termCols = 100)
+      : terminal(termRows, termCols), renderer(std::move(caps)) {
+    renderer.setTerminalSize(termRows, termCols);
+  }
+  std::string frame() {
+    last = renderer.render(screen.view());
+    terminal.feed(last);
+    return last;
+  }
+};
+
+std::string moveTag(int row, int col) {
+  return "<M" + std::to_string(row) + "," + std::to_string(col) + ">";
+}
+
+// --- the diff -------------------------------------------------------------
+
+TEST(RenderDiff, FirstFrameDrawsTouchedCellsOnly) {
+  Rig rig;
+  rig.screen.put(0, 0, "AB", 0x1F);
+  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F15><B4>AB<h>");
+}
+
+TEST(RenderDiff, UnchangedFrameWritesNothing) {
+  Rig rig;
+  rig.screen.put(3, 10, "Hello", 0x07);
+  rig.screen.cursorShape = 0x0E0F;
+  rig.screen.cursorRow = 4;
+  ASSERT_NE(rig.frame(), "");
+  EXPECT_EQ(rig.frame(), "");
+  // Writing the same content again is no change either.
+  rig.screen.put(3, 10, "Hello", 0x07);
+  EXPECT_EQ(rig.frame(), "");
+}
+
+TEST(RenderDiff, WritesOnlyTheChangedRuns) {
+  Rig rig;
+  rig.screen.touchAll();
+  rig.frame();
+  rig.screen.put(5, 20, "xyz", 0x07);
+  rig.screen.put(9, 0, "q", 0x07);
+  // The blanks before never needed an ink, so the first letter sets one.
+  EXPECT_EQ(readable(rig.frame()), moveTag(5, 20) + "<F7>xyz" + moveTag(9, 0) + "q");
+}
+
+TEST(RenderDiff, ShortGapIsRewrittenInsteadOfMoving) {
+  Rig rig;
+  rig.screen.touchAll();
+  rig.frame();
+  rig.screen.put(2, 10, "a", 0x07);
+  rig.screen.put(2, 12, "b", 0x07);  // one unchanged blank between
+  rig.screen.put(2, 40, "c", 0x07);  // far away: a move
+  EXPECT_EQ(readable(rig.frame()), moveTag(2, 10) + "<F7>a b" + moveTag(2, 40) + "c");
+}
+
+TEST(RenderDiff, ColourChangesOnlyWhereTheColourChanges) {
+  Rig rig;
+  rig.screen.put(0, 0, "AAA", 0x07);
+  rig.screen.put(0, 3, "BBB", 0x0C);
+  rig.screen.put(0, 6, "CC", 0x4C);
+  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F7><B0>AAA<F9>BBB<B1>CC<h>");
+}
+
+TEST(RenderDiff, BlanksKeepTheForegroundInForce) {
+  Rig rig;
+  rig.screen.put(0, 0, "A", 0x07);
+  rig.screen.put(0, 1, " ", 0x0E);  // yellow blank: looks like any blank
+  rig.screen.put(0, 2, "B", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F7><B0>A B<h>");
+}
+
+TEST(RenderDiff, UntouchedCellsAreNeverWritten) {
+  Rig rig;
+  // Cells the program never wrote hold garbage; the terminal keeps what the
+  // shell left there.
+  for (auto& cell : rig.screen.cells) cell = 0x4E41;
+  rig.screen.put(1, 1, "ok", 0x07);
+  rig.frame();
+  rig.renderer.forget();
+  rig.frame();
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const bool touched = r == 1 && (c == 1 || c == 2);
+      EXPECT_EQ(rig.terminal.writesAt(r, c) > 0, touched) << r << "," << c;
+    }
+  }
+}
+
+TEST(RenderDiff, ForgetRedrawsEveryTouchedCell) {
+  Rig rig;
+  rig.screen.put(0, 0, "abc", 0x07);
+  rig.screen.put(24, 79, "z", 0x70);
+  rig.frame();
+  EXPECT_EQ(rig.frame(), "");
+  rig.renderer.forget();
+  const std::string again = readable(rig.frame());
+  EXPECT_EQ(again, "<M0,0><0><F7><B0>abc<M24,79><F0><B7>z<h>");
+}
+
+TEST(RenderDiff, ClipsToTheTerminalSize) {
+  Rig rig(fakeCaps(), 10, 30);
+  rig.screen.touchAll();
+  for (int r = 0; r < 25; ++r) rig.screen.put(r, 0, std::string(80, 'x'), 0x07);
+  rig.screen.cursorShape = 0x0607;
+  rig.screen.cursorRow = 20;  // below the terminal: not shown
+  rig.frame();
+  EXPECT_TRUE(rig.terminal.faults.empty()) << rig.terminal.faults[0];
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 30; ++c) EXPECT_EQ(rig.terminal.at(r, c).glyph, 'x');
+  }
+  EXPECT_FALSE(rig.terminal.cursorVisible);
+}
+
+TEST(RenderDiff, GrowingTheTerminalDrawsWhatWasClipped) {
+  Rig rig(fakeCaps(), 10, 30);
+  rig.screen.put(20, 50, "far", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<h>");
+  rig.renderer.setTerminalSize(30, 100);
+  EXPECT_NE(readable(rig.frame()).find("<M20,50>"), std::string::npos);
+}
+
+TEST(RenderDiff, MovesAfterTheLastColumn) {
+  // The cursor's column after the right edge differs between terminals.
+  Rig rig(fakeCaps(), 25, 80);
+  rig.screen.put(0, 78, "ab", 0x07);
+  rig.screen.put(1, 0, "c", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<M0,78><0><F7><B0>ab<M1,0>c<h>");
+}
+
+TEST(RenderDiff, BottomRightCellSkippedWhenItWouldScroll) {
+  TerminalCaps caps = fakeCaps();
+  caps.lastCellScrolls = true;
+  Rig rig(std::move(caps), 25, 80);
+  rig.screen.put(24, 78, "ab", 0x07);
+  rig.frame();
+  EXPECT_EQ(rig.terminal.writesAt(24, 78), 1);
+  EXPECT_EQ(rig.terminal.writesAt(24, 79), 0);
+}
+
+// How a cell must look on the terminal of each random-frame variant.
+enum class Variant { Colours16, Colours8, Monochrome };
+
+FakeTerminal::Look expectedLook(uint16_t cell, Variant variant) {
+  if (variant == Variant::Colours16) return colourLook(cell);
+  FakeTerminal::Look look;
+  const int attr = cell >> 8;
+  look.glyph = glyphOf(static_cast<uint8_t>(cell & 0xFF));
+  look.blink = (attr & 0x80) != 0;
+  look.bold = (attr & 0x08) != 0;
+  if (variant == Variant::Colours8) {
+    look.foreground = kPcToAnsi[attr & 7];
+    look.background = kPcToAnsi[(attr >> 4) & 7];
+    return look;
+  }
+  if ((attr & 0x77) == 0) return FakeTerminal::Look{};
+  look.underline = (attr & 0x77) == 0x01;
+  look.reverse = (attr & 0x77) == 0x70;
+  return look;
+}
+
+// A blank shows only its background, underline and reverse.
+bool looksAlike(const FakeTerminal::Look& got, const FakeTerminal::Look& want) {
+  if (want.glyph != ' ' || want.reverse || want.underline) return got == want;
+  return got.glyph == ' ' && got.background == want.background && !got.reverse &&
+         !got.underline;
+}
+
+class RandomFrames : public testing::TestWithParam<Variant> {};
+
+// Random frames replayed on the fake terminal: whatever the program writes,
+// the terminal ends up showing every touched cell exactly, nothing else is
+// written, and no byte a terminal would misread gets through.
+TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen) {
+  const Variant variant = GetParam();
+  std::mt19937 random(437);
+  Rig rig(fakeCaps(variant == Variant::Colours16 ? 16 : variant == Variant::Colours8 ? 8 : 256),
+          25, 80);
+  rig.screen.mono = variant == Variant::Monochrome;
+  rig.screen.cursorShape = 0x0607;
+  std::vector<bool> everTouched(25 * 80, false);
+  for (int frame = 0; frame < 300; ++frame) {
+    const int changes = static_cast<int>(random() % 40);
+    for (int i = 0; i < changes; ++i) {
+      const int row = static_cast<int>(random() % 25);
+      const int col = static_cast<int>(random() % 80);
+      const int length = static_cast<int>(random() % 12) + 1;
+      const uint8_t attr = static_cast<uint8_t>(random() % 8 == 0 ? random() : 0x17);
+      for (int k = 0; k < length && col + k < 80; ++k) {
+        const size_t index = static_cast<size_t>(row * 80 + col + k);
+        rig.screen.cells[index] = static_cast<uint16_t>(static_cast<unsigned>(attr) << 8 | (random() & 0xFFu));
+        rig.screen.touched[index] = static_cast<uint8_t>(random() % 16 != 0);
+        if (rig.screen.touched[index] != 0) everTouched[index] = true;
+      }
+    }
+    rig.screen.cursorRow = static_cast<uint8_t>(random() % 25);
+    rig.screen.cursorCol = static_cast<uint8_t>(random() % 80);
+    if (frame % 50 == 0) rig.renderer.forget();
+    rig.frame();
+    ASSERT_TRUE(rig.terminal.faults.empty()) << rig.terminal.faults[0];
+    for (int r = 0; r < 25; ++r) {
+      for (int c = 0; c < 80; ++c) {
+        const size_t index = static_cast<size_t>(r * 80 + c);
+        if (rig.screen.touched[index] == 0) continue;
+        const FakeTerminal::Look want = expectedLook(rig.screen.cells[index], variant);
+        const FakeTerminal::Look& got = rig.terminal.at(r, c);
+        ASSERT_TRUE(looksAlike(got, want)) << "frame " << frame << " at " << r << "," << c;
+      }
+    }
+    ASSERT_EQ(rig.terminal.row, rig.screen.cursorRow);
+    ASSERT_EQ(rig.terminal.col, rig.screen.cursorCol);
+  }
+  // Cells never touched were never written.
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      if (rig.terminal.writesAt(r, c) > 0) {
+        EXPECT_TRUE(everTouched[static_cast<size_t>(r * 80 + c)]) << r << "," << c;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RandomFrames,
+                         testing::Values(Variant::Colours16, Variant::Colours8,
+                                         Variant::Monochrome));
+
+// --- characters -----------------------------------------------------------
+
+TEST(RenderGlyphs, ControlCharactersBecomeGlyphs) {
+  Rig rig;
+  std::string all;
+  for (int ch = 0; ch < 32; ++ch) all += static_cast<char>(ch);
+  all += '\x7f';
+  rig.screen.put(0, 0, all, 0x07);
+  const std::string out = rig.frame();
+  EXPECT_TRUE(rig.terminal.faults.empty()) << rig.terminal.faults[0];
+  EXPECT_NE(out.find("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂"), std::string::npos);
+}
+
+TEST(RenderGlyphs, AsciiFallbackForALocaleWithoutUtf8) {
+  TerminalCaps caps = fakeCaps();
+  caps.utf8 = false;
+  Rig rig(std::move(caps));
+  rig.screen.put(0, 0, "\xc9\xcd\xbb\x01\x07\x1b\x7f\x82", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F7><B0>+=+o*<^e<h>");
+  EXPECT_TRUE(rig.terminal.faults.empty());
+}
+
+// --- colours --------------------------------------------------------------
+
+TEST(RenderColours, PcColoursInAnsiOrder) {
+  struct Case {
+    int colors;
+    int pc;
+    int foreground;  // ANSI number sent for the foreground
+    bool bold;
+    int background;  // ANSI number sent when used as background (pc < 8)
+  };
+  const Case cases[] = {
+      {16, 0, 0, false, 0},   {16, 1, 4, false, 4},  {16, 2, 2, false, 2},
+      {16, 3, 6, false, 6},   {16, 4, 1, false, 1},  {16, 5, 5, false, 5},
+      {16, 6, 3, false, 3},   {16, 7, 7, false, 7},  {16, 8, 8, false, -1},
+      {16, 9, 12, false, -1}, {16, 10, 10, false, -1}, {16, 11, 14, false, -1},
+      {16, 12, 9, false, -1}, {16, 13, 13, false, -1}, {16, 14, 11, false, -1},
+      {16, 15, 15, false, -1}, {256, 14, 11, false, -1},
+      // Eight colours: intense foregrounds are the base colour in bold.
+      {8, 1, 4, false, 4},    {8, 9, 4, true, -1},   {8, 14, 3, true, -1},
+      {8, 15, 7, true, -1},
+  };
+  for (const Case& c : cases) {
+    Rig rig(fakeCaps(c.colors));
+    rig.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc));
+    rig.frame();
+    const FakeTerminal::Look& look = rig.terminal.at(0, 0);
+    EXPECT_EQ(look.foreground, c.foreground) << c.colors << " colours, PC " << c.pc;
+    EXPECT_EQ(look.bold, c.bold) << c.colors << " colours, PC " << c.pc;
+    if (c.background >= 0) {
+      Rig back(fakeCaps(c.colors));
+      back.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc << 4));
+      back.frame();
+      EXPECT_EQ(back.terminal.at(0, 0).background, c.background) << "PC " << c.pc;
+    }
+  }
+}
+
+TEST(RenderColours, Bit7Blinks) {
+  Rig rig;
+  rig.screen.put(0, 0, "B", 0x9E);
+  rig.screen.put(0, 1, "n", 0x1E);
+  rig.frame();
+  EXPECT_TRUE(rig.terminal.at(0, 0).blink);
+  EXPECT_EQ(rig.terminal.at(0, 0).background, 4);
+  EXPECT_EQ(rig.terminal.at(0, 0).foreground, 11);
+  EXPECT_FALSE(rig.terminal.at(0, 1).blink);
+}
+
+TEST(RenderColours, MonochromeAttributes) {
+  struct Case {
+    uint8_t attr;
+    bool visible;
+    bool underline, reverse, bold, blink;
+  };
+  const Case cases[] = {
+      {0x00, false, false, false, false, false}, {0x08, false, false, false, false, false},
+      {0x80, false, false, false, false, false}, {0x88, false, false, false, false, false},
+      {0x07, true, false, false, false, false},  {0x0F, true, false, false, true, false},
+      {0x87, true, false, false, false, true},   {0x01, true, true, false, false, false},
+      {0x09, true, true, false, true, false},    {0x81, true, true, false, false, true},
+      {0x70, true, false, true, false, false},   {0x78, true, false, true, true, false},
+      {0xF0, true, false, true, false, true},    {0x17, true, false, false, false, false},
+      {0x71, true, false, false, false, false},  {0x02, true, false, false, false, false},
+  };
+  // A monochrome adapter, and a colour adapter on a terminal without colours.
+  for (int variant = 0; variant < 2; ++variant) {
+    for (const Case& c : cases) {
+      Rig rig(fakeCaps(variant == 0 ? 256 : 0));
+      rig.screen.mono = variant == 0;
+      rig.screen.put(0, 0, "M", c.attr);
+      rig.frame();
+      const FakeTerminal::Look& look = rig.terminal.at(0, 0);
+      const std::string what = "attribute " + std::to_string(c.attr) + " variant " + std::to_string(variant);
+      EXPECT_EQ(look.glyph, c.visible ? 'M' : ' ') << what;
+      EXPECT_EQ(look.underline, c.underline) << what;
+      EXPECT_EQ(look.reverse, c.reverse) << what;
+      EXPECT_EQ(look.bold, c.bold) << what;
+      EXPECT_EQ(look.blink, c.blink) << what;
+      EXPECT_EQ(look.foreground, -1) << what;
+      EXPECT_EQ(look.background, -1) << what;
+    }
+  }
+}
+
+TEST(RenderColours, TakingAnAttributeAwayResets) {
+  Rig rig(fakeCaps(0));
+  rig.screen.mono = true;
+  rig.screen.put(0, 0, "U", 0x01);
+  rig.screen.put(0, 1, "n", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><u>U<0>n<h>");
+}
+
+// --- cursor ---------------------------------------------------------------
+
+TEST(RenderCursor, HiddenWhenTheShapeIsOff) {
+  Rig rig;
+  rig.screen.cursorShape = kCursorOff;
+  EXPECT_EQ(readable(rig.frame()), "<h>");
+  EXPECT_EQ(rig.frame(), "");
+  // Bit 5 of the start line alone switches it off too.
+  rig.screen.cursorShape = 0x2607;
+  EXPECT_EQ(rig.frame(), "");
+}
+
+TEST(RenderCursor, ShownAtTheHardwareCursor) {
+  Rig rig;
+  rig.screen.cursorShape = 0x0E0F;
+  rig.screen.cursorRow = 7;
+  rig.screen.cursorCol = 12;
+  EXPECT_EQ(readable(rig.frame()), "<S3><M7,12><s>");
+  EXPECT_EQ(rig.frame(), "");
+  rig.screen.cursorCol = 13;
+  EXPECT_EQ(readable(rig.frame()), "<M7,13>");
+  rig.screen.cursorShape = kCursorOff;
+  EXPECT_EQ(readable(rig.frame()), "<h>");
+  rig.screen.cursorShape = 0x0E0F;
+  EXPECT_EQ(readable(rig.frame()), "<s>");  // same style, same place
+}
+
+TEST(RenderCursor, ReturnsAfterDrawing) {
+  Rig rig;
+  rig.screen.cursorShape = 0x0E0F;
+  rig.screen.cursorRow = 3;
+  rig.screen.cursorCol = 40;
+  rig.frame();
+  rig.screen.put(10, 0, "x", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<M10,0><0><F7><B0>x<M3,40>");
+}
+
+TEST(RenderCursor, StyleFollowsTheShape) {
+  struct Case {
+    uint16_t shape;
+    uint8_t charHeight;
+    int style;  // 1 blinking block, 3 blinking underline
+  };
+  const Case cases[] = {
+      {0x0607, 8, 3},  {0x0707, 8, 3},  {0x0C0D, 14, 3}, {0x0B0C, 14, 3},
+      {0x0E0F, 16, 3}, {0x0F0F, 16, 3}, {0x0607, 0, 3},  {0x0007, 8, 1},
+      {0x0407, 8, 1},  {0x000D, 14, 1}, {0x070F, 16, 1}, {0x0307, 8, 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.screen.cursorShape = c.shape;
+    rig.screen.charHeight = c.charHeight;
+    rig.frame();
+    EXPECT_EQ(rig.terminal.cursorStyle, c.style)
+        << "shape " << std::hex << c.shape << " height " << std::dec << int(c.charHeight);
+  }
+}
+
+TEST(RenderCursor, StyleSentOnlyWhenItChanges) {
+  Rig rig;
+  rig.screen.cursorShape = 0x0607;
+  rig.screen.charHeight = 8;
+  EXPECT_EQ(readable(rig.frame()), "<S3><M0,0><s>");
+  rig.screen.cursorShape = 0x0707;  // still an underline
+  EXPECT_EQ(rig.frame(), "");
+  rig.screen.cursorShape = 0x0007;
+  EXPECT_EQ(readable(rig.frame()), "<S1>");
+}
+
+TEST(RenderCursor, NoStyleWithoutTheCapability) {
+  TerminalCaps caps = fakeCaps();
+  caps.cursorStyle = nullptr;
+  Rig rig(std::move(caps));
+  rig.screen.cursorShape = 0x0607;
+  EXPECT_EQ(readable(rig.frame()), "<M0,0><s>");
+}
+
+// --- frames, leaving, clearing -------------------------------------------
+
+TEST(RenderFrame, WrappedInSynchronizedOutput) {
+  TerminalCaps caps = fakeCaps();
+  caps.syncBegin = tag("[");
+  caps.syncEnd = tag("]");
+  Rig rig(std::move(caps));
+  rig.screen.put(0, 0, "A", 0x07);
+  EXPECT_EQ(readable(rig.frame()), "<[><M0,0><0><F7><B0>A<h><]>");
+  EXPECT_EQ(rig.frame(), "");
+}
+
+TEST(RenderFrame, LeaveRestoresTheTerminal) {
+  Rig rig;
+  rig.screen.put(0, 0, "A", 0x1E);
+  rig.screen.cursorRow = 22;
+  rig.screen.cursorCol = 5;
+  rig.frame();
+  EXPECT_EQ(readable(rig.renderer.leave(rig.screen.view())), "<0><Se><M22,5><s>");
+}
+
+TEST(RenderFrame, ClearAreaBlanksTheFront) {
+  Rig rig(fakeCaps(), 30, 100);
+  rig.screen.put(0, 0, "stale", 0x1E);
+  rig.frame();
+  const std::string clear = rig.renderer.clearArea(25, 80);
+  rig.terminal.feed(clear);
+  EXPECT_EQ(rig.terminal.at(0, 0).glyph, ' ');
+  EXPECT_EQ(rig.terminal.at(24, 79).background, 0);
+  EXPECT_EQ(rig.terminal.writesAt(25, 0), 0);
+  EXPECT_EQ(rig.terminal.writesAt(0, 80), 0);
+  // A cleared screen that the program then marks written needs no drawing.
+  std::fill(rig.screen.cells.begin(), rig.screen.cells.end(), 0x0720);
+  rig.screen.touchAll();
+  EXPECT_EQ(rig.frame(), "");
+}
+
+TEST(RenderFrame, ClearAreaUsesClearToEndOnlyAtTheRightEdge) {
+  struct Case {
+    int termCols;
+    bool backColorErase;
+    bool mono;
+    bool expectErase;
+  };
+  const Case cases[] = {
+      {100, true, false, false},  // el would clear beyond the PC screen
+      {80, true, false, true},
+      {80, false, false, false},  // el would fill with the default background
+      {80, false, true, true},    // ... which is the monochrome blank
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = fakeCaps(c.mono ? 0 : 16);
+    caps.clearToEnd = tag("E");
+    caps.backColorErase = c.backColorErase;
+    ScreenRenderer renderer(std::move(caps));
+    renderer.setTerminalSize(25, c.termCols);
+    const std::string out = readable(renderer.clearArea(25, 80));
+    EXPECT_EQ(out.find("<E>") != std::string::npos, c.expectErase) << c.termCols;
+  }
+}
+
+}  // namespace

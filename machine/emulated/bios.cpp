@@ -1,0 +1,213 @@
+// The BIOS video and keyboard services and the BIOS data area.
+#include "machine/emulated/pc_state.h"
+
+namespace {
+
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint16_t kBlankCell = 0x0720;  // a blank in light grey on black
+constexpr uint8_t kTextCols = 80;
+constexpr uint8_t kRows25 = 25;
+constexpr uint8_t kRows43 = 43;
+constexpr uint8_t kEga43CharHeight = 8;
+constexpr uint8_t kEgaAnswers = 0x1A;    // AL after a supported AX=1A00h
+
+// The cursor the BIOS sets with a mode: two lines at the cell's bottom.
+uint16_t underlineFor(uint8_t charHeight) {
+  if (charHeight < 2) return 0x0001;
+  return static_cast<uint16_t>(((charHeight - 2) << 8) | (charHeight - 1));
+}
+
+uint8_t cursorRow() {
+  return static_cast<uint8_t>(pcPeekWord(kBiosDataSegment, kBdaCursorPos) >> 8);
+}
+uint8_t cursorCol() {
+  return static_cast<uint8_t>(pcPeekWord(kBiosDataSegment, kBdaCursorPos));
+}
+void storeCursor(uint8_t row, uint8_t col) {
+  pcPokeWord(kBiosDataSegment, kBdaCursorPos,
+             static_cast<uint16_t>((row << 8) | col));
+}
+
+// Records a text mode of `rows` rows in the BIOS data area and blanks its
+// page.
+void layOutTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
+  pcPokeByte(kBiosDataSegment, kBdaVideoMode, mode);
+  pcPokeWord(kBiosDataSegment, kBdaScreenCols, kTextCols);
+  pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1,
+             static_cast<uint8_t>(rows - 1));
+  pcPokeWord(kBiosDataSegment, kBdaCharHeight, charHeight);
+  pc.screenRows = rows;
+  pc.screenCols = kTextCols;
+  pcFillCells(biosVideoSegment(), 0, kBlankCell,
+              static_cast<uint16_t>(rows * kTextCols));
+}
+
+// Sets up a text page of `rows` rows, blank, cursor home.
+void startTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
+  layOutTextPage(mode, rows, charHeight);
+  storeCursor(0, 0);
+  pcPokeWord(kBiosDataSegment, kBdaCursorShape, underlineFor(charHeight));
+  pc.screenChanged = true;
+  hostModeSet(rows);
+}
+
+uint8_t keyCount() {
+  return static_cast<uint8_t>((pc.keyTail + kKeyBufferSize - pc.keyHead) %
+                              kKeyBufferSize);
+}
+
+}  // namespace
+
+void biosPowerOn() {
+  const HostSetup& s = pc.setup;
+  uint8_t mode = s.videoMode == kModeMono80 ? kModeMono80 : kModeColor80;
+  pcPokeWord(kBiosDataSegment, kBdaCrtcPort, s.crtcPort);
+  pcPokeByte(kBiosDataSegment, kBdaVideoControl, s.videoControl);
+  // What the screen showed before the program is not known to video
+  // memory; it holds blanks and no cell counts as written.
+  layOutTextPage(mode, kRows25, s.charHeight);
+  pcForgetTouched();
+  uint8_t row = s.cursorRow < kRows25 ? s.cursorRow : kRows25 - 1;
+  uint8_t col = s.cursorCol < kTextCols ? s.cursorCol : kTextCols - 1;
+  storeCursor(row, col);
+  pcPokeWord(kBiosDataSegment, kBdaCursorShape, s.cursorShape);
+  pc.screenChanged = false;
+}
+
+void biosSetVideoMode(uint8_t mode) {
+  if (mode != kModeColor80 && mode != kModeMono80) return;
+  startTextPage(mode, kRows25, pc.setup.charHeight);
+}
+
+bool biosSetEga43Rows() {
+  if (!pc.setup.egaBios) return false;
+  // An EGA on a monochrome display gets its 43 rows in mode 7: switching to
+  // the colour mode would move the screen away from B000h.
+  uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
+                     ? kModeMono80
+                     : kModeColor80;
+  startTextPage(mode, kRows43, kEga43CharHeight);
+  return true;
+}
+
+void biosSetCursorShape(uint16_t shape) {
+  pcPokeWord(kBiosDataSegment, kBdaCursorShape, shape);
+  pc.screenChanged = true;
+  hostShow();
+}
+
+void biosSetCursorPosition(uint8_t row, uint8_t col) {
+  storeCursor(row, col);
+  pc.screenChanged = true;
+  hostShow();
+}
+
+void biosGetCursor(uint8_t& row, uint8_t& col, uint16_t& shape) {
+  row = cursorRow();
+  col = cursorCol();
+  shape = pcPeekWord(kBiosDataSegment, kBdaCursorShape);
+}
+
+void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                  uint8_t bottom, uint8_t right) {
+  if (bottom >= pc.screenRows) bottom = static_cast<uint8_t>(pc.screenRows - 1);
+  if (right >= pc.screenCols) right = static_cast<uint8_t>(pc.screenCols - 1);
+  if (top > bottom || left > right) return;
+  uint8_t height = static_cast<uint8_t>(bottom - top + 1);
+  uint8_t width = static_cast<uint8_t>(right - left + 1);
+  if (lines == 0 || lines > height) lines = height;
+  uint16_t segment = biosVideoSegment();
+  uint16_t stride = static_cast<uint16_t>(pc.screenCols * 2);
+  uint16_t blank = static_cast<uint16_t>((attr << 8) | ' ');
+  for (uint8_t row = top; row <= bottom; ++row) {
+    uint16_t to = static_cast<uint16_t>(row * stride + left * 2);
+    if (row + lines <= bottom) {
+      uint16_t from = static_cast<uint16_t>(to + lines * stride);
+      pcMoveCells(segment, to, segment, from, width);
+    } else {
+      pcFillCells(segment, to, blank, width);
+    }
+  }
+}
+
+void biosTeletype(uint8_t ch) {
+  uint8_t row = cursorRow();
+  uint8_t col = cursorCol();
+  switch (ch) {
+    case kBell:
+      hostBell();
+      return;
+    case kBackspace:
+      if (col > 0) --col;
+      break;
+    case kCarriageReturn:
+      col = 0;
+      break;
+    case kLineFeed:
+      ++row;
+      break;
+    default: {
+      uint16_t offset = static_cast<uint16_t>((row * pc.screenCols + col) * 2);
+      pcPokeByte(biosVideoSegment(), offset, ch);
+      if (++col >= pc.screenCols) {
+        col = 0;
+        ++row;
+      }
+      break;
+    }
+  }
+  if (row >= pc.screenRows) {
+    // The teletype scrolls the whole screen in the colour of the cell at
+    // the cursor, as the BIOS does.
+    row = static_cast<uint8_t>(pc.screenRows - 1);
+    uint16_t offset = static_cast<uint16_t>((row * pc.screenCols + col) * 2 + 1);
+    uint8_t attr = pcPeekByte(biosVideoSegment(), offset);
+    biosScrollUp(1, attr, 0, 0, row, static_cast<uint8_t>(pc.screenCols - 1));
+  }
+  storeCursor(row, col);
+  pc.screenChanged = true;
+}
+
+uint8_t biosReadDisplayCombination(uint8_t& bl) {
+  if (!pc.setup.displayCombination) return 0x00;
+  bl = pc.setup.combinationCode;
+  return kEgaAnswers;
+}
+
+void biosEgaInformation(uint8_t& bl, uint8_t& bh) {
+  if (!pc.setup.egaBios) return;
+  bl = pc.setup.egaMemory;
+  bh = pc.setup.egaMonochrome;
+}
+
+uint8_t biosScreenRows() { return pc.screenRows; }
+uint8_t biosScreenCols() { return pc.screenCols; }
+
+uint16_t biosVideoSegment() {
+  return pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
+             ? kMonoVideoSegment
+             : kColorVideoSegment;
+}
+
+bool biosTestKey(uint16_t& key) {
+  // An empty buffer gives the processor away for a moment; either way the
+  // host gets to deliver its news (ticks, keys).
+  hostPoll(keyCount() == 0 ? kEmptyKeyboardWaitMs : 0);
+  if (keyCount() == 0) return false;
+  key = pc.keyBuffer[pc.keyHead];
+  return true;
+}
+
+uint16_t biosReadKey() {
+  hostPoll(0);
+  while (keyCount() == 0) hostPoll(kKeyWaitSliceMs);
+  uint16_t key = pc.keyBuffer[pc.keyHead];
+  pc.keyHead = static_cast<uint8_t>((pc.keyHead + 1) % kKeyBufferSize);
+  return key;
+}
+
+// Used by DOS to empty the buffer.
+void biosDropKeys() { pc.keyHead = pc.keyTail; }

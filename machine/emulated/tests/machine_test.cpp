@@ -1,0 +1,368 @@
+// The emulated PC on the simulated host: memory arena, BIOS data area,
+// keyboard buffer, ticks, video memory tracking and the DOS services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
+
+namespace {
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void powerOn() { simPowerOn(config); }
+
+  uint16_t largestFree() {
+    uint16_t segment = 0, largest = 0;
+    uint8_t error = 0;
+    EXPECT_FALSE(dosAllocate(0xFFFF, segment, largest, error));
+    EXPECT_EQ(error, kDosNotEnoughMemory);
+    return largest;
+  }
+
+  SimConfig config;
+};
+
+TEST_F(MachineTest, BiosDataAreaHoldsWhatTheHostReports) {
+  config.crtcPort = 0x03B4;
+  config.charHeight = 14;
+  config.videoControl = 0x01;
+  config.modelByte = 0x9A;
+  config.videoMode = 7;
+  powerOn();
+  EXPECT_EQ(pcPeekWord(kBiosDataSegment, kBdaCrtcPort), 0x03B4);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 14);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVideoControl), 0x01);
+  EXPECT_EQ(pcPeekByte(kRomSegment, kRomModelByte), 0x9A);
+  EXPECT_EQ(biosVideoSegment(), kMonoVideoSegment);
+  EXPECT_EQ(biosScreenRows(), 25);
+  EXPECT_EQ(biosScreenCols(), 80);
+}
+
+TEST_F(MachineTest, ProgramSegmentPrefixHoldsTailAndEnvironment) {
+  config.tail = "/43 X";
+  config.environment = {"PATH=/bin", "COMSPEC=/bin/sh"};
+  powerOn();
+  uint16_t psp = dosProgramSegment();
+  EXPECT_EQ(pcPeekByte(psp, kPspTail), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pcBytes(psp, kPspTail + 1)), 5),
+            "/43 X");
+  EXPECT_EQ(pcPeekByte(psp, kPspTail + 6), 13);
+  uint16_t env = pcPeekWord(psp, kPspEnvironment);
+  const char* block = reinterpret_cast<const char*>(pcBytes(env, 0));
+  EXPECT_STREQ(block, "PATH=/bin");
+  EXPECT_STREQ(block + 10, "COMSPEC=/bin/sh");
+  EXPECT_EQ(block[26], 0) << "the list ends with an empty entry";
+}
+
+TEST_F(MachineTest, ArenaAllocatesSplitsAndJoinsBlocks) {
+  config.freeParagraphs = 1000;
+  powerOn();
+  EXPECT_EQ(largestFree(), 1000);
+
+  uint16_t a = 0, b = 0, largest = 0;
+  uint8_t error = 0;
+  ASSERT_TRUE(dosAllocate(250, a, largest, error));
+  ASSERT_TRUE(dosAllocate(250, b, largest, error));
+  EXPECT_EQ(b, a + 251) << "each block has its control block below it";
+  EXPECT_EQ(largestFree(), 1000 - 502);
+
+  ASSERT_TRUE(dosRelease(a, error));
+  EXPECT_EQ(largestFree(), 1000 - 502) << "the freed hole is smaller than the tail";
+  ASSERT_TRUE(dosRelease(b, error));
+  EXPECT_EQ(largestFree(), 1000) << "free neighbours join again";
+
+  EXPECT_FALSE(dosRelease(b, error)) << "a block cannot be released twice";
+  EXPECT_EQ(error, kDosInvalidBlock);
+  EXPECT_FALSE(dosRelease(0x1234, error));
+  EXPECT_EQ(error, kDosInvalidBlock);
+}
+
+TEST_F(MachineTest, ProgramBlockGrowsAndShrinks) {
+  config.freeParagraphs = 2000;
+  powerOn();
+  uint16_t psp = dosProgramSegment();
+  uint16_t largest = 0;
+  uint8_t error = 0;
+  EXPECT_FALSE(dosResize(psp, 0xFFFF, largest, error));
+  EXPECT_EQ(largest, kProgramImageParagraphs + 1 + 2000);
+  ASSERT_TRUE(dosResize(psp, largest, largest, error));
+  EXPECT_EQ(largestFree(), 0);
+
+  // Giving back 502 paragraphs leaves room for exactly two blocks of 250.
+  ASSERT_TRUE(dosResize(psp, kProgramImageParagraphs + 1 + 2000 - 502, largest, error));
+  uint16_t a = 0, b = 0, c = 0;
+  EXPECT_TRUE(dosAllocate(250, a, largest, error));
+  EXPECT_TRUE(dosAllocate(250, b, largest, error));
+  EXPECT_FALSE(dosAllocate(1, c, largest, error));
+}
+
+// Random allocations, releases and program-block resizes: after each one the
+// chain still runs from the environment's block to the top of memory in
+// order, every block held is owned and no two overlap.
+TEST_F(MachineTest, ArenaChainStaysWholeUnderRandomUse) {
+  config.freeParagraphs = 0x4000;
+  powerOn();
+  const uint16_t psp = dosProgramSegment();
+  const uint16_t first =
+      static_cast<uint16_t>(pcPeekWord(psp, kPspEnvironment) - 1);
+  std::vector<std::pair<uint16_t, uint16_t>> held;  // segment, size asked
+  uint16_t programSize = kProgramImageParagraphs;
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % range;
+  };
+  uint32_t chainEnd = 0;
+  for (int step = 0; step < 3000; ++step) {
+    uint16_t segment = 0, largest = 0;
+    uint8_t error = 0;
+    switch (next(3)) {
+      case 0: {
+        uint16_t size = static_cast<uint16_t>(next(0x600));
+        if (dosAllocate(size, segment, largest, error)) {
+          held.push_back({segment, size});
+        } else {
+          ASSERT_EQ(error, kDosNotEnoughMemory) << step;
+          ASSERT_LT(largest, size) << step;
+        }
+        break;
+      }
+      case 1:
+        if (!held.empty()) {
+          size_t i = next(static_cast<uint32_t>(held.size()));
+          ASSERT_TRUE(dosRelease(held[i].first, error)) << step;
+          held.erase(held.begin() + static_cast<long>(i));
+        }
+        break;
+      default: {
+        uint16_t size =
+            static_cast<uint16_t>(kProgramImageParagraphs + next(0x2000));
+        if (dosResize(psp, size, largest, error)) {
+          programSize = size;
+        } else {
+          ASSERT_EQ(error, kDosNotEnoughMemory) << step;
+          ASSERT_LT(largest, size) << step;
+          ASSERT_GE(largest, programSize) << step;
+        }
+        break;
+      }
+    }
+    // Walk the chain as DOS lays it out.
+    uint16_t mcb = first;
+    size_t seen = 0;
+    bool programSeen = false;
+    for (;;) {
+      uint8_t type = pcPeekByte(mcb, 0);
+      ASSERT_TRUE(type == 'M' || type == 'Z') << step;
+      uint16_t owner = pcPeekWord(mcb, 1);
+      uint16_t size = pcPeekWord(mcb, 3);
+      uint16_t block = static_cast<uint16_t>(mcb + 1);
+      if (block == psp) {
+        programSeen = true;
+        ASSERT_EQ(size, programSize) << step;
+      }
+      for (const auto& h : held) {
+        if (h.first == block) {
+          ++seen;
+          ASSERT_EQ(owner, psp) << step;
+          ASSERT_GE(size, h.second) << step;
+        }
+      }
+      uint32_t end = static_cast<uint32_t>(block) + size;
+      if (type == 'Z') {
+        if (chainEnd == 0) chainEnd = end;
+        ASSERT_EQ(end, chainEnd) << step << ": the chain covers all memory";
+        break;
+      }
+      mcb = static_cast<uint16_t>(end);
+    }
+    ASSERT_TRUE(programSeen) << step;
+    ASSERT_EQ(seen, held.size()) << step << ": every block held is in the chain";
+  }
+}
+
+TEST_F(MachineTest, DamagedArenaIsReportedNotWalked) {
+  powerOn();
+  uint16_t a = 0, largest = 0;
+  uint8_t error = 0;
+  ASSERT_TRUE(dosAllocate(16, a, largest, error));
+  pcPokeByte(static_cast<uint16_t>(a - 1), 0, 'X');
+  uint16_t b = 0;
+  EXPECT_FALSE(dosAllocate(16, b, largest, error));
+  EXPECT_EQ(error, kDosArenaTrashed);
+}
+
+TEST_F(MachineTest, KeyboardBufferHoldsFifteenKeys) {
+  powerOn();
+  for (uint16_t i = 0; i < 15; ++i) EXPECT_TRUE(pcKeyDown(static_cast<uint16_t>('a' + i)));
+  EXPECT_FALSE(pcKeyDown('z')) << "full is an answer; the host keeps the key";
+  EXPECT_TRUE(pcKeyDown(0)) << "a shift key alone types nothing";
+  for (uint16_t i = 0; i < 15; ++i) EXPECT_EQ(biosReadKey(), 'a' + i);
+}
+
+TEST_F(MachineTest, ScriptedKeysArriveAtTheirTicks) {
+  config.keys = {{18, 'x'}};
+  powerOn();
+  uint16_t key = 0;
+  EXPECT_FALSE(biosTestKey(key));
+  EXPECT_EQ(biosReadKey(), 'x');
+  EXPECT_GE(simTicks(), 18u);
+}
+
+namespace {
+int hookedTicks = 0;
+void countTick() { ++hookedTicks; }
+}  // namespace
+
+TEST_F(MachineTest, TicksReachTheHookedHandlerAndWaitWhileInterruptsAreOff) {
+  powerOn();
+  hookedTicks = 0;
+  dosSetVector(kVectorTimer, countTick);
+  pcTimerTicks(3);
+  EXPECT_EQ(hookedTicks, 3);
+  pcDisableInterrupts();
+  pcTimerTicks(2);
+  EXPECT_EQ(hookedTicks, 3);
+  pcEnableInterrupts();
+  EXPECT_EQ(hookedTicks, 5);
+  dosSetVector(kVectorTimer, nullptr);
+}
+
+TEST_F(MachineTest, TickCountWrapsAtMidnight) {
+  powerOn();
+  uint32_t nearMidnight = kTicksPerDay - 1;
+  std::memcpy(pcBytes(kBiosDataSegment, kBdaTimerTicks), &nearMidnight, 4);
+  pcTimerTicks(2);
+  uint32_t ticks = 0;
+  std::memcpy(&ticks, pcBytes(kBiosDataSegment, kBdaTimerTicks), 4);
+  EXPECT_EQ(ticks, 1u);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaMidnight), 1);
+}
+
+TEST_F(MachineTest, VideoWritesAreTrackedCellByCell) {
+  powerOn();
+  PcScreen screen = pcScreen();
+  EXPECT_EQ(screen.touched[0], 0) << "the screen before the program is unknown";
+  pcTakeScreenChanged();
+  pcPokeWord(kColorVideoSegment, 2 * (80 + 5), 0x1F41);
+  EXPECT_TRUE(pcTakeScreenChanged());
+  EXPECT_EQ(screen.touched[85], 1);
+  EXPECT_EQ(screen.touched[84], 0);
+  pcFillCells(0x2000, 0, 0x0720, 100);
+  EXPECT_FALSE(pcTakeScreenChanged()) << "ordinary memory is not the screen";
+  pcForgetTouched();
+  EXPECT_EQ(screen.touched[85], 0);
+}
+
+TEST_F(MachineTest, BlockMovesAndFillsStopAtTheEndOfTheirSegment) {
+  powerOn();
+  // Two cells fit below 2000:FFFF; the paragraph after it stays untouched.
+  pcPokeWord(0x3000, 0, 0x1234);
+  pcFillCells(0x2000, 0xFFFC, 0x0741, 4);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFFFC), 0x0741);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFFFE), 0x0741);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  pcMoveCells(0x2000, 0xFFFE, 0x1000, 0, 3);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  // An odd offset writes exactly there.
+  pcFillCells(0x2000, 0x0101, 0x0742, 1);
+  EXPECT_EQ(pcPeekByte(0x2000, 0x0100), 0);
+  EXPECT_EQ(pcPeekWord(0x2000, 0x0101), 0x0742);
+  // The largest counts at the top of the map stay inside it.
+  pcFillCells(0xFFFF, 0xFFF0, 0x0720, 0xFFFF);
+  EXPECT_EQ(pcPeekWord(0xFFFF, 0xFFFE), 0x0720);
+  pcMoveCells(0x1000, 0, 0xFFFF, 0x0010, 0xFFFF);
+  EXPECT_EQ(pcPeekWord(0x1000, 0xFFEE), 0x0720);
+  pcMoveCells(0xFFFF, 0x0010, 0xF000, 0, 0xFFFF);
+}
+
+TEST_F(MachineTest, ScrollMovesRowsUpAndBlanksTheBottom) {
+  powerOn();
+  for (uint16_t row = 0; row < 25; ++row) {
+    pcFillCells(kColorVideoSegment, static_cast<uint16_t>(row * 160),
+                static_cast<uint16_t>(0x0700 | ('A' + row)), 80);
+  }
+  biosScrollUp(1, 0x4F, 0, 0, 23, 79);
+  EXPECT_EQ(simRowText(1), std::string(80, 'B'));
+  EXPECT_EQ(simRowText(24), std::string(80, ' '));
+  EXPECT_EQ(simAttr(24, 1), 0x4F);
+  EXPECT_EQ(simRowText(25), std::string(80, 'Y')) << "rows outside the region stay";
+  biosScrollUp(0, 0x07, 0, 0, 200, 200);  // clamped to the screen
+  EXPECT_EQ(simRowText(25), std::string(80, ' '));
+}
+
+TEST_F(MachineTest, TeletypeRingsTheBellAndWritesGlyphs) {
+  powerOn();
+  biosSetCursorPosition(2, 78);
+  biosTeletype(7);
+  EXPECT_EQ(simLog().bells, 1);
+  biosTeletype(11);
+  biosTeletype('x');
+  EXPECT_EQ(simCell(3, 79) & 0xFF, 11);
+  EXPECT_EQ(simCell(3, 80) & 0xFF, 'x');
+  uint8_t row = 0, col = 0;
+  uint16_t shape = 0;
+  biosGetCursor(row, col, shape);
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(col, 0);
+}
+
+TEST_F(MachineTest, StatusRegisterRetraceBitToggles) {
+  powerOn();
+  uint16_t port = 0x03DA;
+  uint8_t first = pcInPort(port) & kStatusRetrace;
+  uint8_t second = pcInPort(port) & kStatusRetrace;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(pcInPort(0x0060), 0xFF);
+}
+
+TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
+  config.egaBios = false;
+  powerOn();
+  EXPECT_FALSE(biosSetEga43Rows());
+  EXPECT_EQ(biosScreenRows(), 25);
+
+  config.egaBios = true;
+  powerOn();
+  EXPECT_TRUE(biosSetEga43Rows());
+  EXPECT_EQ(biosScreenRows(), 43);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 8);
+  biosSetVideoMode(kModeColor80);
+  EXPECT_EQ(biosScreenRows(), 25);
+}
+
+TEST_F(MachineTest, Ega43RowsOnAMonochromeDisplayStayInMode7) {
+  config.combinationCode = 0x05;
+  config.egaMonochrome = 1;
+  config.crtcPort = 0x03B4;
+  config.charHeight = 14;
+  config.videoMode = kModeMono80;
+  powerOn();
+  ASSERT_TRUE(biosSetEga43Rows());
+  EXPECT_EQ(biosScreenRows(), 43);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVideoMode), kModeMono80);
+  EXPECT_EQ(biosVideoSegment(), kMonoVideoSegment);
+  EXPECT_TRUE(pcScreen().mono);
+}
+
+TEST_F(MachineTest, ExecNeedsFreeMemoryForTheInterpreter) {
+  config.freeParagraphs = 0x100;
+  powerOn();
+  const uint8_t program[] = "\\COMMAND.COM";
+  const uint8_t tail[] = {0, 13};
+  EXPECT_EQ(dosExec(program, tail), kDosNotEnoughMemory);
+  EXPECT_TRUE(simLog().launches.empty());
+
+  config.freeParagraphs = 0x8000;
+  powerOn();
+  EXPECT_EQ(dosExec(program, tail), kDosOk);
+  ASSERT_EQ(simLog().launches.size(), 1u);
+  EXPECT_EQ(simLog().launches[0].program, "\\COMMAND.COM");
+}
+
+}  // namespace

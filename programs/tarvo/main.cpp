@@ -1,0 +1,55 @@
+// tarvo: runs a command at a chosen time of day, on a PC whose screen is
+// the user's terminal.
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "app/tarvo.h"
+#include "console/console.h"
+#include "machine/machine.h"
+#include "hosts/terminal/terminal_host.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tarvo [/43]\n"
+    "Runs a command line at a chosen time of day.\n"
+    "\n"
+    "Enter the start time as HH:MM:SS and the command line when asked; at\n"
+    "that time the command runs through COMSPEC (or /bin/sh). Esc while\n"
+    "waiting ends the program without running anything.\n"
+    "\n"
+    "  /43            use 43 rows when the terminal has at least 43 and\n"
+    "                 shows colours\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Needs a terminal of at least 80 columns and 25 rows. NO_COLOR set makes\n"
+    "the screen monochrome.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--version") == 0) {
+      puts("tarvo " TARVO_VERSION);
+      return 0;
+    }
+    if (!tail.empty()) tail += ' ';
+    tail += argv[i];
+  }
+  // Longer than DOS allows: cut, as COMMAND.COM would.
+  if (tail.size() > kMaxTail) tail.resize(kMaxTail);
+
+  if (!terminalStart(tail.c_str())) return 1;
+  pcPowerOn();
+  consoleStart();
+  TarvoMain();
+}
