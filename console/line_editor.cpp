@@ -10,12 +10,9 @@
 namespace consoleInternal {
 namespace {
 
-constexpr uint8_t kBlank = 0x20;
-constexpr uint8_t kBellChar = 7;
 constexpr uint8_t kTabStop = 8;
 constexpr uint8_t kQuote = '"';
 constexpr uint8_t kComma = ',';
-constexpr uint8_t kLineFeed = 10;
 
 // Character codes of keys the editor acts on (Ctrl+letter is letter − 40h).
 constexpr uint8_t kCtrlA = 0x01;
@@ -25,12 +22,9 @@ constexpr uint8_t kCtrlD = 0x04;
 constexpr uint8_t kCtrlE = 0x05;
 constexpr uint8_t kCtrlF = 0x06;
 constexpr uint8_t kCtrlG = 0x07;
-constexpr uint8_t kCharBackspace = 0x08;
-constexpr uint8_t kCharTab = 0x09;
 constexpr uint8_t kCtrlJ = 0x0A;
 constexpr uint8_t kCtrlK = 0x0B;
 constexpr uint8_t kCtrlL = 0x0C;
-constexpr uint8_t kCharEnter = 0x0D;
 constexpr uint8_t kCtrlN = 0x0E;
 constexpr uint8_t kCtrlO = 0x0F;
 constexpr uint8_t kCtrlP = 0x10;
@@ -41,7 +35,6 @@ constexpr uint8_t kCtrlT = 0x14;
 constexpr uint8_t kCtrlU = 0x15;
 constexpr uint8_t kCtrlV = 0x16;
 constexpr uint8_t kCtrlZ = 0x1A;
-constexpr uint8_t kCharEsc = 0x1B;
 constexpr uint8_t kCtrlBackslash = 0x1C;
 constexpr uint8_t kCtrlRightBracket = 0x1D;
 constexpr uint8_t kCtrlCaret = 0x1E;
@@ -84,7 +77,7 @@ bool isWordChar(uint8_t ch) {
          (ch >= 'a' && ch <= 'z');
 }
 
-void bell() { dosWriteChar(kBellChar); }
+void bell() { dosWriteChar(kCharBell); }
 
 // Screen place of character `index` of the line (index may be length).
 void placeOf(uint16_t index, int16_t& row, int16_t& column) {
@@ -134,7 +127,7 @@ void redraw() {
     int16_t row = 0;
     int16_t column = 0;
     placeOf(i, row, column);
-    putCell(row, column, i < editor.length ? editor.chars[i] : kBlank);
+    putCell(row, column, i < editor.length ? editor.chars[i] : kCharBlank);
   }
   editor.shownLength = editor.length;
   uint8_t row = 0;
@@ -178,7 +171,7 @@ void typeTab() {
     bell();
     return;
   }
-  for (uint16_t i = 0; i < count; ++i) typeChar(kBlank);
+  for (uint16_t i = 0; i < count; ++i) typeChar(kCharBlank);
 }
 
 void deleteAt(uint16_t index) {
@@ -213,7 +206,7 @@ void moveRight() {
   if (editor.position < editor.length) {
     ++editor.position;
   } else if (editor.length < kMaxText) {
-    editor.chars[editor.length++] = kBlank;
+    editor.chars[editor.length++] = kCharBlank;
     ++editor.position;
   } else {
     bell();
@@ -249,7 +242,7 @@ Action actionOf(uint16_t key) {
   if (ch >= kFirstPrintable) return Action::kType;
   if (ch != 0) {
     switch (ch) {
-      case kCharEnter:
+      case kCharCarriageReturn:
         return Action::kEnter;
       case kCharBackspace:
         return Action::kBackspace;
@@ -438,7 +431,7 @@ String255 editLine() {
 }
 
 bool isSeparator(uint8_t ch) {
-  return ch == kBlank || ch == kCharTab || ch == kLineFeed;
+  return ch == kCharBlank || ch == kCharTab || ch == kCharLineFeed;
 }
 
 // One item of an entered line: a quoted text, or everything up to a comma
@@ -456,7 +449,7 @@ bool parseItem(const String255& line, String255& item) {
   } else {
     while (at < line.length && line.chars[at] != kComma) ++at;
     last = at;
-    while (last > first && line.chars[last - 1] == kBlank) --last;
+    while (last > first && line.chars[last - 1] == kCharBlank) --last;
   }
   while (at < line.length && isSeparator(line.chars[at])) ++at;
   item = String255{};

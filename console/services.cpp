@@ -43,7 +43,6 @@ constexpr uint32_t kParagraphBytes = 16;
 // runCommand: the longest command line a DOS command tail carries after
 // "/C " (127 characters in all).
 constexpr uint16_t kMaxCommandLine = 124;
-constexpr uint8_t kCarriageReturn = 0x0D;
 // The interpreter's path, zero-terminated.
 constexpr uint16_t kMaxProgramPath = 256;
 // DOS keeps an environment within 32 KiB.
@@ -55,7 +54,7 @@ constexpr char kDefaultInterpreter[] = "\\COMMAND.COM";
 // The program's name in fatal reports.
 constexpr char kModuleName[] = "TARVO";
 // The command tail at PSP:0080: a length byte, then at most 127 characters.
-constexpr uint16_t kTailCapacity = 127;
+constexpr uint16_t kTailCapacity = kTailBytes;
 
 struct Services {
   // Timer event.
@@ -331,7 +330,7 @@ String255 commandTail() {
   String255 text{};
   for (; at < length; ++at) {
     uint8_t ch = pcPeekByte(psp, static_cast<uint16_t>(kPspTail + 1 + at));
-    if (ch == kCarriageReturn) break;
+    if (ch == kCharCarriageReturn) break;
     if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
     appendChar(text, ch);
   }
@@ -394,7 +393,7 @@ void runCommand(Text commandLine) {
     }
   }
   tail[0] = length;
-  tail[1 + length] = kCarriageReturn;
+  tail[1 + length] = kCharCarriageReturn;
 
   uint8_t program[kMaxProgramPath];
   if (!findInterpreter(program)) fatalError(kIllegalFunctionCall, "runCommand");

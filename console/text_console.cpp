@@ -25,7 +25,6 @@ constexpr uint8_t kFallbackCharHeight = 8;
 constexpr uint8_t kMaxCharHeight = 32;
 // Display combination codes of an EGA (colour and monochrome monitor); the
 // EGA BIOS predates the display combination call altogether.
-constexpr uint8_t kDisplayCombinationSupported = 0x1A;
 constexpr uint8_t kCombinationEgaColour = 0x04;
 constexpr uint8_t kCombinationEgaMono = 0x05;
 // The EGA information call leaves BL at this value when there is no EGA BIOS.

@@ -57,6 +57,59 @@ constexpr uint8_t kModeMono80 = 7;
 // Cursor shape that switches the cursor off (start line 20h, end line 0).
 constexpr uint16_t kCursorOff = 0x2000;
 
+// A blank cell in light grey on black, as the BIOS clears the screen.
+constexpr uint16_t kBlankCell = 0x0720;
+
+// The command tail at PSP:0080 holds a length byte, at most 126 characters
+// and a carriage return: 127 bytes after the length.
+constexpr uint8_t kMaxTail = 126;
+constexpr uint8_t kTailBytes = kMaxTail + 1;
+
+// AL after INT 10h AX=1A00h when the BIOS knows the call.
+constexpr uint8_t kDisplayCombinationSupported = 0x1A;
+
+// ---------------------------------------------------------------------------
+// Control characters as the BIOS teletype and DOS treat them.
+constexpr uint8_t kCharBell = 0x07;
+constexpr uint8_t kCharBackspace = 0x08;
+constexpr uint8_t kCharTab = 0x09;
+constexpr uint8_t kCharLineFeed = 0x0A;
+constexpr uint8_t kCharCarriageReturn = 0x0D;
+constexpr uint8_t kCharEsc = 0x1B;
+constexpr uint8_t kCharBlank = 0x20;
+
+// ---------------------------------------------------------------------------
+// Keys as INT 16h returns them: scan code in the high byte, character code
+// in the low byte. Extended keys have character 0.
+constexpr uint8_t scanCodeOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+constexpr uint8_t charCodeOf(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+
+constexpr uint16_t kKeyShiftOnly = 0x0000;  // a key-down that types nothing
+constexpr uint16_t kKeyEsc = 0x011B;
+constexpr uint16_t kKeyBackspace = 0x0E08;
+constexpr uint16_t kKeyTab = 0x0F09;
+constexpr uint16_t kKeyShiftTab = 0x0F00;
+constexpr uint16_t kKeyEnter = 0x1C0D;
+constexpr uint16_t kKeyCtrlJ = 0x240A;  // Ctrl+Enter types a line feed
+constexpr uint16_t kKeyAltSpace = 0x3920;
+constexpr uint16_t kKeyF1 = 0x3B00;     // F1..F10 follow at 3C00h..4400h
+constexpr uint16_t kKeyF10 = 0x4400;
+constexpr uint16_t kKeyHome = 0x4700;
+constexpr uint16_t kKeyUp = 0x4800;
+constexpr uint16_t kKeyPgUp = 0x4900;
+constexpr uint16_t kKeyLeft = 0x4B00;
+constexpr uint16_t kKeyRight = 0x4D00;
+constexpr uint16_t kKeyEnd = 0x4F00;
+constexpr uint16_t kKeyDown = 0x5000;
+constexpr uint16_t kKeyPgDn = 0x5100;
+constexpr uint16_t kKeyIns = 0x5200;
+constexpr uint16_t kKeyDel = 0x5300;
+constexpr uint16_t kKeyCtrlLeft = 0x7300;
+constexpr uint16_t kKeyCtrlRight = 0x7400;
+constexpr uint16_t kKeyCtrlEnd = 0x7500;
+constexpr uint16_t kKeyF11 = 0x8500;
+constexpr uint16_t kKeyF12 = 0x8600;
+
 // Interrupt vectors the program hooks.
 constexpr uint8_t kVectorTimer = 0x08;
 constexpr uint8_t kVectorKeyboard = 0x09;

@@ -20,7 +20,6 @@ constexpr int16_t kAdapterMcga = 5;
 constexpr int16_t kAdapterVga = 6;
 
 // AL after read display combination when the BIOS supports it.
-constexpr uint8_t kCombinationSupported = 0x1A;
 // Active display combination codes that decide the adapter; the ranges in
 // between are EGA (up to 05h) and VGA (up to 08h), and the rest MCGA.
 constexpr uint8_t kCombinationMda = 0x01;
@@ -84,7 +83,7 @@ int16_t LowBitDisplay(uint8_t code) {
 
 void DisplayType(int16_t& adapter, int16_t& display) {
   uint8_t code = 0;
-  if (biosReadDisplayCombination(code) == kCombinationSupported) {
+  if (biosReadDisplayCombination(code) == kDisplayCombinationSupported) {
     if (code == kCombinationMda) {
       adapter = RetraceTest();
       display = kMonoDisplay;

@@ -14,7 +14,6 @@ constexpr uint8_t kFirstUserStyle = 5;
 constexpr uint8_t kFrameChars = 8;       // characters in one frame style
 constexpr uint8_t kHiddenFlag = 255;
 constexpr uint8_t kShadowRecolour = 255;  // shadow keeps the characters beneath
-constexpr uint8_t kBlank = 0x20;
 
 // Positions in a frame style.
 enum FramePart : uint8_t {

@@ -193,7 +193,7 @@ void ClearBuffer(WindowRecord& w) {
   // A record that never got a block has segment 0: the interrupt vectors.
   if (w.buffer == 0) return;
   const uint16_t blank =
-      static_cast<uint16_t>((MapAttribute(w.attr) << 8) | kBlank);
+      static_cast<uint16_t>((MapAttribute(w.attr) << 8) | kCharBlank);
   uint16_t* cells = BufferCells(w);
   const uint16_t count = static_cast<uint16_t>(w.rows * w.cols);
   for (uint16_t i = 0; i < count; ++i) cells[i] = blank;

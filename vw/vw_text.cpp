@@ -12,13 +12,8 @@
 
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kVerticalTab = 11;  // the BIOS writes its glyph on screen
 constexpr uint8_t kFormFeed = 12;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kTabStop = 8;
 
 constexpr int16_t kFlagOn = -1;
@@ -28,7 +23,7 @@ uint16_t CellOf(uint8_t ch, uint8_t attr) {
   return static_cast<uint16_t>((MapAttribute(attr) << 8) | ch);
 }
 
-uint16_t BlankOf(const WindowRecord& w) { return CellOf(kBlank, w.attr); }
+uint16_t BlankOf(const WindowRecord& w) { return CellOf(kCharBlank, w.attr); }
 
 // Cell number of (row, col) in w's buffer.
 uint16_t CellIndex(const WindowRecord& w, uint8_t row, uint8_t col) {
@@ -81,23 +76,23 @@ void NewLine(WindowRecord& w) {
 
 void PutChar(WindowRecord& w, uint8_t ch) {
   switch (ch) {
-    case kBell:
+    case kCharBell:
     case kVerticalTab:
       biosTeletype(ch);
       return;
-    case kBackspace:
+    case kCharBackspace:
       if (w.curCol > 0) --w.curCol;
       return;
-    case kTab: {
+    case kCharTab: {
       if (w.curCol + 1 >= w.cols) {
         NewLine(w);
         return;
       }
       const uint8_t spaces = static_cast<uint8_t>(kTabStop - w.curCol % kTabStop);
-      for (uint8_t i = 0; i < spaces; ++i) StoreChar(w, kBlank);
+      for (uint8_t i = 0; i < spaces; ++i) StoreChar(w, kCharBlank);
       return;
     }
-    case kLineFeed: {
+    case kCharLineFeed: {
       const uint8_t col = w.curCol;
       NewLine(w);
       w.curCol = col;
@@ -106,7 +101,7 @@ void PutChar(WindowRecord& w, uint8_t ch) {
     case kFormFeed:
       ClearBuffer(w);
       return;
-    case kCarriageReturn:
+    case kCharCarriageReturn:
       w.curCol = 0;
       return;
     default:

@@ -127,7 +127,7 @@ void hostPowerOn(HostSetup& s) {
   s.cursorCol = c.cursorCol;
   s.cursorShape = c.cursorShape;
   s.freeParagraphs = c.freeParagraphs;
-  size_t length = std::min<size_t>(c.tail.size(), 126);
+  size_t length = std::min<size_t>(c.tail.size(), kMaxTail);
   std::memcpy(s.tail, c.tail.data(), length);
   s.tailLength = static_cast<uint8_t>(length);
   s.environment = sim.environmentPointers.data();

@@ -15,26 +15,7 @@
 #include <string>
 #include <vector>
 
-// PC keys: scan code high, character low.
-constexpr uint16_t kKeyEnter = 0x1C0D;
-constexpr uint16_t kKeyEsc = 0x011B;
-constexpr uint16_t kKeyBackspace = 0x0E08;
-constexpr uint16_t kKeyTab = 0x0F09;
-constexpr uint16_t kKeyF1 = 0x3B00;
-constexpr uint16_t kKeyHome = 0x4700;
-constexpr uint16_t kKeyUp = 0x4800;
-constexpr uint16_t kKeyPgUp = 0x4900;
-constexpr uint16_t kKeyLeft = 0x4B00;
-constexpr uint16_t kKeyRight = 0x4D00;
-constexpr uint16_t kKeyEnd = 0x4F00;
-constexpr uint16_t kKeyDown = 0x5000;
-constexpr uint16_t kKeyPgDn = 0x5100;
-constexpr uint16_t kKeyIns = 0x5200;
-constexpr uint16_t kKeyDel = 0x5300;
-constexpr uint16_t kKeyCtrlLeft = 0x7300;
-constexpr uint16_t kKeyCtrlRight = 0x7400;
-constexpr uint16_t kKeyCtrlEnd = 0x7500;
-constexpr uint16_t kKeyShiftOnly = 0x0000;  // a key-down that types nothing
+#include "machine/machine.h"  // the PC keys (kKeyEnter ...)
 
 struct SimKey {
   uint32_t tick;  // delivered once the tick count since power-on reaches this

@@ -20,16 +20,16 @@ struct ModifiedKey {
 };
 
 constexpr ModifiedKey kModifiedKeys[] = {
-    {kPcUp, kPcUp, 0x8D00, 0x9800},
-    {kPcDown, kPcDown, 0x9100, 0xA000},
-    {kPcLeft, kPcLeft, 0x7300, 0x9B00},
-    {kPcRight, kPcRight, 0x7400, 0x9D00},
-    {kPcHome, kPcHome, 0x7700, 0x9700},
-    {kPcEnd, kPcEnd, 0x7500, 0x9F00},
-    {kPcPgUp, kPcPgUp, 0x8400, 0x9900},
-    {kPcPgDn, kPcPgDn, 0x7600, 0xA100},
-    {kPcIns, kPcIns, 0x9200, 0xA200},
-    {kPcDel, kPcDel, 0x9300, 0xA300},
+    {kKeyUp, kKeyUp, 0x8D00, 0x9800},
+    {kKeyDown, kKeyDown, 0x9100, 0xA000},
+    {kKeyLeft, kKeyLeft, 0x7300, 0x9B00},
+    {kKeyRight, kKeyRight, 0x7400, 0x9D00},
+    {kKeyHome, kKeyHome, 0x7700, 0x9700},
+    {kKeyEnd, kKeyEnd, 0x7500, 0x9F00},
+    {kKeyPgUp, kKeyPgUp, 0x8400, 0x9900},
+    {kKeyPgDn, kKeyPgDn, 0x7600, 0xA100},
+    {kKeyIns, kKeyIns, 0x9200, 0xA200},
+    {kKeyDel, kKeyDel, 0x9300, 0xA300},
     {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
     {0x3C00, 0x5500, 0x5F00, 0x6900},
     {0x3D00, 0x5600, 0x6000, 0x6A00},
@@ -40,10 +40,10 @@ constexpr ModifiedKey kModifiedKeys[] = {
     {0x4200, 0x5B00, 0x6500, 0x6F00},
     {0x4300, 0x5C00, 0x6600, 0x7000},
     {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
-    {kPcF11, 0x8700, 0x8900, 0x8B00},
-    {kPcF12, 0x8800, 0x8A00, 0x8C00},
-    {kPcTab, kPcShiftTab, 0x9400, 0xA500},
-    {kPcShiftTab, kPcShiftTab, kPcShiftTab, kPcShiftTab},
+    {kKeyF11, 0x8700, 0x8900, 0x8B00},
+    {kKeyF12, 0x8800, 0x8A00, 0x8C00},
+    {kKeyTab, kKeyShiftTab, 0x9400, 0xA500},
+    {kKeyShiftTab, kKeyShiftTab, kKeyShiftTab, kKeyShiftTab},
 };
 
 // Scan codes of the US keyboard for printable ASCII, 20h..7Eh.
@@ -73,13 +73,13 @@ struct ControlKey {
 };
 constexpr ControlKey kControlKeys[] = {
     {0x00, 0x0300},        // Ctrl+@ (Ctrl+2 on a PC)
-    {0x08, kPcBackspace},  // ^H: some terminals send it for Backspace
-    {0x09, kPcTab},       {0x0A, kPcCtrlJ},
-    {0x0D, kPcEnter},     {0x1C, 0x2B1C},  // Ctrl+Backslash
+    {0x08, kKeyBackspace},  // ^H: some terminals send it for Backspace
+    {0x09, kKeyTab},       {0x0A, kKeyCtrlJ},
+    {0x0D, kKeyEnter},     {0x1C, 0x2B1C},  // Ctrl+Backslash
     {0x1D, 0x1B1D},                        // Ctrl+]
     {0x1E, 0x071E},                        // Ctrl+^
     {0x1F, 0x0C1F},                        // Ctrl+_
-    {kDel, kPcBackspace},
+    {kDel, kKeyBackspace},
 };
 
 // Esc + a key typed quickly: the terminal's way of saying Alt. Letters are
@@ -112,13 +112,13 @@ struct TildeKey {
   uint8_t modifiers;  // implied by the number itself
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, kPcHome, 0},         {2, kPcIns, 0},          {3, kPcDel, 0},
-    {4, kPcEnd, 0},          {5, kPcPgUp, 0},         {6, kPcPgDn, 0},
-    {7, kPcHome, 0},         {8, kPcEnd, 0},          {11, 0x3B00, 0},
+    {1, kKeyHome, 0},         {2, kKeyIns, 0},          {3, kKeyDel, 0},
+    {4, kKeyEnd, 0},          {5, kKeyPgUp, 0},         {6, kKeyPgDn, 0},
+    {7, kKeyHome, 0},         {8, kKeyEnd, 0},          {11, 0x3B00, 0},
     {12, 0x3C00, 0},         {13, 0x3D00, 0},         {14, 0x3E00, 0},
     {15, 0x3F00, 0},         {17, 0x4000, 0},         {18, 0x4100, 0},
     {19, 0x4200, 0},         {20, 0x4300, 0},         {21, 0x4400, 0},
-    {23, kPcF11, 0},         {24, kPcF12, 0},         {25, 0x3D00, kModShift},
+    {23, kKeyF11, 0},         {24, kKeyF12, 0},         {25, 0x3D00, kModShift},
     {26, 0x3E00, kModShift}, {28, 0x3F00, kModShift}, {29, 0x4000, kModShift},
     {31, 0x4100, kModShift}, {32, 0x4200, kModShift}, {33, 0x4300, kModShift},
     {34, 0x4400, kModShift},
@@ -130,12 +130,12 @@ struct LetterKey {
   uint16_t key;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', kPcUp},   {'B', kPcDown}, {'C', kPcRight},    {'D', kPcLeft},
-    {'H', kPcHome}, {'F', kPcEnd},  {'P', 0x3B00},      {'Q', 0x3C00},
-    {'R', 0x3D00},  {'S', 0x3E00},  {'Z', kPcShiftTab},
+    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight},    {'D', kKeyLeft},
+    {'H', kKeyHome}, {'F', kKeyEnd},  {'P', 0x3B00},      {'Q', 0x3C00},
+    {'R', 0x3D00},  {'S', 0x3E00},  {'Z', kKeyShiftTab},
 };
 // rxvt: "CSI a..d" are Shift+arrows, "SS3 a..d" Ctrl+arrows.
-constexpr uint16_t kRxvtArrows[4] = {kPcUp, kPcDown, kPcRight, kPcLeft};
+constexpr uint16_t kRxvtArrows[4] = {kKeyUp, kKeyDown, kKeyRight, kKeyLeft};
 
 uint16_t letterKey(uint8_t final) {
   for (const LetterKey& entry : kLetterKeys) {
@@ -372,7 +372,7 @@ void KeyDecoder::escapeByte(uint8_t byte, uint32_t nowMs) {
     clearPending();
     if (byte == kEsc) {
       // Esc Esc: the first was a lone Esc, the second may start a sequence.
-      push(kPcEsc);
+      push(kKeyEsc);
       feedByte(byte, nowMs);
       return;
     }
@@ -380,7 +380,7 @@ void KeyDecoder::escapeByte(uint8_t byte, uint32_t nowMs) {
     if (alt != 0) {
       push(alt);
     } else {
-      push(kPcEsc);
+      push(kKeyEsc);
       feedByte(byte, nowMs);
     }
     return;
@@ -415,7 +415,7 @@ uint16_t KeyDecoder::decodeSequence() const {
   if (csi && pending_[2] == '[') {
     // Linux console F1..F5.
     if (final >= 'A' && final <= 'E') {
-      return static_cast<uint16_t>(kPcF1 + ((final - 'A') << 8));
+      return static_cast<uint16_t>(kKeyF1 + ((final - 'A') << 8));
     }
     return 0;
   }
@@ -430,7 +430,7 @@ uint16_t KeyDecoder::decodeSequence() const {
     if (final >= 'a' && final <= 'd') {
       return pcKeyWithModifiers(kRxvtArrows[final - 'a'], kModCtrl);
     }
-    if (final == 'M') return kPcEnter;  // keypad Enter
+    if (final == 'M') return kKeyEnter;  // keypad Enter
     uint16_t base = letterKey(final);
     if (base == 0) return 0;
     return pcKeyWithModifiers(base, mods);
@@ -457,7 +457,7 @@ uint16_t KeyDecoder::decodeSequence() const {
 
   uint16_t base = letterKey(final);
   if (base == 0) return 0;
-  if (base == kPcShiftTab) return kPcShiftTab;
+  if (base == kKeyShiftTab) return kKeyShiftTab;
   // "CSI X" or "CSI 1 ; m X". Anything else with these finals is not a key
   // (a cursor position report "CSI r ; c R" among them).
   // A modifier of 1 is no modifier, which xterm never sends: "CSI 1 ; 1 R"
@@ -475,7 +475,7 @@ void KeyDecoder::expire(uint32_t nowMs) {
   if ((matchExtra(key) & 1) == 0) {
     key = 0;
     if (pendingLength_ == 1) {
-      key = kPcEsc;
+      key = kKeyEsc;
     } else if (pendingLength_ == 2) {
       key = altKey(pending_[1]);  // Alt+[ or Alt+O
     }

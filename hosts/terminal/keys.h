@@ -8,7 +8,7 @@
 // kEscTimeoutMs have passed without another byte.
 //
 //   KeyDecoder decoder;
-//   decoder.addSequence(tigetstr("kcuu1"), kPcUp);   // before the first feed
+//   decoder.addSequence(tigetstr("kcuu1"), kKeyUp);   // before the first feed
 //   decoder.feed(bytes, count, nowMs);
 //   decoder.expire(nowMs);
 //   uint16_t key;
@@ -17,26 +17,7 @@
 
 #include <stdint.h>
 
-// PC keys the decoder produces that the host names.
-constexpr uint16_t kPcEnter = 0x1C0D;
-constexpr uint16_t kPcCtrlJ = 0x240A;
-constexpr uint16_t kPcBackspace = 0x0E08;
-constexpr uint16_t kPcTab = 0x0F09;
-constexpr uint16_t kPcShiftTab = 0x0F00;
-constexpr uint16_t kPcEsc = 0x011B;
-constexpr uint16_t kPcUp = 0x4800;
-constexpr uint16_t kPcDown = 0x5000;
-constexpr uint16_t kPcLeft = 0x4B00;
-constexpr uint16_t kPcRight = 0x4D00;
-constexpr uint16_t kPcHome = 0x4700;
-constexpr uint16_t kPcEnd = 0x4F00;
-constexpr uint16_t kPcPgUp = 0x4900;
-constexpr uint16_t kPcPgDn = 0x5100;
-constexpr uint16_t kPcIns = 0x5200;
-constexpr uint16_t kPcDel = 0x5300;
-constexpr uint16_t kPcF1 = 0x3B00;  // F1..F10 follow at 3C00h..4400h
-constexpr uint16_t kPcF11 = 0x8500;
-constexpr uint16_t kPcF12 = 0x8600;
+#include "machine/machine.h"
 
 // Modifier bits as xterm numbers them (its parameter is 1 + these bits).
 constexpr uint8_t kModShift = 1;

@@ -29,7 +29,6 @@ constexpr uint8_t kMdaVisibleBits = 0x77;  // MDA shows nothing when these are 0
 
 // A mode set leaves blanks in light grey on black.
 constexpr uint8_t kBlankAttribute = 0x07;
-constexpr uint16_t kBlankCell = 0x0720;
 
 // Unchanged cells between two runs are rewritten instead of moving the cursor
 // when that is shorter; a cursor address is rarely more than this many bytes.

@@ -3,9 +3,7 @@
 
 #include <stdint.h>
 
-// The longest DOS command tail: 127 bytes at PSP:0081 less the carriage
-// return.
-constexpr uint8_t kMaxTail = 126;
+#include "machine/machine.h"  // kMaxTail
 
 // Takes over the user's terminal for the PC: checks that standard input and
 // output are a terminal that terminfo knows and that it has at least 80 × 25

@@ -3,16 +3,10 @@
 
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint16_t kBlankCell = 0x0720;  // a blank in light grey on black
 constexpr uint8_t kTextCols = 80;
 constexpr uint8_t kRows25 = 25;
 constexpr uint8_t kRows43 = 43;
 constexpr uint8_t kEga43CharHeight = 8;
-constexpr uint8_t kEgaAnswers = 0x1A;    // AL after a supported AX=1A00h
 
 // The cursor the BIOS sets with a mode: two lines at the cell's bottom.
 uint16_t underlineFor(uint8_t charHeight) {
@@ -137,16 +131,16 @@ void biosTeletype(uint8_t ch) {
   uint8_t row = cursorRow();
   uint8_t col = cursorCol();
   switch (ch) {
-    case kBell:
+    case kCharBell:
       hostBell();
       return;
-    case kBackspace:
+    case kCharBackspace:
       if (col > 0) --col;
       break;
-    case kCarriageReturn:
+    case kCharCarriageReturn:
       col = 0;
       break;
-    case kLineFeed:
+    case kCharLineFeed:
       ++row;
       break;
     default: {
@@ -174,7 +168,7 @@ void biosTeletype(uint8_t ch) {
 uint8_t biosReadDisplayCombination(uint8_t& bl) {
   if (!pc.setup.displayCombination) return 0x00;
   bl = pc.setup.combinationCode;
-  return kEgaAnswers;
+  return kDisplayCombinationSupported;
 }
 
 void biosEgaInformation(uint8_t& bl, uint8_t& bh) {

@@ -22,8 +22,6 @@ constexpr uint16_t kArenaStart = 0x0600;
 constexpr uint16_t kMaxEnvironmentParagraphs = 0x0800;
 // A launch needs at least this much free memory for the interpreter.
 constexpr uint16_t kInterpreterParagraphs = 0x0400;
-constexpr uint16_t kMaxTail = 126;
-constexpr uint8_t kCarriageReturn = 13;
 
 uint8_t mcbType(uint16_t mcb) { return pcPeekByte(mcb, 0); }
 uint16_t mcbOwner(uint16_t mcb) { return pcPeekWord(mcb, kMcbOwner); }
@@ -175,7 +173,7 @@ void dosPowerOn() {
   uint8_t length = pc.setup.tailLength <= kMaxTail ? pc.setup.tailLength : kMaxTail;
   pcPokeByte(psp, kPspTail, length);
   memcpy(pcBytes(psp, kPspTail + 1), pc.setup.tail, length);
-  pcPokeByte(psp, static_cast<uint16_t>(kPspTail + 1 + length), kCarriageReturn);
+  pcPokeByte(psp, static_cast<uint16_t>(kPspTail + 1 + length), kCharCarriageReturn);
 }
 
 InterruptHandler dosGetVector(uint8_t vector) { return pc.vectors[vector]; }

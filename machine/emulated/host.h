@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "machine/machine.h"
+
 // What the "hardware" and "BIOS" are, read once at power-on.
 struct HostSetup {
   // Video BIOS answers (INT 10h AX=1A00h, AH=12h BL=10h).
@@ -28,8 +30,8 @@ struct HostSetup {
   // Conventional memory left free above the program, in paragraphs.
   uint16_t freeParagraphs;
 
-  // Text typed after the program name (at most 126 characters).
-  uint8_t tail[127];
+  // Text typed after the program name (at most kMaxTail characters).
+  uint8_t tail[kTailBytes];
   uint8_t tailLength;
   // Environment entries "NAME=value", null-terminated list.
   const char* const* environment;

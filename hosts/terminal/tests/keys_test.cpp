@@ -362,15 +362,15 @@ TEST(KeyDecoderTest, Latin1InputWhenTheLocaleIsNotUtf8) {
 TEST(KeyDecoderTest, TerminalStringsWinOverTheBuiltInForms) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.addSequence("\x1b[11~", 0x4400));  // odd, but terminfo
-  EXPECT_TRUE(decoder.addSequence("\x1b[G", kPcHome));   // rare but terminfo
-  EXPECT_TRUE(decoder.addSequence("\x1bOw", kPcEnd));
+  EXPECT_TRUE(decoder.addSequence("\x1b[G", kKeyHome));   // rare but terminfo
+  EXPECT_TRUE(decoder.addSequence("\x1bOw", kKeyEnd));
   EXPECT_EQ(decodeAll(decoder, "\x1b[11~\x1b[G\x1bOw"),
             (std::vector<uint16_t>{0x4400, 0x4700, 0x4F00}));
 }
 
 TEST(KeyDecoderTest, TerminalStringThatIsAPrefixWaitsForTheLongerOne) {
   KeyDecoder decoder;
-  decoder.addSequence("\x1b[1", kPcHome);
+  decoder.addSequence("\x1b[1", kKeyHome);
   decoder.addSequence("\x1b[1;5A", 0x8D00);
   EXPECT_EQ(decodeAll(decoder, "\x1b[1;5A"), std::vector<uint16_t>{0x8D00});
   EXPECT_EQ(decodeAll(decoder, "\x1b[1", 100), std::vector<uint16_t>{0x4700});
@@ -378,10 +378,10 @@ TEST(KeyDecoderTest, TerminalStringThatIsAPrefixWaitsForTheLongerOne) {
 
 TEST(KeyDecoderTest, TerminalStringsThatWouldBreakPlainKeysAreRefused) {
   KeyDecoder decoder;
-  EXPECT_FALSE(decoder.addSequence("\x08", kPcLeft));  // kcub1=^H
-  EXPECT_FALSE(decoder.addSequence("\x1b", kPcEsc));
-  EXPECT_FALSE(decoder.addSequence(nullptr, kPcUp));
-  EXPECT_FALSE(decoder.addSequence("", kPcUp));
+  EXPECT_FALSE(decoder.addSequence("\x08", kKeyLeft));  // kcub1=^H
+  EXPECT_FALSE(decoder.addSequence("\x1b", kKeyEsc));
+  EXPECT_FALSE(decoder.addSequence(nullptr, kKeyUp));
+  EXPECT_FALSE(decoder.addSequence("", kKeyUp));
   EXPECT_EQ(decodeAll(decoder, "\x08"), std::vector<uint16_t>{0x0E08});
 }
 
