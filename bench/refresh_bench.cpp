@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/services.h"
 #include "hosts/sim/sim_host.h"
 #include "vw/vw_internal.h"
 

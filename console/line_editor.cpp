@@ -3,8 +3,9 @@
 // edge and scrolls the text area when it reaches the bottom.
 #include <stdint.h>
 
-#include "console/console.h"
-#include "console/console_internal.h"
+#include "console/line_editor.h"
+#include "console/services_internal.h"
+#include "console/text_console_internal.h"
 #include "machine/machine.h"
 
 namespace consoleInternal {
@@ -127,7 +128,7 @@ void redraw() {
     int16_t row = 0;
     int16_t column = 0;
     placeOf(i, row, column);
-    putCell(row, column, i < editor.length ? editor.chars[i] : kCharBlank);
+    writeCell(row, column, i < editor.length ? editor.chars[i] : kCharBlank);
   }
   editor.shownLength = editor.length;
   uint8_t row = 0;
@@ -408,7 +409,7 @@ String255 editLine() {
   uint8_t column = 0;
   getCursor(row, column);
   if (column > kWidth) {
-    newLine();
+    advanceLine();
     getCursor(row, column);
   }
   editor = LineEditor{};
@@ -469,12 +470,12 @@ String255 inputItem(Text prompt) {
   for (;;) {
     putText(prompt, false);
     String255 line = editLine();
-    newLine();
+    advanceLine();
     String255 item{};
     if (parseItem(line, item)) return item;
-    newLine();
+    advanceLine();
     putText(textOf("Redo from start"), true);
-    newLine();
+    advanceLine();
   }
 }
 
@@ -482,6 +483,6 @@ String255 inputLine(Text prompt) {
   stepBoundary();
   putText(prompt, false);
   String255 line = editLine();
-  newLine();
+  advanceLine();
   return line;
 }

@@ -5,8 +5,9 @@
 // only at step boundaries.
 #include <stdint.h>
 
-#include "console/console.h"
-#include "console/console_internal.h"
+#include "console/services.h"
+#include "console/services_internal.h"
+#include "console/text_console_internal.h"
 #include "machine/machine.h"
 
 namespace consoleInternal {
@@ -75,7 +76,7 @@ struct Services {
   // Heap: the program block beyond the program image.
   uint16_t heapParagraphs;
   // Fatal state: 0 while the program runs normally.
-  uint8_t fatalError;
+  uint8_t fatalCode;
 };
 
 Services services;
@@ -188,15 +189,15 @@ bool findInterpreter(uint8_t (&path)[kMaxProgramPath]) {
 
 [[noreturn]] void fatalWithCode(uint8_t code, const char* message,
                                 const char* location) {
-  newLine();
+  advanceLine();
   putText(textOf(message), true);
   putText(textOf(" in "), true);
   putText(textOf("module "), true);
   putText(textOf(kModuleName), true);
   putText(textOf(" at "), true);
   putText(textOf(location), true);
-  newLine();
-  services.fatalError = code;
+  advanceLine();
+  services.fatalCode = code;
   finishProgram();
 }
 
@@ -227,13 +228,13 @@ void breakProgram() {
   // The entry is over: "Hit any key" is answered without a cursor.
   hideCursor();
   putText(textOf("*Break*"), true);
-  services.fatalError = kErrorBreak;
+  services.fatalCode = kErrorBreak;
   finishProgram();
 }
 
 void finishProgram() {
-  if (services.fatalError != 0) {
-    newLine();
+  if (services.fatalCode != 0) {
+    advanceLine();
     putText(textOf("Hit any key to return to system"), true);
     uint16_t start = pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
     for (uint16_t pass = 0; pass < kFatalSettleMaxPasses; ++pass) {
@@ -243,7 +244,7 @@ void finishProgram() {
     }
     dosFlushKeyboard();
     biosReadKey();
-    newLine();
+    advanceLine();
   }
   restoreStartupScreen();
   unhook();

@@ -4,8 +4,9 @@
 // kept out of the scrolling text area.
 #include <stdint.h>
 
-#include "console/console.h"
-#include "console/console_internal.h"
+#include "console/text_console.h"
+#include "console/services_internal.h"
+#include "console/text_console_internal.h"
 #include "machine/machine.h"
 
 namespace consoleInternal {
@@ -18,17 +19,9 @@ constexpr uint8_t kMinRows = 2;
 // The rows setScreenRows offers: the standard screen and the EGA/VGA 8×8 one.
 constexpr int16_t kStandardRows = 25;
 constexpr int16_t kEgaRows = 43;
-// A cursor start line with this bit set hides the cursor.
-constexpr uint8_t kShapeOffBit = 0x20;
 // Scan lines of a cell when the BIOS data area has no sane value.
 constexpr uint8_t kFallbackCharHeight = 8;
 constexpr uint8_t kMaxCharHeight = 32;
-// Display combination codes of an EGA (colour and monochrome monitor); the
-// EGA BIOS predates the display combination call altogether.
-constexpr uint8_t kCombinationEgaColour = 0x04;
-constexpr uint8_t kCombinationEgaMono = 0x05;
-// The EGA information call leaves BL at this value when there is no EGA BIOS.
-constexpr uint8_t kEgaInformationRequest = 0x10;
 
 struct TextConsole {
   uint8_t rows;          // screen rows; the text area is rows 1..rows − 1
@@ -44,7 +37,7 @@ struct TextConsole {
   uint16_t startupShape;  // cursor shape found at start
 };
 
-TextConsole text;
+TextConsole console;
 
 uint8_t clampRows(uint8_t rows) { return rows < kMinRows ? kMinRows : rows; }
 
@@ -54,24 +47,20 @@ uint8_t charHeight() {
   return static_cast<uint8_t>(height);
 }
 
-uint16_t shapeOf(uint8_t start, uint8_t end) {
-  return static_cast<uint16_t>((start << 8) | end);
-}
-
 // Overwrite mode: the start-up cursor (the user's normal underline) as long
 // as it fits the cell, else an underline on the cell's last two lines.
-// Insert mode: from the middle of the cell down to the same bottom line.
+// Insert mode: from the middle of the cell down to the same bottom text.
 uint16_t entryShape(bool insertMode) {
   uint8_t height = charHeight();
   uint8_t bottom = static_cast<uint8_t>(height - 1);
   uint8_t start = height >= 2 ? static_cast<uint8_t>(height - 2) : 0;
   uint8_t end = bottom;
-  if (text.lastLineCursor) {
+  if (console.lastLineCursor) {
     start = bottom;
   } else {
-    uint8_t startupStart = static_cast<uint8_t>(text.startupShape >> 8);
-    uint8_t startupEnd = static_cast<uint8_t>(text.startupShape & 0x1F);
-    if ((startupStart & kShapeOffBit) == 0 && startupStart <= startupEnd &&
+    uint8_t startupStart = static_cast<uint8_t>(console.startupShape >> 8);
+    uint8_t startupEnd = static_cast<uint8_t>(console.startupShape & 0x1F);
+    if ((startupStart & kCursorOffLine) == 0 && startupStart <= startupEnd &&
         startupEnd <= bottom) {
       start = startupStart;
       end = startupEnd;
@@ -81,17 +70,17 @@ uint16_t entryShape(bool insertMode) {
     uint8_t middle = static_cast<uint8_t>(height / 2);
     start = middle <= end ? middle : 0;
   }
-  return shapeOf(start, end);
+  return cursorShapeOf(start, end);
 }
 
 bool isLowerCase(uint8_t ch) { return ch >= 'a' && ch <= 'z'; }
 
-// Reads the adapter once: only an EGA's monochrome mode changes colours.
+// Reads the adapter once: only an EGA's monochrome mode changes colours. An
+// EGA BIOS predates the display combination call altogether.
 bool detectEga() {
-  uint8_t bl = kEgaInformationRequest;
-  uint8_t bh = 0;
-  biosEgaInformation(bl, bh);
-  if (bl == kEgaInformationRequest) return false;
+  uint8_t memory = 0;
+  uint8_t mono = 0;
+  if (!biosHasEgaBios(memory, mono)) return false;
   uint8_t code = 0;
   if (biosReadDisplayCombination(code) != kDisplayCombinationSupported) {
     return true;
@@ -102,96 +91,96 @@ bool detectEga() {
 }  // namespace
 
 void startText() {
-  text = TextConsole{};
-  text.rows = clampRows(biosScreenRows());
-  text.colour = kDefaultColour;
-  text.startupRows = text.rows;
-  text.startupMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
-  text.egaAdapter = detectEga();
+  console = TextConsole{};
+  console.rows = clampRows(biosScreenRows());
+  console.colour = kDefaultColour;
+  console.startupRows = console.rows;
+  console.startupMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  console.egaAdapter = detectEga();
 
   uint8_t row = 0;
   uint8_t col = 0;
   uint16_t shape = 0;
   biosGetCursor(row, col, shape);
-  text.startupShape = shape;
+  console.startupShape = shape;
   uint16_t oneBasedRow = static_cast<uint16_t>(row + 1);
-  if (oneBasedRow >= text.rows) oneBasedRow = textBottom();
-  text.cursorRow = static_cast<uint8_t>(oneBasedRow);
-  text.cursorColumn = col < kWidth ? static_cast<uint8_t>(col + 1) : kWidth;
+  if (oneBasedRow >= console.rows) oneBasedRow = textBottom();
+  console.cursorRow = static_cast<uint8_t>(oneBasedRow);
+  console.cursorColumn = col < kWidth ? static_cast<uint8_t>(col + 1) : kWidth;
   // Visible, so that hideCursor really hides it.
-  text.cursorVisible = true;
+  console.cursorVisible = true;
   hideCursor();
 }
 
-uint8_t screenRows() { return text.rows; }
-uint8_t textBottom() { return static_cast<uint8_t>(text.rows - 1); }
+uint8_t screenRows() { return console.rows; }
+uint8_t textBottom() { return static_cast<uint8_t>(console.rows - 1); }
 
 void getCursor(uint8_t& row, uint8_t& column) {
-  row = text.cursorRow;
-  column = text.cursorColumn;
+  row = console.cursorRow;
+  column = console.cursorColumn;
 }
 
 void setCursorRaw(uint8_t row, uint8_t column) {
-  text.cursorRow = row;
-  text.cursorColumn = column;
+  console.cursorRow = row;
+  console.cursorColumn = column;
 }
 
 void nextCursor(uint8_t& row, uint8_t& column) {
-  row = text.cursorRow;
-  column = text.cursorColumn;
+  row = console.cursorRow;
+  column = console.cursorColumn;
   if (column > kWidth) {
     row = row >= textBottom() ? textBottom() : static_cast<uint8_t>(row + 1);
     column = 1;
   }
 }
 
-void putCell(int16_t row, int16_t column, uint8_t ch) {
-  if (row < 1 || row > text.rows || column < 1 || column > kWidth) return;
+void writeCell(int16_t row, int16_t column, uint8_t ch) {
+  if (row < 1 || row > console.rows || column < 1 || column > kWidth) return;
   uint16_t stride = biosScreenCols();
   if (stride < kWidth) stride = kWidth;
   uint16_t index = static_cast<uint16_t>((row - 1) * stride + (column - 1));
   pcPokeWord(biosVideoSegment(), static_cast<uint16_t>(index * 2),
-             static_cast<uint16_t>((text.colour << 8) | ch));
+             static_cast<uint16_t>((console.colour << 8) | ch));
 }
 
 void scrollTextArea() {
-  biosScrollUp(1, text.colour, 0, 0, static_cast<uint8_t>(textBottom() - 1),
+  biosScrollUp(1, console.colour, 0, 0, static_cast<uint8_t>(textBottom() - 1),
                kWidth - 1);
 }
 
-void newLine() {
-  if (text.cursorRow >= textBottom()) {
+void advanceLine() {
+  if (console.cursorRow >= textBottom()) {
     scrollTextArea();
-    text.cursorRow = textBottom();
+    console.cursorRow = textBottom();
   } else {
-    ++text.cursorRow;
+    ++console.cursorRow;
   }
-  text.cursorColumn = 1;
+  console.cursorColumn = 1;
 }
 
-void putText(Text line, bool fitRule) {
-  if (fitRule && text.cursorColumn != 1 &&
-      text.cursorColumn - 1 + static_cast<int32_t>(line.length) > kWidth) {
-    newLine();
+void putText(Text text, bool fitRule) {
+  if (fitRule && console.cursorColumn != 1 &&
+      console.cursorColumn - 1 + static_cast<int32_t>(text.length) > kWidth) {
+    advanceLine();
   }
-  for (uint16_t i = 0; i < line.length; ++i) {
-    if (text.cursorColumn > kWidth) newLine();
-    putCell(text.cursorRow, text.cursorColumn, line.chars[i]);
-    ++text.cursorColumn;
+  for (uint16_t i = 0; i < text.length; ++i) {
+    if (console.cursorColumn > kWidth) advanceLine();
+    writeCell(console.cursorRow, console.cursorColumn, text.chars[i]);
+    ++console.cursorColumn;
   }
 }
 
 void hideCursor() {
-  if (!text.cursorVisible) return;
+  if (!console.cursorVisible) return;
   biosSetCursorShape(kCursorOff);
-  text.cursorVisible = false;
+  console.cursorVisible = false;
 }
 
 void showCursor(uint8_t row, uint8_t column, bool insertMode) {
   biosSetCursorPosition(static_cast<uint8_t>(row - 1),
                         static_cast<uint8_t>(column - 1));
   biosSetCursorShape(entryShape(insertMode));
-  text.cursorVisible = true;
+  console.cursorVisible = true;
 }
 
 void cursorFromScreen() {
@@ -199,23 +188,23 @@ void cursorFromScreen() {
   uint8_t col = 0;
   uint16_t shape = 0;
   biosGetCursor(row, col, shape);
-  text.cursorRow = row < text.rows ? static_cast<uint8_t>(row + 1) : text.rows;
-  text.cursorColumn = col < kWidth ? static_cast<uint8_t>(col + 1) : kWidth;
+  console.cursorRow = row < console.rows ? static_cast<uint8_t>(row + 1) : console.rows;
+  console.cursorColumn = col < kWidth ? static_cast<uint8_t>(col + 1) : kWidth;
   // Whatever the command did to it, the cursor goes out of sight again.
-  text.cursorVisible = true;
+  console.cursorVisible = true;
   hideCursor();
-  if (text.cursorRow == text.rows) newLine();
+  if (console.cursorRow == console.rows) advanceLine();
 }
 
 void restoreStartupScreen() {
-  if (text.rowsChanged) {
-    biosSetVideoMode(text.startupMode);
-    text.rows = text.startupRows;
-    text.cursorRow = 1;
-    text.cursorColumn = 1;
+  if (console.rowsChanged) {
+    biosSetVideoMode(console.startupMode);
+    console.rows = console.startupRows;
+    console.cursorRow = 1;
+    console.cursorColumn = 1;
   }
-  biosSetCursorShape(text.startupShape);
-  text.cursorVisible = true;
+  biosSetCursorShape(console.startupShape);
+  console.cursorVisible = true;
   uint8_t row = 0;
   uint8_t column = 0;
   nextCursor(row, column);
@@ -229,7 +218,7 @@ using namespace consoleInternal;
 
 void setCursor(int16_t row, int16_t column) {
   stepBoundary();
-  if (row < 1 || row > text.rows || column < 1 || column > kWidth) {
+  if (row < 1 || row > console.rows || column < 1 || column > kWidth) {
     fatalError(kIllegalFunctionCall, "setCursor");
   }
   setCursorRaw(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
@@ -244,46 +233,46 @@ void setColor(int16_t foreground, int16_t background) {
   uint8_t back = static_cast<uint8_t>(background & 7);
   bool monoMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80;
   // The EGA's monochrome attributes have no backgrounds, only reverse video.
-  if (text.egaAdapter && monoMode && !((fore & 7) == 0 && back == 7)) back = 0;
+  if (console.egaAdapter && monoMode && !((fore & 7) == 0 && back == 7)) back = 0;
   uint8_t attr = static_cast<uint8_t>(back * 16 + fore);
   if (foreground >= 16) attr = static_cast<uint8_t>(attr | 0x80);
-  text.colour = attr;
+  console.colour = attr;
 }
 
-void printText(Text line) {
+void printText(Text text) {
   stepBoundary();
-  putText(line, true);
+  putText(text, true);
 }
 
 void endLine() {
   stepBoundary();
-  newLine();
+  advanceLine();
 }
 
 void clearText() {
   stepBoundary();
-  biosScrollUp(0, text.colour, 0, 0, static_cast<uint8_t>(textBottom() - 1),
+  biosScrollUp(0, console.colour, 0, 0, static_cast<uint8_t>(textBottom() - 1),
                kWidth - 1);
   setCursorRaw(1, 1);
 }
 
 void setScreenRows(int16_t rows) {
   stepBoundary();
-  if (rows == text.rows) return;
+  if (rows == console.rows) return;
   if (rows == kEgaRows) {
     if (!biosSetEga43Rows()) fatalError(kIllegalFunctionCall, "setScreenRows");
-    text.lastLineCursor = true;
+    console.lastLineCursor = true;
   } else if (rows == kStandardRows) {
     biosSetVideoMode(pcPeekByte(kBiosDataSegment, kBdaVideoMode));
-    text.lastLineCursor = false;
+    console.lastLineCursor = false;
   } else {
     fatalError(kIllegalFunctionCall, "setScreenRows");
   }
-  text.rows = static_cast<uint8_t>(rows);
-  text.rowsChanged = true;
+  console.rows = static_cast<uint8_t>(rows);
+  console.rowsChanged = true;
   setCursorRaw(1, 1);
   // A mode set brings the cursor back.
-  text.cursorVisible = true;
+  console.cursorVisible = true;
   hideCursor();
 }
 
@@ -331,27 +320,27 @@ int16_t compareText(Text a, Text b) {
   return a.length < b.length ? -1 : 1;
 }
 
-String255 upperText(Text line) {
+String255 upperText(Text text) {
   stepBoundary();
   String255 result{};
-  result.length = line.length < kMaxText ? line.length : kMaxText;
+  result.length = text.length < kMaxText ? text.length : kMaxText;
   for (uint16_t i = 0; i < result.length; ++i) {
-    uint8_t ch = line.chars[i];
+    uint8_t ch = text.chars[i];
     result.chars[i] = isLowerCase(ch) ? static_cast<uint8_t>(ch - 32) : ch;
   }
   return result;
 }
 
-int16_t findText(Text line, Text wanted) {
+int16_t findText(Text text, Text wanted) {
   stepBoundary();
-  if (line.length == 0 || wanted.length > line.length) return 0;
+  if (text.length == 0 || wanted.length > text.length) return 0;
   // Positions past 32767 cannot be reported in the result.
-  uint16_t last = static_cast<uint16_t>(line.length - wanted.length);
+  uint16_t last = static_cast<uint16_t>(text.length - wanted.length);
   if (last > 32766) last = 32766;
   for (uint16_t start = 0; start <= last; ++start) {
     uint16_t matched = 0;
     while (matched < wanted.length &&
-           line.chars[start + matched] == wanted.chars[matched]) {
+           text.chars[start + matched] == wanted.chars[matched]) {
       ++matched;
     }
     if (matched == wanted.length) return static_cast<int16_t>(start + 1);

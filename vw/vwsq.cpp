@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "console/console.h"
+#include "console/services.h"
 #include "vw/vw.h"
 
 namespace {

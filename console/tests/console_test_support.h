@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/services.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
 

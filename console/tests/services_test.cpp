@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/line_editor.h"
+#include "console/services.h"
+#include "console/text_console.h"
 #include "console/tests/console_test_support.h"
 
 using namespace consoletest;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "console/services.h"
+#include "console/text_console.h"
 #include "console/tests/console_test_support.h"
 
 using namespace consoletest;

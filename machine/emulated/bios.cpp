@@ -8,16 +8,11 @@ constexpr uint8_t kRows25 = 25;
 constexpr uint8_t kRows43 = 43;
 constexpr uint8_t kEga43CharHeight = 8;
 
-// The cursor the BIOS sets with a mode: two lines at the cell's bottom.
-uint16_t underlineFor(uint8_t charHeight) {
-  if (charHeight < 2) return 0x0001;
-  return static_cast<uint16_t>(((charHeight - 2) << 8) | (charHeight - 1));
-}
-
-uint8_t cursorRow() {
+// Page 0's cursor as the BIOS data area keeps it, 0-based.
+uint8_t pageCursorRow() {
   return static_cast<uint8_t>(pcPeekWord(kBiosDataSegment, kBdaCursorPos) >> 8);
 }
-uint8_t cursorCol() {
+uint8_t pageCursorCol() {
   return static_cast<uint8_t>(pcPeekWord(kBiosDataSegment, kBdaCursorPos));
 }
 void storeCursor(uint8_t row, uint8_t col) {
@@ -43,7 +38,7 @@ void layOutTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
 void startTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   layOutTextPage(mode, rows, charHeight);
   storeCursor(0, 0);
-  pcPokeWord(kBiosDataSegment, kBdaCursorShape, underlineFor(charHeight));
+  pcPokeWord(kBiosDataSegment, kBdaCursorShape, underlineCursor(charHeight));
   pc.screenChanged = true;
   hostModeSet(rows);
 }
@@ -57,7 +52,7 @@ uint8_t keyCount() {
 
 void biosPowerOn() {
   const HostSetup& s = pc.setup;
-  uint8_t mode = s.videoMode == kModeMono80 ? kModeMono80 : kModeColor80;
+  uint8_t mode = s.videoMode == kModeMono80 ? kModeMono80 : kModeColour80;
   pcPokeWord(kBiosDataSegment, kBdaCrtcPort, s.crtcPort);
   pcPokeByte(kBiosDataSegment, kBdaVideoControl, s.videoControl);
   // What the screen showed before the program is not known to video
@@ -72,7 +67,7 @@ void biosPowerOn() {
 }
 
 void biosSetVideoMode(uint8_t mode) {
-  if (mode != kModeColor80 && mode != kModeMono80) return;
+  if (mode != kModeColour80 && mode != kModeMono80) return;
   startTextPage(mode, kRows25, pc.setup.charHeight);
 }
 
@@ -82,7 +77,7 @@ bool biosSetEga43Rows() {
   // the colour mode would move the screen away from B000h.
   uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
                      ? kModeMono80
-                     : kModeColor80;
+                     : kModeColour80;
   startTextPage(mode, kRows43, kEga43CharHeight);
   return true;
 }
@@ -100,8 +95,8 @@ void biosSetCursorPosition(uint8_t row, uint8_t col) {
 }
 
 void biosGetCursor(uint8_t& row, uint8_t& col, uint16_t& shape) {
-  row = cursorRow();
-  col = cursorCol();
+  row = pageCursorRow();
+  col = pageCursorCol();
   shape = pcPeekWord(kBiosDataSegment, kBdaCursorShape);
 }
 
@@ -128,8 +123,8 @@ void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
 }
 
 void biosTeletype(uint8_t ch) {
-  uint8_t row = cursorRow();
-  uint8_t col = cursorCol();
+  uint8_t row = pageCursorRow();
+  uint8_t col = pageCursorCol();
   switch (ch) {
     case kCharBell:
       hostBell();
@@ -183,7 +178,7 @@ uint8_t biosScreenCols() { return pc.screenCols; }
 uint16_t biosVideoSegment() {
   return pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
              ? kMonoVideoSegment
-             : kColorVideoSegment;
+             : kColourVideoSegment;
 }
 
 bool biosTestKey(uint16_t& key) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/tarvo.h"
-#include "console/console.h"
+#include "console/services.h"
 #include "machine/machine.h"
 #include "hosts/terminal/terminal_host.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/services.h"
 #include "machine/machine.h"
 #include "vw/tests/start_program.h"
 #include "vw/vw_internal.h"

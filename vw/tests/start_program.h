@@ -3,7 +3,7 @@
 // the console services.
 #pragma once
 
-#include "console/console.h"
+#include "console/services.h"
 #include "hosts/sim/sim_host.h"
 #include "vw/vw_internal.h"
 

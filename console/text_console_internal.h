@@ -1,9 +1,6 @@
-// What the text console, the line editor and the system services share.
-// Not for use outside console/ (tests excepted).
-//
-// The public operations of console.h are step boundaries: each one first
-// lets a pending timer event run (stepBoundary), then does its work through
-// the routines below, which never deliver the event themselves.
+// What the text console lends the line editor and the system services: the
+// console's screen, cursor and printing without the step boundary. Not for
+// use outside console/ (tests excepted).
 #pragma once
 
 #include <stdint.h>
@@ -15,20 +12,20 @@ namespace consoleInternal {
 // Columns per row of the console.
 constexpr uint8_t kWidth = 80;
 
-// --- Text console (text_console.cpp) -----------------------------------------
-
 // Takes the screen as DOS left it: rows, cursor, mode and cursor shape.
 void startText();
 
 // Prints at the cursor in the current colour. The fit rule ends the line
 // first when the text would not fit on what is left of it; prompts skip it.
 void putText(Text text, bool fitRule);
-void newLine();
+// Moves to column 1 of the next row, scrolling at the bottom of the text
+// area.
+void advanceLine();
 // Scrolls the text area up by one row; its bottom row becomes blank.
 void scrollTextArea();
 // One cell in the current colour, 1-based; cells outside the screen are
 // ignored.
-void putCell(int16_t row, int16_t column, uint8_t ch);
+void writeCell(int16_t row, int16_t column, uint8_t ch);
 
 uint8_t screenRows();
 // The last row of the text area: the row above the reserved last row.
@@ -49,20 +46,5 @@ void cursorFromScreen();
 // The start-up screen again: the mode when the rows were changed, the
 // start-up cursor shape, the hardware cursor at the console cursor.
 void restoreStartupScreen();
-
-// --- System services (services.cpp) ----------------------------------------
-
-// Delivers a pending timer event whose handler is not running.
-void stepBoundary();
-
-// Reports "<message> in module TARVO at <location>" and ends the program.
-[[noreturn]] void fatalError(const char* message, const char* location);
-// Ctrl+C or Ctrl+Break in line entry.
-[[noreturn]] void breakProgram();
-// endProgram without the step boundary.
-[[noreturn]] void finishProgram();
-
-extern const char kIllegalFunctionCall[];
-extern const char kOutOfMemory[];
 
 }  // namespace consoleInternal
