@@ -9,8 +9,11 @@
 
 #include "app/tarvo.h"
 
-#include "console/console.h"
+#include "console/line_editor.h"
+#include "console/services.h"
+#include "console/text_console.h"
 #include "effects/effects.h"
+#include "machine/machine.h"
 #include "vw/vw.h"
 
 namespace {
@@ -18,10 +21,29 @@ namespace {
 constexpr int16_t kNormalRows = 25;
 constexpr int16_t kTallRows = 43;     // EGA/VGA with the 8×8 character set
 constexpr int16_t kScreenCols = 80;
-constexpr int16_t kAdapterEga = 4;    // DisplayType's adapter codes that
-constexpr int16_t kAdapterVga = 6;    // have a 43-row text mode
-constexpr uint8_t kEsc = 27;
 constexpr int16_t kScreenWindow = 0;
+
+// Console places of the entry sequence, 1-based. The first ones lie inside
+// the input window's view: the time and date after its labels "Current Time
+// Is" and "And Today Is", then the prompts and entries at its text column.
+constexpr int16_t kClockRow = 5;
+constexpr int16_t kTimeColumn = 29;
+constexpr int16_t kDateColumn = 58;
+constexpr int16_t kTextColumn = 9;
+constexpr int16_t kTimePromptRow = 8;
+constexpr int16_t kTimeEntryRow = 9;
+constexpr int16_t kCommandPromptRow = 12;
+constexpr int16_t kCommandTimeRow = 13;
+constexpr int16_t kCommandEntryRow = 15;
+constexpr int16_t kConfirmRow = 18;
+constexpr int16_t kConfirmColumn = 8;
+// Once both windows are gone: the status lines and, between them, the clock
+// line, all from the first column. A command's output starts on the clock
+// line.
+constexpr int16_t kStartedRow = 11;
+constexpr int16_t kClockLineRow = 12;
+constexpr int16_t kExecutingRow = 13;
+constexpr int16_t kFirstColumn = 1;
 
 // Colours, foreground then background. Foregrounds 16–31 blink.
 constexpr int16_t kBrightWhite = 15;
@@ -75,7 +97,7 @@ static void print(const String255& text) { printText(textOf(text)); }
 // dropped.
 static void EscCheck() {
   String255 key = readKey();
-  if (key.length == 1 && key.chars[0] == kEsc) endProgram();
+  if (key.length == 1 && key.chars[0] == kCharEsc) endProgram();
 }
 
 // --- The window steps ------------------------------------------------------
@@ -86,13 +108,13 @@ static void ShutDownWindows() { VwShutdown(); }
 
 // --- Entry, wait and launch ------------------------------------------------
 
-// The timer event's handler: redraws the clock line on row 12 and puts the
-// cursor back where the main sequence had it. The colour stays magenta;
+// The timer event's handler: redraws the clock line and puts the cursor
+// back where the main sequence had it. The colour stays magenta;
 // nothing else prints after the handler is armed.
 static void ShowClock() {
   app.savedRow = cursorRow();
   app.savedColumn = cursorColumn();
-  setCursor(12, 1);
+  setCursor(kClockLineRow, kFirstColumn);
   setColor(kMagenta, kBlack);
   print(" Computer's Current Time Now: ");
   print(clockTime());
@@ -114,51 +136,60 @@ static void PrintEvent(const char* label) {
   endProgram();
 }
 
-[[noreturn]] static void EnterAndWait() {
-  setCursor(5, 29);
+// The current time and date beside the input window's labels.
+static void ShowTimeAndDate() {
+  setCursor(kClockRow, kTimeColumn);
   setColor(kBrightWhite, kRed);
   print(clockTime());
   endLine();
-  setCursor(5, 58);
+  setCursor(kClockRow, kDateColumn);
   print(clockDate());
   endLine();
+}
 
-  setCursor(8, 9);
+[[noreturn]] static void RejectTime(const char* message) {
+  clearText();
+  print(message);
+  endLine();
+  endProgram();
+}
+
+// The start time, checked as plain text: whatever sorts from "00:00:00" to
+// "24:00:00" passes, even a time the clock never shows.
+static void EnterTime() {
+  setCursor(kTimePromptRow, kTextColumn);
   setColor(kBrightWhite, kRed);
   print("Please Enter The Time For This Event To Start");
   endLine();
-  setCursor(9, 9);
+  setCursor(kTimeEntryRow, kTextColumn);
   app.eventTime = inputItem(textOf("Using The HH:MM:SS Time Format: "));
   pause(kShortPause);
 
-  // A plain text comparison: whatever sorts from "00:00:00" to "24:00:00"
-  // passes, even a time the clock never shows.
   if (compareText(textOf(app.eventTime), textOf("24:00:00")) > 0) {
-    clearText();
-    print("You Have Entered An Incorrect Time!");
-    endLine();
-    endProgram();
+    RejectTime("You Have Entered An Incorrect Time!");
   }
   if (compareText(textOf(app.eventTime), textOf("00:00:00")) < 0) {
-    clearText();
-    print("You Have Entered An Incorrect Time");
-    endLine();
-    endProgram();
+    RejectTime("You Have Entered An Incorrect Time");
   }
+}
 
-  setCursor(12, 9);
+static void EnterCommand() {
+  setCursor(kCommandPromptRow, kTextColumn);
   print("Now Enter The Command That You Want To Have");
   endLine();
-  setCursor(13, 9);
+  setCursor(kCommandTimeRow, kTextColumn);
   print("Peformed At ");
   print(app.eventTime);
   print(" Just As You Would From Dos ");
   endLine();
-  setCursor(15, 9);
+  setCursor(kCommandEntryRow, kTextColumn);
   app.eventCommand = inputLine(textOf("COMMAND: "));
   pause(kCommandPause);
+}
 
-  setCursor(18, 8);
+// The confirmation line, then both windows close.
+static void ConfirmAndClose() {
+  setCursor(kConfirmRow, kConfirmColumn);
   setColor(kBrightWhite, kLightGrey);
   PrintEvent(" Tarvo Will Execute: ");
   endLine();
@@ -166,27 +197,41 @@ static void PrintEvent(const char* label) {
   CloseInputWindow();
   pause(kClosingPause);
   CloseBannerWindow();
+}
 
-  // The screen is blank now: both windows are gone.
-  setCursor(13, 1);
+// On the blank screen: what will run, and when the program began waiting.
+static void ShowStatusLines() {
+  setCursor(kExecutingRow, kFirstColumn);
   setColor(kBlinkingRed, kBlack);
   PrintEvent(" Tarvo Executing: ");
   endLine();
-  setCursor(11, 1);
+  setCursor(kStartedRow, kFirstColumn);
   setColor(kBlinkingGreen, kBlack);
   print(" Tarvo Started This Event At: ");
   print(clockTime());
-  endLine();  // leaves the cursor at row 12, column 1, where a command's output starts
+  // The cursor is now at the start of the clock line.
+  endLine();
+}
 
+// Arms the clock line and waits for the entered time; Esc ends the program.
+// No pause between passes: Esc is seen at once, and the second in which the
+// clock shows the entered time is never missed.
+static void WaitForEventTime() {
   setTimer(kClockInterval, ShowClock);
   enableTimer();
-
-  // No pause between passes: Esc is seen at once, and the second in which
-  // the clock shows the entered time is never missed.
   for (;;) {
     EscCheck();
-    if (compareText(textOf(clockTime()), textOf(app.eventTime)) == 0) break;
+    if (compareText(textOf(clockTime()), textOf(app.eventTime)) == 0) return;
   }
+}
+
+[[noreturn]] static void EnterAndWait() {
+  ShowTimeAndDate();
+  EnterTime();
+  EnterCommand();
+  ConfirmAndClose();
+  ShowStatusLines();
+  WaitForEventTime();
   LaunchEvent();
 }
 
@@ -205,7 +250,7 @@ void TarvoMain() {
   }
 
   VwStart(app.screenRows, app.screenCols, app.status);
-  if (app.status != 0) {
+  if (app.status != kVwOk) {
     print("Error: insufficient memory");
     endLine();
     endProgram();
@@ -215,7 +260,7 @@ void TarvoMain() {
   EscCheck();
 
   VwOpen(15, 75, 2, 9, 5, 72, app.bannerWindow, app.status);
-  if (app.status != 0) {
+  if (app.status != kVwOk) {
     print("Not Enough Memory");
     endLine();
     ShutDownWindows();
@@ -234,7 +279,7 @@ void TarvoMain() {
   EscCheck();
 
   VwOpen(20, 70, 4, 7, 15, 72, app.inputWindow, app.status);
-  if (app.status != 0) {
+  if (app.status != kVwOk) {
     // The window system stays up: the program ends here, and DOS takes its
     // memory back with it.
     print("Not Enough Memory");

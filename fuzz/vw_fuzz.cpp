@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/console.h"
+#include "console/services.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
 #include "vw/vw_internal.h"
@@ -75,29 +75,8 @@ Text NextText() {
   std::abort();
 }
 
-// Entry 0 is the screen window while the system runs; the open windows
-// follow once each; the first 255 ends the list and only 255s follow it; a
-// handle is listed exactly when it is in use.
 void CheckZOrder() {
-  const bool running = vw.inUse[0] != 0;
-  bool listed[kRecordCount] = {};
-  bool ended = false;
-  for (uint8_t i = 0; i < kRecordCount; ++i) {
-    const uint8_t h = vw.zOrder[i];
-    if (h == kEndOfList) {
-      ended = true;
-      continue;
-    }
-    if (ended) Broken("entry after the terminator");
-    if (h >= kRecordCount) Broken("entry out of range");
-    if (listed[h]) Broken("handle listed twice");
-    if ((i == 0) != (h == 0)) Broken("screen window not first");
-    listed[h] = true;
-  }
-  if (running && vw.zOrder[0] != 0) Broken("running without the screen window");
-  for (uint8_t h = 0; h < kRecordCount; ++h) {
-    if (listed[h] != (vw.inUse[h] != 0)) Broken("list and in-use flags differ");
-  }
+  if (const char* fault = VwCheckOrder()) Broken(fault);
 }
 
 // A write past the end of a window buffer or the composite buffer lands on
@@ -276,7 +255,7 @@ SimConfig MachineFor(uint8_t adapter, uint8_t memory) {
   SimConfig config;
   config.displayCombination = (adapter & 0x01) != 0;
   config.egaBios = (adapter & 0x02) != 0;
-  config.crtcPort = (adapter & 0x04) != 0 ? kMonoCrtcPort : kColorCrtcPort;
+  config.crtcPort = (adapter & 0x04) != 0 ? kMonoCrtcPort : kColourCrtcPort;
   config.statusBit7Toggles = (adapter & 0x08) != 0;
   config.combinationCode = static_cast<uint8_t>(adapter >> 4);
   if ((memory & 0x80) != 0) {

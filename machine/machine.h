@@ -18,7 +18,7 @@
 constexpr uint16_t kConventionalTop = 0xA000;
 // Text video memory page 0: monochrome adapter, colour adapter.
 constexpr uint16_t kMonoVideoSegment = 0xB000;
-constexpr uint16_t kColorVideoSegment = 0xB800;
+constexpr uint16_t kColourVideoSegment = 0xB800;
 
 // BIOS data area, segment 0040h.
 constexpr uint16_t kBiosDataSegment = 0x0040;
@@ -38,7 +38,7 @@ constexpr uint16_t kRomModelByte = 0xFFFE;
 
 // CRT controller base ports as the BIOS reports them at 0040:0063.
 constexpr uint16_t kMonoCrtcPort = 0x03B4;
-constexpr uint16_t kColorCrtcPort = 0x03D4;
+constexpr uint16_t kColourCrtcPort = 0x03D4;
 // The CRT status register is the base port + 6.
 constexpr uint16_t kCrtStatusOffset = 6;
 constexpr uint8_t kStatusRetrace = 0x01;   // bit 0: horizontal or vertical retrace
@@ -51,11 +51,28 @@ constexpr uint32_t kPitDivisor = 65536;
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Text modes the BIOS sets.
-constexpr uint8_t kModeColor80 = 3;
+constexpr uint8_t kModeColour80 = 3;
 constexpr uint8_t kModeMono80 = 7;
 
-// Cursor shape that switches the cursor off (start line 20h, end line 0).
-constexpr uint16_t kCursorOff = 0x2000;
+// Cursor shapes: start scan line in the high byte, end line in the low byte.
+constexpr uint16_t cursorShapeOf(uint8_t start, uint8_t end) {
+  return static_cast<uint16_t>((start << 8) | end);
+}
+// Bit 5 of the start line switches the cursor off.
+constexpr uint8_t kCursorOffLine = 0x20;
+constexpr uint16_t kCursorOff = cursorShapeOf(kCursorOffLine, 0);
+// The cursor the BIOS sets with a mode: the cell's bottom two scan lines
+// (line 1 alone in a cell too short for two).
+constexpr uint16_t underlineCursor(uint8_t cellHeight) {
+  return cellHeight < 2 ? cursorShapeOf(0, 1)
+                        : cursorShapeOf(static_cast<uint8_t>(cellHeight - 2),
+                                        static_cast<uint8_t>(cellHeight - 1));
+}
+// ... for the cell heights of a VGA (16), an EGA or MDA (14) and a CGA or
+// MCGA (8).
+constexpr uint16_t kCursor16 = underlineCursor(16);
+constexpr uint16_t kCursor14 = underlineCursor(14);
+constexpr uint16_t kCursor8 = underlineCursor(8);
 
 // A blank cell in light grey on black, as the BIOS clears the screen.
 constexpr uint16_t kBlankCell = 0x0720;
@@ -65,8 +82,20 @@ constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint8_t kMaxTail = 126;
 constexpr uint8_t kTailBytes = kMaxTail + 1;
 
-// AL after INT 10h AX=1A00h when the BIOS knows the call.
+// AL after INT 10h AX=1A00h when the BIOS knows the call, and the active
+// display combination codes in BL that callers tell apart. 03h lies in the
+// EGA range, 06h and 07h in the VGA range, 09h to 0Bh in the MCGA's.
 constexpr uint8_t kDisplayCombinationSupported = 0x1A;
+constexpr uint8_t kCombinationMda = 0x01;
+constexpr uint8_t kCombinationCga = 0x02;
+constexpr uint8_t kCombinationEgaColour = 0x04;
+constexpr uint8_t kCombinationEgaMono = 0x05;
+constexpr uint8_t kCombinationVgaColour = 0x08;
+constexpr uint8_t kCombinationMcgaColour = 0x0C;
+
+// BL handed to INT 10h AH=12h (return EGA information); it comes back
+// unchanged without an EGA or VGA BIOS.
+constexpr uint8_t kEgaInformationRequest = 0x10;
 
 // ---------------------------------------------------------------------------
 // Control characters as the BIOS teletype and DOS treat them.
@@ -205,6 +234,14 @@ uint8_t biosReadDisplayCombination(uint8_t& bl);
 // without an EGA or VGA BIOS; otherwise it holds the memory size code and bh
 // 0 for colour, 1 for monochrome.
 void biosEgaInformation(uint8_t& bl, uint8_t& bh);
+// The EGA information call as the probe for an EGA or VGA BIOS: true when
+// one answered, with its memory size code and BH (0 colour, 1 monochrome).
+inline bool biosHasEgaBios(uint8_t& memory, uint8_t& mono) {
+  memory = kEgaInformationRequest;
+  mono = 0;
+  biosEgaInformation(memory, mono);
+  return memory != kEgaInformationRequest;
+}
 
 // Screen geometry as the BIOS knows it for the current mode.
 uint8_t biosScreenRows();

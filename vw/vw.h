@@ -6,12 +6,33 @@
 //
 // Nothing here fails loudly: an invalid handle or argument makes a call
 // return without effect. Only VwInit, VwCreate, VwMemoryNeeded, VwStart and
-// VwOpen report a status (0 = success).
+// VwOpen report a status (kVwOk = success).
 #pragma once
 
 #include <stdint.h>
 
 #include "console/text.h"
+
+// --- Status codes ----------------------------------------------------------
+
+constexpr int16_t kVwOk = 0;
+// VwInit (and VwStart).
+constexpr int16_t kVwInitBadDimension = 1;
+constexpr int16_t kVwInitNoMemory = 2;
+constexpr int16_t kVwInitTooLarge = 3;
+// Starting again while running would orphan both blocks and, on a failure,
+// leave the screen window's size out of step with its buffer.
+constexpr int16_t kVwInitAlreadyRunning = 4;
+// VwCreate (and VwOpen).
+constexpr int16_t kVwCreateNoSlot = 1;
+constexpr int16_t kVwCreateBadDimension = 2;
+constexpr int16_t kVwCreateNoMemory = 3;
+constexpr int16_t kVwCreateTooLarge = 4;
+// Before VwInit entry 0 of the z-order list is free; a window put there
+// would be drawn as the screen window.
+constexpr int16_t kVwCreateNotRunning = 5;
+// VwMemoryNeeded (and VwStart and VwOpen before they ask for memory).
+constexpr int16_t kVwSizeRefused = -1;
 
 // --- Window table and lifecycle --------------------------------------------
 
@@ -79,8 +100,17 @@ void VwSetSnow(int16_t flag);
 
 // --- Display detection -----------------------------------------------------
 
-// Adapter: 1 MDA, 2 Hercules, 3 CGA, 4 EGA, 5 MCGA, 6 VGA.
-// Display: 0 colour, 1 monochrome.
+// DisplayType's adapter codes ...
+constexpr int16_t kAdapterMda = 1;
+constexpr int16_t kAdapterHercules = 2;
+constexpr int16_t kAdapterCga = 3;
+constexpr int16_t kAdapterEga = 4;
+constexpr int16_t kAdapterMcga = 5;
+constexpr int16_t kAdapterVga = 6;
+// ... and display codes.
+constexpr int16_t kDisplayColour = 0;
+constexpr int16_t kDisplayMono = 1;
+
 void DisplayType(int16_t& adapter, int16_t& display);
 
 // --- Memory-aware entry points (module VWSQ) -------------------------------

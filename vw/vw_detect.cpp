@@ -7,31 +7,8 @@
 
 namespace {
 
-// Display codes.
-constexpr int16_t kColourDisplay = 0;
-constexpr int16_t kMonoDisplay = 1;
-
-// Adapter codes.
-constexpr int16_t kAdapterMda = 1;
-constexpr int16_t kAdapterHercules = 2;
-constexpr int16_t kAdapterCga = 3;
-constexpr int16_t kAdapterEga = 4;
-constexpr int16_t kAdapterMcga = 5;
-constexpr int16_t kAdapterVga = 6;
-
-// AL after read display combination when the BIOS supports it.
-// Active display combination codes that decide the adapter; the ranges in
-// between are EGA (up to 05h) and VGA (up to 08h), and the rest MCGA.
-constexpr uint8_t kCombinationMda = 0x01;
-constexpr uint8_t kCombinationCga = 0x02;
-constexpr uint8_t kCombinationLastEga = 0x05;
-constexpr uint8_t kCombinationLastVga = 0x08;
-// BL handed to return EGA information; it comes back unchanged without an
-// EGA or VGA BIOS.
-constexpr uint8_t kNoEgaAnswer = 0x10;
-
 // Low byte of the CRT controller base port: 3D4h colour, 3B4h monochrome.
-constexpr uint8_t kColourPortLow = kColorCrtcPort & 0xFF;
+constexpr uint8_t kColourPortLow = kColourCrtcPort & 0xFF;
 constexpr uint8_t kMonoPortLow = kMonoCrtcPort & 0xFF;
 
 // Machine model bytes whose colour adapters have 14-line cells.
@@ -76,7 +53,7 @@ int16_t RetraceTest() {
 }
 
 int16_t LowBitDisplay(uint8_t code) {
-  return (code & 1) != 0 ? kMonoDisplay : kColourDisplay;
+  return (code & 1) != 0 ? kDisplayMono : kDisplayColour;
 }
 
 }  // namespace
@@ -84,16 +61,17 @@ int16_t LowBitDisplay(uint8_t code) {
 void DisplayType(int16_t& adapter, int16_t& display) {
   uint8_t code = 0;
   if (biosReadDisplayCombination(code) == kDisplayCombinationSupported) {
+    // Between the codes named, EGA up to 05h, VGA up to 08h, then MCGA.
     if (code == kCombinationMda) {
       adapter = RetraceTest();
-      display = kMonoDisplay;
+      display = kDisplayMono;
     } else if (code == kCombinationCga) {
       adapter = kAdapterCga;
-      display = kColourDisplay;
-    } else if (code <= kCombinationLastEga) {
+      display = kDisplayColour;
+    } else if (code <= kCombinationEgaMono) {
       adapter = kAdapterEga;
       display = LowBitDisplay(code);
-    } else if (code <= kCombinationLastVga) {
+    } else if (code <= kCombinationVgaColour) {
       adapter = kAdapterVga;
       display = LowBitDisplay(code);
     } else {
@@ -103,32 +81,30 @@ void DisplayType(int16_t& adapter, int16_t& display) {
     return;
   }
 
-  uint8_t memory = kNoEgaAnswer;
+  uint8_t memory = 0;
   uint8_t mono = 0;
-  biosEgaInformation(memory, mono);
-  if (memory != kNoEgaAnswer) {
+  if (biosHasEgaBios(memory, mono)) {
     adapter = kAdapterEga;
     // The BIOS answers 0 or 1; anything else still counts as monochrome so
     // the display code stays 0 or 1.
-    display = mono != 0 ? kMonoDisplay : kColourDisplay;
+    display = mono != 0 ? kDisplayMono : kDisplayColour;
     return;
   }
 
   if ((CrtcPort() & 0xFF) == kColourPortLow) {
     adapter = kAdapterCga;
-    display = kColourDisplay;
+    display = kDisplayColour;
     return;
   }
 
   adapter = RetraceTest();
-  display = kMonoDisplay;
+  display = kDisplayMono;
 }
 
 void DetectScanLines() {
-  uint8_t memory = kNoEgaAnswer;
+  uint8_t memory = 0;
   uint8_t mono = 0;
-  biosEgaInformation(memory, mono);
-  if (memory == kNoEgaAnswer) {
+  if (!biosHasEgaBios(memory, mono)) {
     const uint8_t model = pcPeekByte(kRomSegment, kRomModelByte);
     if ((CrtcPort() & 0xFF) == kMonoPortLow) {
       vw.scanLines = kMonoCellLines;

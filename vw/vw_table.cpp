@@ -10,28 +10,6 @@
 
 namespace {
 
-// Status codes of VwInit.
-constexpr int16_t kInitOk = 0;
-constexpr int16_t kInitBadDimension = 1;
-constexpr int16_t kInitNoMemory = 2;
-constexpr int16_t kInitTooLarge = 3;
-// Starting again while running would orphan both blocks and, on a failure,
-// leave the screen window's size out of step with its buffer.
-constexpr int16_t kInitAlreadyRunning = 4;
-
-// Status codes of VwCreate.
-constexpr int16_t kCreateOk = 0;
-constexpr int16_t kCreateNoSlot = 1;
-constexpr int16_t kCreateBadDimension = 2;
-constexpr int16_t kCreateNoMemory = 3;
-constexpr int16_t kCreateTooLarge = 4;
-// Before VwInit entry 0 of the z-order list is free; a window put there
-// would be drawn as the screen window.
-constexpr int16_t kCreateNotRunning = 5;
-
-constexpr int16_t kMemoryOk = 0;
-constexpr int16_t kMemoryRefused = -1;
-
 constexpr uint8_t kScreenHandle = 0;
 constexpr uint8_t kDefaultAttr = 0x07;  // light grey on black
 
@@ -79,8 +57,8 @@ constexpr VwState InitialState() {
     }
   }
   s.compositeSegment = 0;
-  s.statusPort = kColorCrtcPort + kCrtStatusOffset;
-  s.videoSegment = kColorVideoSegment;
+  s.statusPort = kColourCrtcPort + kCrtStatusOffset;
+  s.videoSegment = kColourVideoSegment;
   for (uint8_t i = 0; i < kRecordCount; ++i) {
     s.inUse[i] = 0;
     s.zOrder[i] = kEndOfList;
@@ -135,6 +113,23 @@ uint8_t FirstFreeEntry(uint8_t from) {
     if (vw.zOrder[i] == kEndOfList) return i;
   }
   return kRecordCount;
+}
+
+// What a new window starts with, the screen window included: the default
+// colour, the cursor at the top left with no size, the view at the buffer's
+// origin, and no title, shadow, frame or hiding. A reused slot would
+// otherwise show its last owner's decoration.
+void StartRecord(WindowRecord& w) {
+  w.attr = kDefaultAttr;
+  w.curRow = 0;
+  w.curCol = 0;
+  w.cursorSize = 0;
+  w.viewTop = 0;
+  w.viewLeft = 0;
+  w.titleLen = 0;
+  w.shadowChar = 0;
+  w.hidden = 0;
+  w.frameType = 0;
 }
 
 // Handles that VwClose and VwToFront accept: an open window other than the
@@ -201,18 +196,18 @@ void ClearBuffer(WindowRecord& w) {
 
 void VwInit(int16_t rows, int16_t cols, int16_t& status) {
   if (Running()) {
-    status = kInitAlreadyRunning;
+    status = kVwInitAlreadyRunning;
     return;
   }
   WindowRecord& screen = vw.windows[kScreenHandle];
   if (!CheckDimension(rows)) {
-    status = kInitBadDimension;
+    status = kVwInitBadDimension;
     return;
   }
   screen.rows = static_cast<uint8_t>(rows);
   screen.viewRows = screen.rows;
   if (!CheckDimension(cols)) {
-    status = kInitBadDimension;
+    status = kVwInitBadDimension;
     return;
   }
   screen.cols = static_cast<uint8_t>(cols);
@@ -220,35 +215,27 @@ void VwInit(int16_t rows, int16_t cols, int16_t& status) {
 
   const uint32_t cells = static_cast<uint32_t>(screen.rows) * screen.cols;
   if (!FitsOneBlock(cells)) {
-    status = kInitTooLarge;
+    status = kVwInitTooLarge;
     return;
   }
   const uint16_t paragraphs = BlockParagraphs(cells);
   uint16_t screenSegment = 0;
   if (!AllocateBlock(paragraphs, screenSegment)) {
-    status = kInitNoMemory;
+    status = kVwInitNoMemory;
     return;
   }
   uint16_t compositeSegment = 0;
   if (!AllocateBlock(paragraphs, compositeSegment)) {
     ReleaseBlock(screenSegment);
-    status = kInitNoMemory;
+    status = kVwInitNoMemory;
     return;
   }
   screen.buffer = screenSegment;
   vw.compositeSegment = compositeSegment;
 
-  screen.attr = kDefaultAttr;
-  screen.curRow = 0;
-  screen.curCol = 0;
-  screen.cursorSize = 0;
-  screen.viewTop = 0;
-  screen.viewLeft = 0;
+  StartRecord(screen);
   screen.screenRow = 0;
   screen.screenCol = 0;
-  screen.titleLen = 0;
-  screen.shadowChar = 0;
-  screen.hidden = 0;
   screen.autoScroll = 1;
 
   vw.zOrder[0] = kScreenHandle;
@@ -260,8 +247,8 @@ void VwInit(int16_t rows, int16_t cols, int16_t& status) {
   vw.statusPort = static_cast<uint16_t>(crtcPort + kCrtStatusOffset);
   vw.videoSegment = (crtcPort & 0xFF) == (kMonoCrtcPort & 0xFF)
                         ? kMonoVideoSegment
-                        : kColorVideoSegment;
-  status = kInitOk;
+                        : kColourVideoSegment;
+  status = kVwOk;
 }
 
 void VwShutdown() {
@@ -281,9 +268,7 @@ void VwShutdown() {
   }
   // Without a measured cell height there is no underline to shape.
   if (vw.scanLines >= kUnderlineLines) {
-    const uint8_t start = static_cast<uint8_t>(vw.scanLines - kUnderlineLines);
-    const uint8_t end = static_cast<uint8_t>(vw.scanLines - 1);
-    biosSetCursorShape(static_cast<uint16_t>((start << 8) | end));
+    biosSetCursorShape(underlineCursor(vw.scanLines));
   }
 }
 
@@ -291,14 +276,14 @@ void VwCreate(int16_t rows, int16_t cols, int16_t top, int16_t left,
               int16_t bottom, int16_t right, int16_t& handle,
               int16_t& status) {
   if (!Running()) {
-    status = kCreateNotRunning;
+    status = kVwCreateNotRunning;
     return;
   }
   const uint8_t entry = FirstFreeEntry(0);
   uint8_t h = 1;
   while (h < kRecordCount && vw.inUse[h] != 0) ++h;
   if (entry == kRecordCount || h == kRecordCount) {
-    status = kCreateNoSlot;
+    status = kVwCreateNoSlot;
     return;
   }
   handle = h;
@@ -306,7 +291,7 @@ void VwCreate(int16_t rows, int16_t cols, int16_t top, int16_t left,
   if (!CheckDimension(rows) || !CheckDimension(cols) ||
       !CheckDimension(right) || !CheckDimension(left) || right < left ||
       !CheckDimension(bottom) || !CheckDimension(top) || bottom < top) {
-    status = kCreateBadDimension;
+    status = kVwCreateBadDimension;
     return;
   }
   WindowRecord& w = vw.windows[h];
@@ -317,34 +302,24 @@ void VwCreate(int16_t rows, int16_t cols, int16_t top, int16_t left,
   w.viewRows = static_cast<uint8_t>(bottom - top + 1);
   w.screenRow = static_cast<uint8_t>(top - 1);
 
-  w.curRow = 0;
-  w.curCol = 0;
-  w.cursorSize = 0;
-  w.viewTop = 0;
-  w.viewLeft = 0;
-  w.attr = kDefaultAttr;
-  w.titleLen = 0;
-  w.shadowChar = 0;
-  w.hidden = 0;
+  StartRecord(w);
   w.autoScroll = 0;
-  // A reused slot would otherwise show its last owner's frame.
-  w.frameType = 0;
 
   const uint32_t cells = static_cast<uint32_t>(w.rows) * w.cols;
   if (!FitsOneBlock(cells)) {
-    status = kCreateTooLarge;
+    status = kVwCreateTooLarge;
     return;
   }
   uint16_t segment = 0;
   if (!AllocateBlock(BlockParagraphs(cells), segment)) {
-    status = kCreateNoMemory;
+    status = kVwCreateNoMemory;
     return;
   }
   w.buffer = segment;
   ClearBuffer(w);
   vw.zOrder[entry] = h;
   vw.inUse[h] = 1;
-  status = kCreateOk;
+  status = kVwOk;
 }
 
 void VwClose(int16_t handle) {
@@ -375,13 +350,13 @@ void VwTopWindow(int16_t& handle) {
 void VwMemoryNeeded(int16_t rows, int16_t cols, int32_t& bytes,
                     int16_t& status) {
   bytes = 0;
-  status = kMemoryRefused;
+  status = kVwSizeRefused;
   if (!CheckDimension(rows) || !CheckDimension(cols)) return;
   const uint32_t cellBytes = static_cast<uint32_t>(rows) *
                              static_cast<uint32_t>(cols) * 2;
   if (cellBytes > kMaxNeededCellBytes) return;
   bytes = static_cast<int32_t>(cellBytes + kNeededOverhead);
-  status = kMemoryOk;
+  status = kVwOk;
 }
 
 void VwSetMono(int16_t flag) { vw.colorMode = flag != 0 ? 0 : 1; }

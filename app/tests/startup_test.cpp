@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/tarvo_fixture.h"
@@ -18,7 +19,7 @@ namespace {
 void PutDosScreen() {
   const char* prompt = "C:\\>TARVO";
   for (uint16_t i = 0; prompt[i] != 0; ++i) {
-    pcPokeWord(kColorVideoSegment, static_cast<uint16_t>(i * 2),
+    pcPokeWord(kColourVideoSegment, static_cast<uint16_t>(i * 2),
                static_cast<uint16_t>(0x0700 | static_cast<uint8_t>(prompt[i])));
   }
 }
@@ -127,25 +128,18 @@ TEST(StartupScreens, StatusLinesThenTheClockLine) {
   ExpectBlankRows(14, 25);
 }
 
-// The adapters the BIOS can report, as the simulated PC answers for them.
+// The adapters the BIOS can report, by name.
 SimConfig Adapter(const std::string& name) {
-  SimConfig c;  // a VGA
-  if (name == "EGA") {
-    c.combinationCode = 0x04;
-  } else if (name == "CGA") {
-    c.combinationCode = 0x02;
-    c.egaBios = false;
-  } else if (name == "MCGA") {
-    c.combinationCode = 0x0C;
-    c.egaBios = false;
-  } else if (name == "MDA" || name == "Hercules") {
-    c.combinationCode = 0x01;
-    c.egaBios = false;
-    c.crtcPort = 0x03B4;
-    c.videoMode = 7;
-    c.statusBit7Toggles = name == "Hercules";
+  const std::pair<const char*, AdapterKind> kinds[] = {
+      {"VGA", AdapterKind::kVga},   {"EGA", AdapterKind::kEga},
+      {"MCGA", AdapterKind::kMcga}, {"CGA", AdapterKind::kCga},
+      {"MDA", AdapterKind::kMda},   {"Hercules", AdapterKind::kHercules},
+  };
+  for (const auto& [adapterName, kind] : kinds) {
+    if (name == adapterName) return SimConfig(kind);
   }
-  return c;
+  ADD_FAILURE() << "no adapter " << name;
+  return SimConfig();
 }
 
 TEST(StartupScreens, TallScreenSwitch) {

@@ -112,20 +112,9 @@ uint64_t centisNow() {
 
 void hostPowerOn(HostSetup& s) {
   const SimConfig& c = sim.config;
-  s.displayCombination = c.displayCombination;
-  s.combinationCode = c.combinationCode;
-  s.egaBios = c.egaBios;
-  s.egaMemory = c.egaMemory;
-  s.egaMonochrome = c.egaMonochrome;
-  s.crtcPort = c.crtcPort;
-  s.modelByte = c.modelByte;
-  s.statusBit7Toggles = c.statusBit7Toggles;
-  s.charHeight = c.charHeight;
-  s.videoControl = c.videoControl;
-  s.videoMode = c.videoMode;
+  applyAdapterPreset(c, s);
   s.cursorRow = c.cursorRow;
   s.cursorCol = c.cursorCol;
-  s.cursorShape = c.cursorShape;
   s.freeParagraphs = c.freeParagraphs;
   size_t length = std::min<size_t>(c.tail.size(), kMaxTail);
   std::memcpy(s.tail, c.tail.data(), length);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/adapter_presets.h"
 #include "machine/machine.h"  // the PC keys (kKeyEnter ...)
 
 struct SimKey {
@@ -27,23 +28,16 @@ struct SimLaunch {
   std::string tail;  // without the length byte and carriage return
 };
 
-struct SimConfig {
-  // Adapter answers; the default is a VGA on a colour monitor.
-  bool displayCombination = true;
-  uint8_t combinationCode = 0x08;
-  bool egaBios = true;
-  uint8_t egaMemory = 0x03;
-  uint8_t egaMonochrome = 0;
-  uint16_t crtcPort = 0x03D4;
-  uint8_t modelByte = 0xFC;
-  bool statusBit7Toggles = false;
-  uint8_t charHeight = 16;
-  uint8_t videoControl = 0x61;
-  uint8_t videoMode = 3;
+// The adapter answers come from a preset (hosts/adapter_presets.h); a fresh
+// configuration is a VGA on a colour monitor, and a test may change any
+// answer on its own.
+struct SimConfig : AdapterPreset {
+  SimConfig() : AdapterPreset(adapterPreset(AdapterKind::kVga)) {}
+  explicit SimConfig(AdapterKind adapter)
+      : AdapterPreset(adapterPreset(adapter)) {}
 
   uint8_t cursorRow = 0;  // 0-based, where "DOS" left it
   uint8_t cursorCol = 0;
-  uint16_t cursorShape = 0x0E0F;
 
   uint16_t freeParagraphs = 0x8000;  // 512 KiB above the program
 

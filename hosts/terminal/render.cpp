@@ -88,14 +88,14 @@ TerminalCaps capsFromTerminfo(bool utf8) {
   }
   std::string setaf = capability("setaf");
   if (!setaf.empty()) {
-    caps.setForeground = [setaf](int color) {
-      return withoutPadding(tiparm(setaf.c_str(), color));
+    caps.setForeground = [setaf](int colour) {
+      return withoutPadding(tiparm(setaf.c_str(), colour));
     };
   }
   std::string setab = capability("setab");
   if (!setab.empty()) {
-    caps.setBackground = [setab](int color) {
-      return withoutPadding(tiparm(setab.c_str(), color));
+    caps.setBackground = [setab](int colour) {
+      return withoutPadding(tiparm(setab.c_str(), colour));
     };
   }
   caps.resetAttributes = capability("sgr0");
@@ -130,7 +130,7 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
     : caps_(std::move(caps)),
       monoCaps_(caps_.colors < 8 || !caps_.setForeground ||
                 !caps_.setBackground),
-      brightColors_(caps_.colors >= 16),
+      brightColours_(caps_.colors >= 16),
       front_(static_cast<size_t>(kFrontRows) * kFrontCols),
       lastMono_(monoCaps_) {
   for (int ch = 0; ch < 256; ++ch) {
@@ -183,7 +183,7 @@ ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute,
   }
   pen.foreground = kAnsiOfPc[foreground];
   if (intense) {
-    if (brightColors_) {
+    if (brightColours_) {
       pen.foreground += kAnsiBright;
     } else {
       pen.bold = !caps_.bold.empty();

@@ -11,8 +11,8 @@
 // What terminfo offers; an empty string or a null function means "not offered".
 struct TerminalCaps {
   std::function<std::string(int row, int col)> moveTo;  // cup, 0-based
-  std::function<std::string(int color)> setForeground;  // setaf (ANSI colour number)
-  std::function<std::string(int color)> setBackground;  // setab
+  std::function<std::string(int colour)> setForeground;  // setaf (ANSI colour number)
+  std::function<std::string(int colour)> setBackground;  // setab
   std::string resetAttributes;                          // sgr0
   std::string bold, blink, reverse, underline;          // bold, blink, rev, smul
   std::string hideCursor, showCursor;                   // civis, cnorm
@@ -84,7 +84,7 @@ class ScreenRenderer {
 
   TerminalCaps caps_;           // the terminal's sequences
   bool monoCaps_;               // the terminal has fewer than 8 colours
-  bool brightColors_;           // 16 or more colours: bright ANSI 8–15
+  bool brightColours_;           // 16 or more colours: bright ANSI 8–15
   int termRows_ = 0;            // terminal size; cells outside are skipped
   int termCols_ = 0;
   std::vector<Shown> front_;    // what the terminal shows, kFrontCols per row

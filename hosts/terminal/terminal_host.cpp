@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/adapter_presets.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 #include "hosts/terminal/cp437.h"
@@ -66,20 +67,6 @@ constexpr uint16_t kBackgroundBits = 0x7000;
 // The DOS name of the command interpreter when COMSPEC is unset.
 constexpr const char* kDosShell = "\\COMMAND.COM";
 constexpr const char* kUnixShell = "/bin/sh";
-
-// Video BIOS answers for the three PCs a terminal can be.
-constexpr uint8_t kCombinationVgaColor = 0x08;
-constexpr uint8_t kCombinationMcgaColor = 0x0C;
-constexpr uint8_t kCombinationMda = 0x01;
-constexpr uint8_t kEgaMemory256K = 0x03;
-constexpr uint8_t kModelAt = 0xFC;          // PC/AT and most VGA machines
-constexpr uint8_t kModelPs2M30 = 0xFA;      // the MCGA's PS/2 Model 30
-constexpr uint8_t kVgaVideoControl = 0x61;  // bit 0: BIOS keeps 0040:0085
-// Cursor shapes of the BIOS for each cell height: the two lines above the
-// bottom scan line.
-constexpr uint16_t kCursor16 = 0x0E0F;
-constexpr uint16_t kCursor14 = 0x0C0D;
-constexpr uint16_t kCursor8 = 0x0607;
 
 // Terminfo key strings and the PC key each one is.
 struct TerminfoKey {
@@ -686,39 +673,14 @@ void hostPowerOn(HostSetup& setup) {
   host.ticksDelivered = 0;
   host.modeRows = kStartRows;
 
-  bool vga = host.color && host.termRows >= kVgaRows;
-  setup.displayCombination = true;
-  setup.statusBit7Toggles = false;
-  if (vga) {
-    setup.combinationCode = kCombinationVgaColor;
-    setup.egaBios = true;
-    setup.egaMemory = kEgaMemory256K;
-    setup.egaMonochrome = 0;
-    setup.crtcPort = kColorCrtcPort;
-    setup.modelByte = kModelAt;
-    setup.charHeight = 16;
-    setup.videoControl = kVgaVideoControl;
-    setup.videoMode = kModeColor80;
-    setup.cursorShape = kCursor16;
-  } else if (host.color) {
-    // An MCGA: colour, but no 43-row mode. Its BIOS takes CGA-style cursor
-    // shapes in 8-line cells.
-    setup.combinationCode = kCombinationMcgaColor;
-    setup.egaBios = false;
-    setup.crtcPort = kColorCrtcPort;
-    setup.modelByte = kModelPs2M30;
-    setup.charHeight = 8;
-    setup.videoMode = kModeColor80;
-    setup.cursorShape = kCursor8;
-  } else {
-    setup.combinationCode = kCombinationMda;
-    setup.egaBios = false;
-    setup.crtcPort = kMonoCrtcPort;
-    setup.modelByte = kModelAt;
-    setup.charHeight = 14;
-    setup.videoMode = kModeMono80;
-    setup.cursorShape = kCursor14;
+  // A colour terminal tall enough for 43 rows is a VGA; a shorter one an
+  // MCGA, which has no 43-row mode; without colours, an MDA.
+  AdapterKind adapter = AdapterKind::kMda;
+  if (host.color) {
+    adapter =
+        host.termRows >= kVgaRows ? AdapterKind::kVga : AdapterKind::kMcga;
   }
+  applyAdapterPreset(adapterPreset(adapter), setup);
 
   cursorFromTerminal(kStartRows, kScreenCols, setup.cursorRow, setup.cursorCol);
   setup.freeParagraphs = 0xFFFF;  // the machine gives what fits below A000h

@@ -45,10 +45,20 @@ TEST(DisplayType, DecidesByTheDisplayCombinationCode) {
     Adapter expected;
   };
   const Case cases[] = {
-      {0x00, {4, 0}}, {0x02, {3, 0}}, {0x03, {4, 1}}, {0x04, {4, 0}},
-      {0x05, {4, 1}}, {0x06, {6, 0}}, {0x07, {6, 1}}, {0x08, {6, 0}},
-      {0x09, {5, 1}}, {0x0A, {5, 0}}, {0x0B, {5, 1}}, {0x0C, {5, 0}},
-      {0x80, {5, 0}}, {0xFF, {5, 1}},
+      {0x00, {kAdapterEga, kDisplayColour}},
+      {0x02, {kAdapterCga, kDisplayColour}},
+      {0x03, {kAdapterEga, kDisplayMono}},
+      {0x04, {kAdapterEga, kDisplayColour}},
+      {0x05, {kAdapterEga, kDisplayMono}},
+      {0x06, {kAdapterVga, kDisplayColour}},
+      {0x07, {kAdapterVga, kDisplayMono}},
+      {0x08, {kAdapterVga, kDisplayColour}},
+      {0x09, {kAdapterMcga, kDisplayMono}},
+      {0x0A, {kAdapterMcga, kDisplayColour}},
+      {0x0B, {kAdapterMcga, kDisplayMono}},
+      {0x0C, {kAdapterMcga, kDisplayColour}},
+      {0x80, {kAdapterMcga, kDisplayColour}},
+      {0xFF, {kAdapterMcga, kDisplayMono}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Detect(Combination(c.code)), c.expected)
@@ -57,8 +67,10 @@ TEST(DisplayType, DecidesByTheDisplayCombinationCode) {
 }
 
 TEST(DisplayType, MonochromeCombinationRunsTheRetraceTest) {
-  EXPECT_EQ(Detect(Combination(0x01, true)), (Adapter{2, 1}));
-  EXPECT_EQ(Detect(Combination(0x01, false)), (Adapter{1, 1}));
+  EXPECT_EQ(Detect(Combination(0x01, true)),
+            (Adapter{kAdapterHercules, kDisplayMono}));
+  EXPECT_EQ(Detect(Combination(0x01, false)),
+            (Adapter{kAdapterMda, kDisplayMono}));
   // The MDA answer takes one to two ticks of watching.
   EXPECT_GE(simTicks(), 1u);
   EXPECT_LE(simTicks(), 3u);
@@ -70,7 +82,7 @@ TEST(DisplayType, FallsBackToTheEgaBiosThenThePort) {
     SimConfig config;
     Adapter expected;
   };
-  SimConfig egaColour = OldAdapter(kColorCrtcPort, false);
+  SimConfig egaColour = OldAdapter(kColourCrtcPort, false);
   egaColour.egaBios = true;
   SimConfig egaMono = egaColour;
   egaMono.egaMonochrome = 1;
@@ -78,12 +90,18 @@ TEST(DisplayType, FallsBackToTheEgaBiosThenThePort) {
   SimConfig egaOdd = egaColour;
   egaOdd.egaMonochrome = 2;  // a BIOS that answers neither 0 nor 1
   const Case cases[] = {
-      {"EGA, colour", egaColour, {4, 0}},
-      {"EGA, monochrome", egaMono, {4, 1}},
-      {"EGA, odd answer", egaOdd, {4, 1}},
-      {"CRTC at 3D4h", OldAdapter(kColorCrtcPort, true), {3, 0}},
-      {"CRTC at 3B4h, bit 7 toggles", OldAdapter(kMonoCrtcPort, true), {2, 1}},
-      {"CRTC at 3B4h, bit 7 still", OldAdapter(kMonoCrtcPort, false), {1, 1}},
+      {"EGA, colour", egaColour, {kAdapterEga, kDisplayColour}},
+      {"EGA, monochrome", egaMono, {kAdapterEga, kDisplayMono}},
+      {"EGA, odd answer", egaOdd, {kAdapterEga, kDisplayMono}},
+      {"CRTC at 3D4h",
+       OldAdapter(kColourCrtcPort, true),
+       {kAdapterCga, kDisplayColour}},
+      {"CRTC at 3B4h, bit 7 toggles",
+       OldAdapter(kMonoCrtcPort, true),
+       {kAdapterHercules, kDisplayMono}},
+      {"CRTC at 3B4h, bit 7 still",
+       OldAdapter(kMonoCrtcPort, false),
+       {kAdapterMda, kDisplayMono}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Detect(c.config), c.expected) << c.what;
@@ -97,7 +115,7 @@ TEST(DisplayType, RetraceTestEndsOnAPortThatNeverAnswers) {
   pcPokeWord(kBiosDataSegment, kBdaCrtcPort, 0x0300);
   Adapter a{-7, -7};
   DisplayType(a.adapter, a.display);
-  EXPECT_EQ(a, (Adapter{1, 1}));
+  EXPECT_EQ(a, (Adapter{kAdapterMda, kDisplayMono}));
 }
 
 TEST(DetectScanLines, MeasuresTheCellHeight) {
@@ -112,11 +130,11 @@ TEST(DetectScanLines, MeasuresTheCellHeight) {
   };
   const Case cases[] = {
       {"MDA", false, kMonoCrtcPort, 0xFC, 0x60, 16, 14},
-      {"CGA", false, kColorCrtcPort, 0xFC, 0x60, 16, 8},
-      {"CGA, model 9Ah", false, kColorCrtcPort, 0x9A, 0x60, 16, 14},
-      {"CGA, model 2Dh", false, kColorCrtcPort, 0x2D, 0x60, 16, 14},
-      {"VGA", true, kColorCrtcPort, 0xFC, 0x61, 16, 16},
-      {"EGA, 14 lines", true, kColorCrtcPort, 0xFC, 0x61, 14, 14},
+      {"CGA", false, kColourCrtcPort, 0xFC, 0x60, 16, 8},
+      {"CGA, model 9Ah", false, kColourCrtcPort, 0x9A, 0x60, 16, 14},
+      {"CGA, model 2Dh", false, kColourCrtcPort, 0x2D, 0x60, 16, 14},
+      {"VGA", true, kColourCrtcPort, 0xFC, 0x61, 16, 16},
+      {"EGA, 14 lines", true, kColourCrtcPort, 0xFC, 0x61, 14, 14},
       {"EGA, control bit 0 clear", true, kMonoCrtcPort, 0x9A, 0x60, 14, 8},
   };
   for (const Case& c : cases) {

@@ -25,42 +25,11 @@ inline uint16_t LargestFreeBlock() {
   return largest;
 }
 
-// While the system runs: entry 0 holds 0, the open windows follow exactly
-// once each, then only terminators. Stopped: every entry is a terminator and
-// nothing is in use.
+// The z-order invariant (VwCheckOrder) as a test assertion.
 inline ::testing::AssertionResult ZOrderIsSound() {
-  const bool running = vw.inUse[0] != 0;
-  if (running && vw.zOrder[0] != 0) {
-    return ::testing::AssertionFailure() << "entry 0 holds "
-                                         << int(vw.zOrder[0]);
-  }
-  int seen[kRecordCount] = {};
-  bool ended = false;
-  for (int i = 0; i < kRecordCount; ++i) {
-    const uint8_t h = vw.zOrder[i];
-    if (h == kEndOfList) {
-      ended = true;
-      continue;
-    }
-    if (ended) {
-      return ::testing::AssertionFailure()
-             << "entry " << i << " holds " << int(h) << " after the end";
-    }
-    if (h >= kRecordCount) {
-      return ::testing::AssertionFailure() << "entry " << i << " holds "
-                                           << int(h);
-    }
-    ++seen[h];
-  }
-  for (int h = 0; h < kRecordCount; ++h) {
-    const int expected = vw.inUse[h] != 0 ? 1 : 0;
-    if (seen[h] != expected) {
-      return ::testing::AssertionFailure()
-             << "handle " << h << " listed " << seen[h] << " times, inUse "
-             << int(vw.inUse[h]);
-    }
-  }
-  return ::testing::AssertionSuccess();
+  const char* fault = VwCheckOrder();
+  if (fault == nullptr) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "z-order list: " << fault;
 }
 
 // The drawing order up to the first terminator.

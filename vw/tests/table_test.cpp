@@ -11,22 +11,11 @@
 
 namespace {
 
-// Status codes as callers see them.
-constexpr int16_t kInitBadDimension = 1;
-constexpr int16_t kInitNoMemory = 2;
-constexpr int16_t kInitTooLarge = 3;
-constexpr int16_t kInitAlreadyRunning = 4;
-constexpr int16_t kCreateNoSlot = 1;
-constexpr int16_t kCreateBadDimension = 2;
-constexpr int16_t kCreateNoMemory = 3;
-constexpr int16_t kCreateTooLarge = 4;
-constexpr int16_t kCreateNotRunning = 5;
-
 constexpr uint16_t kBlankGrey = 0x0720;
 
 // --- Colour and dimension rules ---------------------------------------------
 
-TEST(ColorRules, PackColorBuildsTheAttribute) {
+TEST(ColourRules, PackColorBuildsTheAttribute) {
   struct Case {
     int16_t fg, bg;
     uint8_t attr;
@@ -43,7 +32,7 @@ TEST(ColorRules, PackColorBuildsTheAttribute) {
   }
 }
 
-TEST(ColorRules, UnpackColorGivesBlinkAsForegroundPlus16) {
+TEST(ColourRules, UnpackColorGivesBlinkAsForegroundPlus16) {
   struct Case {
     uint8_t attr;
     int16_t fg, bg;
@@ -60,7 +49,7 @@ TEST(ColorRules, UnpackColorGivesBlinkAsForegroundPlus16) {
   }
 }
 
-TEST(ColorRules, PackAndUnpackAreInverseOnTheCallersRange) {
+TEST(ColourRules, PackAndUnpackAreInverseOnTheCallersRange) {
   for (int16_t fg = 0; fg < 32; ++fg) {
     for (int16_t bg = 0; bg < 8; ++bg) {
       int16_t backFg = -1;
@@ -72,7 +61,7 @@ TEST(ColorRules, PackAndUnpackAreInverseOnTheCallersRange) {
   }
 }
 
-TEST(ColorRules, MapAttributeInMonochrome) {
+TEST(ColourRules, MapAttributeInMonochrome) {
   VwResetState();
   VwSetMono(1);
   struct Case {
@@ -91,14 +80,14 @@ TEST(ColorRules, MapAttributeInMonochrome) {
   VwResetState();
 }
 
-TEST(ColorRules, MapAttributeInColourLeavesEveryAttribute) {
+TEST(ColourRules, MapAttributeInColourLeavesEveryAttribute) {
   VwResetState();
   for (int attr = 0; attr < 256; ++attr) {
     EXPECT_EQ(MapAttribute(static_cast<uint8_t>(attr)), attr);
   }
 }
 
-TEST(ColorRules, SetMonoCountsAllSixteenBits) {
+TEST(ColourRules, SetMonoCountsAllSixteenBits) {
   struct Case {
     int16_t flag;
     uint8_t colorMode;
@@ -200,10 +189,10 @@ TEST_F(InitTest, Statuses) {
     int16_t rows, cols, status;
   };
   const Case cases[] = {
-      {0, 80, kInitBadDimension},   {256, 80, kInitBadDimension},
-      {-1, 80, kInitBadDimension},  {25, 0, kInitBadDimension},
-      {25, 256, kInitBadDimension}, {25, -80, kInitBadDimension},
-      {181, 181, kInitTooLarge},    {255, 255, kInitTooLarge},
+      {0, 80, kVwInitBadDimension},   {256, 80, kVwInitBadDimension},
+      {-1, 80, kVwInitBadDimension},  {25, 0, kVwInitBadDimension},
+      {25, 256, kVwInitBadDimension}, {25, -80, kVwInitBadDimension},
+      {181, 181, kVwInitTooLarge},    {255, 255, kVwInitTooLarge},
       {180, 182, 0},                {25, 80, 0},
       {43, 80, 0},                  {1, 1, 0},
   };
@@ -287,7 +276,7 @@ TEST_F(InitTest, RefusedBlocksLeaveDosAsItWas) {
     const uint16_t before = LargestFreeBlock();
     int16_t status = -99;
     VwInit(25, 80, status);
-    EXPECT_EQ(status, kInitNoMemory) << c.what;
+    EXPECT_EQ(status, kVwInitNoMemory) << c.what;
     EXPECT_EQ(vw.inUse[0], 0) << c.what;
     EXPECT_EQ(LargestFreeBlock(), before) << c.what;
     EXPECT_TRUE(ZOrderIsSound());
@@ -307,7 +296,7 @@ TEST_F(InitTest, SecondStartWhileRunningIsRefused) {
   const uint16_t screenBuffer = vw.windows[0].buffer;
   int16_t status = -99;
   VwInit(43, 80, status);
-  EXPECT_EQ(status, kInitAlreadyRunning);
+  EXPECT_EQ(status, kVwInitAlreadyRunning);
   EXPECT_EQ(vw.windows[0].rows, 25);
   EXPECT_EQ(vw.windows[0].buffer, screenBuffer);
   EXPECT_EQ(LargestFreeBlock(), free);
@@ -403,7 +392,7 @@ TEST_F(InitTest, NothingRunsBeforeInit) {
   int16_t handle = 77;
   int16_t status = -99;
   VwCreate(5, 5, 1, 1, 5, 5, handle, status);
-  EXPECT_EQ(status, kCreateNotRunning);
+  EXPECT_EQ(status, kVwCreateNotRunning);
   EXPECT_EQ(handle, 77);
   EXPECT_EQ(vw.zOrder[0], kEndOfList);
   VwClose(0);
@@ -427,17 +416,17 @@ TEST_F(CreateTest, Statuses) {
   const Case cases[] = {
       {5, 5, 1, 1, 5, 5, 0},
       {5, 5, 3, 7, 3, 7, 0},  // one cell: right equal to left
-      {0, 5, 1, 1, 5, 5, kCreateBadDimension},
-      {5, 256, 1, 1, 5, 5, kCreateBadDimension},
-      {5, 5, 1, 6, 5, 5, kCreateBadDimension},   // right below left
-      {5, 5, 6, 1, 5, 5, kCreateBadDimension},   // bottom below top
-      {5, 5, 0, 1, 5, 5, kCreateBadDimension},
-      {5, 5, 1, -1, 5, 5, kCreateBadDimension},
-      {5, 5, 1, 1, 256, 5, kCreateBadDimension},
-      {5, 5, 1, 1, 5, 300, kCreateBadDimension},
+      {0, 5, 1, 1, 5, 5, kVwCreateBadDimension},
+      {5, 256, 1, 1, 5, 5, kVwCreateBadDimension},
+      {5, 5, 1, 6, 5, 5, kVwCreateBadDimension},   // right below left
+      {5, 5, 6, 1, 5, 5, kVwCreateBadDimension},   // bottom below top
+      {5, 5, 0, 1, 5, 5, kVwCreateBadDimension},
+      {5, 5, 1, -1, 5, 5, kVwCreateBadDimension},
+      {5, 5, 1, 1, 256, 5, kVwCreateBadDimension},
+      {5, 5, 1, 1, 5, 300, kVwCreateBadDimension},
       {180, 182, 1, 1, 5, 5, 0},  // 32760 cells, the most one block holds
-      {181, 181, 1, 1, 5, 5, kCreateTooLarge},
-      {255, 255, 1, 1, 5, 5, kCreateTooLarge},
+      {181, 181, 1, 1, 5, 5, kVwCreateTooLarge},
+      {255, 255, 1, 1, 5, 5, kVwCreateTooLarge},
       // A view larger than the buffer and past the screen is accepted.
       {2, 2, 1, 1, 255, 255, 0},
   };
@@ -468,11 +457,11 @@ TEST_F(CreateTest, RefusedBufferLeavesNoWindow) {
   int16_t handle = 77;
   int16_t status = -99;
   VwCreate(20, 70, 4, 7, 15, 72, handle, status);  // 175 paragraphs
-  EXPECT_EQ(status, kCreateNoMemory);
+  EXPECT_EQ(status, kVwCreateNoMemory);
   EXPECT_EQ(vw.inUse[handle], 0);
   EXPECT_EQ(ZOrder(), std::vector<int>{0});
   VwCreate(6, 68, 4, 7, 8, 72, handle, status);  // 51 paragraphs
-  EXPECT_EQ(status, kCreateNoMemory);
+  EXPECT_EQ(status, kVwCreateNoMemory);
   EXPECT_EQ(vw.inUse[handle], 0);
   VwCreate(5, 80, 4, 7, 8, 72, handle, status);  // 50 paragraphs
   EXPECT_EQ(status, 0);
@@ -569,7 +558,7 @@ TEST_F(ZOrderTest, FullList) {
   int16_t handle = 77;
   int16_t status = -99;
   VwCreate(2, 2, 1, 1, 2, 2, handle, status);
-  EXPECT_EQ(status, kCreateNoSlot);
+  EXPECT_EQ(status, kVwCreateNoSlot);
   EXPECT_EQ(handle, 77);
 
   VwToFront(4);

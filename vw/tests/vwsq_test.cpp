@@ -7,16 +7,11 @@
 
 #include <vector>
 
-#include "console/console.h"
+#include "console/services.h"
 #include "vw/tests/start_program.h"
 #include "vw/tests/table_support.h"
 
 namespace {
-
-constexpr int16_t kSizeRefused = -1;
-constexpr int16_t kCreateBadDimension = 2;
-constexpr int16_t kCreateNoSlot = 1;
-constexpr int16_t kCreateNotRunning = 5;
 
 // The heap gives memory back in whole paragraphs.
 int32_t RoundedToParagraphs(int32_t bytes) { return (bytes + 15) / 16 * 16; }
@@ -105,7 +100,7 @@ TEST_F(VwsqTest, RefusedSizesGiveNothingBack) {
     int16_t handle = 77;
     status = -99;
     VwOpen(c.rows, c.cols, 1, 1, 5, 5, handle, status);
-    EXPECT_EQ(status, kSizeRefused) << c.rows << "x" << c.cols;
+    EXPECT_EQ(status, kVwSizeRefused) << c.rows << "x" << c.cols;
     EXPECT_EQ(handle, 77);
     EXPECT_EQ(HeapBytes(), heap);
   }
@@ -119,7 +114,7 @@ TEST_F(VwsqTest, RefusedStartSizesLeaveTheSystemStopped) {
     const int32_t heap = HeapBytes();
     int16_t status = -99;
     VwStart(size[0], size[1], status);
-    EXPECT_EQ(status, kSizeRefused) << size[0] << "x" << size[1];
+    EXPECT_EQ(status, kVwSizeRefused) << size[0] << "x" << size[1];
     EXPECT_EQ(HeapBytes(), heap);
     EXPECT_EQ(vw.inUse[0], 0);
   }
@@ -132,9 +127,9 @@ TEST_F(VwsqTest, CreatesOwnRefusalsComeAfterTheMemoryIsBack) {
     int16_t status;
   };
   const Case cases[] = {
-      {true, 5, 2, kCreateBadDimension},  // bottom above top
-      {true, 0, 2, kCreateBadDimension},
-      {false, 2, 5, kCreateNotRunning},
+      {true, 5, 2, kVwCreateBadDimension},  // bottom above top
+      {true, 0, 2, kVwCreateBadDimension},
+      {false, 2, 5, kVwCreateNotRunning},
   };
   for (const Case& c : cases) {
     startProgram(SimConfig{});
@@ -164,7 +159,7 @@ TEST_F(VwsqTest, FullTablePassesCreatesStatusThrough) {
   }
   handle = 77;
   VwOpen(2, 2, 1, 1, 2, 2, handle, status);
-  EXPECT_EQ(status, kCreateNoSlot);
+  EXPECT_EQ(status, kVwCreateNoSlot);
   EXPECT_EQ(handle, 77);
   EXPECT_TRUE(ZOrderIsSound());
 }

@@ -21,8 +21,8 @@ TerminalCaps fakeCaps(int colors = 16) {
   caps.moveTo = [](int row, int col) {
     return tag("M" + std::to_string(row) + "," + std::to_string(col));
   };
-  caps.setForeground = [](int color) { return tag("F" + std::to_string(color)); };
-  caps.setBackground = [](int color) { return tag("B" + std::to_string(color)); };
+  caps.setForeground = [](int colour) { return tag("F" + std::to_string(colour)); };
+  caps.setBackground = [](int colour) { return tag("B" + std::to_string(colour)); };
   caps.resetAttributes = tag("0");
   caps.bold = tag("b");
   caps.blink = tag("k");

@@ -249,7 +249,7 @@ TEST_F(MachineTest, VideoWritesAreTrackedCellByCell) {
   PcScreen screen = pcScreen();
   EXPECT_EQ(screen.touched[0], 0) << "the screen before the program is unknown";
   pcTakeScreenChanged();
-  pcPokeWord(kColorVideoSegment, 2 * (80 + 5), 0x1F41);
+  pcPokeWord(kColourVideoSegment, 2 * (80 + 5), 0x1F41);
   EXPECT_TRUE(pcTakeScreenChanged());
   EXPECT_EQ(screen.touched[85], 1);
   EXPECT_EQ(screen.touched[84], 0);
@@ -284,7 +284,7 @@ TEST_F(MachineTest, BlockMovesAndFillsStopAtTheEndOfTheirSegment) {
 TEST_F(MachineTest, ScrollMovesRowsUpAndBlanksTheBottom) {
   powerOn();
   for (uint16_t row = 0; row < 25; ++row) {
-    pcFillCells(kColorVideoSegment, static_cast<uint16_t>(row * 160),
+    pcFillCells(kColourVideoSegment, static_cast<uint16_t>(row * 160),
                 static_cast<uint16_t>(0x0700 | ('A' + row)), 80);
   }
   biosScrollUp(1, 0x4F, 0, 0, 23, 79);
@@ -332,7 +332,7 @@ TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
   EXPECT_TRUE(biosSetEga43Rows());
   EXPECT_EQ(biosScreenRows(), 43);
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 8);
-  biosSetVideoMode(kModeColor80);
+  biosSetVideoMode(kModeColour80);
   EXPECT_EQ(biosScreenRows(), 25);
 }
 
