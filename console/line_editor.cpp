@@ -15,48 +15,13 @@ constexpr uint8_t kTabStop = 8;
 constexpr uint8_t kQuote = '"';
 constexpr uint8_t kComma = ',';
 
-// Character codes of keys the editor acts on (Ctrl+letter is letter − 40h).
-constexpr uint8_t kCtrlA = 0x01;
-constexpr uint8_t kCtrlB = 0x02;
-constexpr uint8_t kCtrlC = 0x03;
-constexpr uint8_t kCtrlD = 0x04;
-constexpr uint8_t kCtrlE = 0x05;
-constexpr uint8_t kCtrlF = 0x06;
-constexpr uint8_t kCtrlG = 0x07;
-constexpr uint8_t kCtrlJ = 0x0A;
-constexpr uint8_t kCtrlK = 0x0B;
-constexpr uint8_t kCtrlL = 0x0C;
-constexpr uint8_t kCtrlN = 0x0E;
-constexpr uint8_t kCtrlO = 0x0F;
-constexpr uint8_t kCtrlP = 0x10;
-constexpr uint8_t kCtrlQ = 0x11;
-constexpr uint8_t kCtrlR = 0x12;
-constexpr uint8_t kCtrlS = 0x13;
-constexpr uint8_t kCtrlT = 0x14;
-constexpr uint8_t kCtrlU = 0x15;
-constexpr uint8_t kCtrlV = 0x16;
-constexpr uint8_t kCtrlZ = 0x1A;
-constexpr uint8_t kCtrlBackslash = 0x1C;
-constexpr uint8_t kCtrlRightBracket = 0x1D;
-constexpr uint8_t kCtrlCaret = 0x1E;
-constexpr uint8_t kCtrlUnderscore = 0x1F;
-constexpr uint8_t kFirstPrintable = 0x20;
+// Characters from here up are typed as they are.
+constexpr uint8_t kFirstPrintable = kCharBlank;
 
-// Scan codes of keys without a character code.
-constexpr uint8_t kScanCtrlBreak = 0x00;
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanF10 = 0x44;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanEnd = 0x4F;
-constexpr uint8_t kScanIns = 0x52;
-constexpr uint8_t kScanDel = 0x53;
-constexpr uint8_t kScanCtrlLeft = 0x73;
-constexpr uint8_t kScanCtrlRight = 0x74;
-constexpr uint8_t kScanCtrlEnd = 0x75;
-constexpr uint8_t kScanF11 = 0x85;
-constexpr uint8_t kScanF12 = 0x86;
+// The character code of Ctrl+letter (Ctrl+@ to Ctrl+_): the letter − 40h.
+constexpr uint8_t ctrl(char letter) {
+  return static_cast<uint8_t>(letter & 0x1F);
+}
 
 struct LineEditor {
   uint8_t chars[kMaxText];  // the line typed so far
@@ -237,89 +202,79 @@ enum class Action : uint8_t {
   kBell
 };
 
+// A key the editor acts on, by its character code (control keys) or its
+// scan code (keys without a character), and what it does.
+struct KeyAction {
+  uint8_t code;
+  Action action;
+};
+
+// Control characters; those not listed ring the bell.
+constexpr KeyAction kControlKeys[] = {
+    {kCharCarriageReturn, Action::kEnter},
+    {kCharBackspace, Action::kBackspace},
+    {kCharEsc, Action::kErase},
+    {ctrl('U'), Action::kErase},
+    {ctrl('K'), Action::kHome},
+    {ctrl('N'), Action::kEnd},
+    {ctrl(']'), Action::kLeft},
+    {ctrl('\\'), Action::kRight},
+    {ctrl('B'), Action::kWordLeft},
+    {ctrl('F'), Action::kWordRight},
+    {ctrl('E'), Action::kDeleteToEnd},
+    {ctrl('R'), Action::kToggleInsert},
+    {kCharTab, Action::kTab},
+    {charCodeOf(kKeyCtrlJ), Action::kNothingInsertOff},
+    // No function-key label line is offered: the program defines no labels.
+    {ctrl('T'), Action::kNothing},
+    {ctrl('C'), Action::kBreak},
+    {ctrl('A'), Action::kType},
+    {ctrl('D'), Action::kType},
+    {ctrl('O'), Action::kType},
+    {ctrl('P'), Action::kType},
+    {ctrl('Q'), Action::kType},
+    {ctrl('S'), Action::kType},
+    {ctrl('V'), Action::kType},
+    {ctrl('W'), Action::kType},
+    {ctrl('X'), Action::kType},
+    {ctrl('Y'), Action::kType},
+    {ctrl('Z'), Action::kType},
+};
+
+// Keys without a character, by scan code; F1 to F10 do nothing, and the
+// keys not listed ring the bell.
+constexpr KeyAction kExtendedKeys[] = {
+    {scanCodeOf(kKeyCtrlBreak), Action::kBreak},
+    {scanCodeOf(kKeyHome), Action::kHome},
+    {scanCodeOf(kKeyEnd), Action::kEnd},
+    {scanCodeOf(kKeyLeft), Action::kLeft},
+    {scanCodeOf(kKeyRight), Action::kRight},
+    {scanCodeOf(kKeyDel), Action::kDelete},
+    {scanCodeOf(kKeyIns), Action::kToggleInsert},
+    {scanCodeOf(kKeyCtrlLeft), Action::kWordLeft},
+    {scanCodeOf(kKeyCtrlRight), Action::kWordRight},
+    {scanCodeOf(kKeyCtrlEnd), Action::kDeleteToEnd},
+    {scanCodeOf(kKeyF11), Action::kNothing},
+    {scanCodeOf(kKeyF12), Action::kNothing},
+};
+
+template <unsigned N>
+Action lookUp(const KeyAction (&table)[N], uint8_t code) {
+  for (const KeyAction& entry : table) {
+    if (entry.code == code) return entry.action;
+  }
+  return Action::kBell;
+}
+
 Action actionOf(uint16_t key) {
-  uint8_t ch = static_cast<uint8_t>(key & 0xFF);
-  uint8_t scan = static_cast<uint8_t>(key >> 8);
+  uint8_t ch = charCodeOf(key);
+  uint8_t scan = scanCodeOf(key);
   if (ch >= kFirstPrintable) return Action::kType;
-  if (ch != 0) {
-    switch (ch) {
-      case kCharCarriageReturn:
-        return Action::kEnter;
-      case kCharBackspace:
-        return Action::kBackspace;
-      case kCharEsc:
-      case kCtrlU:
-        return Action::kErase;
-      case kCtrlK:
-        return Action::kHome;
-      case kCtrlN:
-        return Action::kEnd;
-      case kCtrlRightBracket:
-        return Action::kLeft;
-      case kCtrlBackslash:
-        return Action::kRight;
-      case kCtrlB:
-        return Action::kWordLeft;
-      case kCtrlF:
-        return Action::kWordRight;
-      case kCtrlE:
-        return Action::kDeleteToEnd;
-      case kCtrlR:
-        return Action::kToggleInsert;
-      case kCharTab:
-        return Action::kTab;
-      case kCtrlJ:
-        return Action::kNothingInsertOff;
-      // No function-key label line is offered: the program defines no labels.
-      case kCtrlT:
-        return Action::kNothing;
-      case kCtrlC:
-        return Action::kBreak;
-      case kCtrlA:
-      case kCtrlD:
-      case kCtrlO:
-      case kCtrlP:
-      case kCtrlQ:
-      case kCtrlS:
-        return Action::kType;
-      case kCtrlG:
-      case kCtrlL:
-      case kCtrlCaret:
-      case kCtrlUnderscore:
-        return Action::kBell;
-      default:
-        if (ch >= kCtrlV && ch <= kCtrlZ) return Action::kType;
-        return Action::kBell;
-    }
+  if (ch != 0) return lookUp(kControlKeys, ch);
+  if (scan >= scanCodeOf(kKeyF1) && scan <= scanCodeOf(kKeyF10)) {
+    return Action::kNothing;
   }
-  switch (scan) {
-    case kScanCtrlBreak:
-      return Action::kBreak;
-    case kScanHome:
-      return Action::kHome;
-    case kScanEnd:
-      return Action::kEnd;
-    case kScanLeft:
-      return Action::kLeft;
-    case kScanRight:
-      return Action::kRight;
-    case kScanDel:
-      return Action::kDelete;
-    case kScanIns:
-      return Action::kToggleInsert;
-    case kScanCtrlLeft:
-      return Action::kWordLeft;
-    case kScanCtrlRight:
-      return Action::kWordRight;
-    case kScanCtrlEnd:
-      return Action::kDeleteToEnd;
-    case kScanF11:
-    case kScanF12:
-      return Action::kNothing;
-    default:
-      if (scan >= kScanF1 && scan <= kScanF10) return Action::kNothing;
-      return Action::kBell;
-  }
+  return lookUp(kExtendedKeys, scan);
 }
 
 // Actions that end insert mode along with what they do.
@@ -420,7 +375,7 @@ String255 editLine() {
   redraw();
   while (!editor.ended) {
     uint16_t key = biosReadKey();
-    apply(actionOf(key), static_cast<uint8_t>(key & 0xFF));
+    apply(actionOf(key), charCodeOf(key));
     redraw();
   }
   cursorToPosition();

@@ -114,6 +114,7 @@ constexpr uint8_t scanCodeOf(uint16_t key) { return static_cast<uint8_t>(key >> 
 constexpr uint8_t charCodeOf(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
 
 constexpr uint16_t kKeyShiftOnly = 0x0000;  // a key-down that types nothing
+constexpr uint16_t kKeyCtrlBreak = 0x0000;  // as the BIOS buffers Ctrl+Break
 constexpr uint16_t kKeyEsc = 0x011B;
 constexpr uint16_t kKeyBackspace = 0x0E08;
 constexpr uint16_t kKeyTab = 0x0F09;
