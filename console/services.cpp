@@ -150,6 +150,19 @@ void appendDigits(String255& text, uint16_t value, uint8_t digits) {
 
 void appendChar(String255& text, uint8_t ch) { text.chars[text.length++] = ch; }
 
+// Three numbers joined by a separator ("HH:MM:SS", "MM-DD-YYYY"): two digits
+// each but the last, which has lastDigits; only the low digits show.
+String255 threeFields(uint16_t first, uint16_t second, uint16_t third,
+                      uint8_t separator, uint8_t lastDigits) {
+  String255 text{};
+  appendDigits(text, first, 2);
+  appendChar(text, separator);
+  appendDigits(text, second, 2);
+  appendChar(text, separator);
+  appendDigits(text, third, lastDigits);
+  return text;
+}
+
 // The interpreter named by the first "COMSPEC=" entry of the environment,
 // else the default. False when the name does not fit `path`.
 bool findInterpreter(uint8_t (&path)[kMaxProgramPath]) {
@@ -294,13 +307,7 @@ String255 clockTime() {
       }
     }
   }
-  String255 text{};
-  appendDigits(text, static_cast<uint16_t>(h % 100), 2);
-  appendChar(text, ':');
-  appendDigits(text, static_cast<uint16_t>(m % 100), 2);
-  appendChar(text, ':');
-  appendDigits(text, static_cast<uint16_t>(s % 100), 2);
-  return text;
+  return threeFields(h, m, s, ':', 2);
 }
 
 String255 clockDate() {
@@ -309,13 +316,7 @@ String255 clockDate() {
   uint8_t month = 0;
   uint8_t day = 0;
   dosGetDate(year, month, day);
-  String255 text{};
-  appendDigits(text, static_cast<uint16_t>(month % 100), 2);
-  appendChar(text, '-');
-  appendDigits(text, static_cast<uint16_t>(day % 100), 2);
-  appendChar(text, '-');
-  appendDigits(text, static_cast<uint16_t>(year % 10000), 4);
-  return text;
+  return threeFields(month, day, year, '-', 4);
 }
 
 String255 commandTail() {

@@ -2,7 +2,6 @@
 // video BIOS knows the display combination call.
 #include "hosts/adapter_presets.h"
 
-#include "machine/emulated/host.h"
 #include "machine/machine.h"
 
 namespace {
@@ -19,7 +18,7 @@ constexpr bool kNo = false;
 // and so without a 43-row mode; its BIOS takes CGA-style cursor shapes in
 // 8-line cells. The Hercules card differs from the MDA only in the vertical
 // sync it shows on status bit 7. A CGA or MDA BIOS keeps no cell height.
-constexpr AdapterPreset kPresets[] = {
+constexpr AdapterAnswers kPresets[] = {
     // combination?  code  EGA BIOS?  memory  mono  CRTC port  model  bit 7?
     //   cell height  video control  mode  cursor
     {kYes, kCombinationVgaColour, kYes, kEgaMemory256K, 0, kColourCrtcPort,
@@ -38,21 +37,6 @@ constexpr AdapterPreset kPresets[] = {
 
 }  // namespace
 
-const AdapterPreset& adapterPreset(AdapterKind kind) {
+const AdapterAnswers& adapterPreset(AdapterKind kind) {
   return kPresets[static_cast<uint8_t>(kind)];
-}
-
-void applyAdapterPreset(const AdapterPreset& preset, HostSetup& setup) {
-  setup.displayCombination = preset.displayCombination;
-  setup.combinationCode = preset.combinationCode;
-  setup.egaBios = preset.egaBios;
-  setup.egaMemory = preset.egaMemory;
-  setup.egaMonochrome = preset.egaMonochrome;
-  setup.crtcPort = preset.crtcPort;
-  setup.modelByte = preset.modelByte;
-  setup.statusBit7Toggles = preset.statusBit7Toggles;
-  setup.charHeight = preset.charHeight;
-  setup.videoControl = preset.videoControl;
-  setup.videoMode = preset.videoMode;
-  setup.cursorShape = preset.cursorShape;
 }

@@ -112,7 +112,7 @@ uint64_t centisNow() {
 
 void hostPowerOn(HostSetup& s) {
   const SimConfig& c = sim.config;
-  applyAdapterPreset(c, s);
+  static_cast<AdapterAnswers&>(s) = c;
   s.cursorRow = c.cursorRow;
   s.cursorCol = c.cursorCol;
   s.freeParagraphs = c.freeParagraphs;

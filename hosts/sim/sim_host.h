@@ -31,10 +31,10 @@ struct SimLaunch {
 // The adapter answers come from a preset (hosts/adapter_presets.h); a fresh
 // configuration is a VGA on a colour monitor, and a test may change any
 // answer on its own.
-struct SimConfig : AdapterPreset {
-  SimConfig() : AdapterPreset(adapterPreset(AdapterKind::kVga)) {}
+struct SimConfig : AdapterAnswers {
+  SimConfig() : AdapterAnswers(adapterPreset(AdapterKind::kVga)) {}
   explicit SimConfig(AdapterKind adapter)
-      : AdapterPreset(adapterPreset(adapter)) {}
+      : AdapterAnswers(adapterPreset(adapter)) {}
 
   uint8_t cursorRow = 0;  // 0-based, where "DOS" left it
   uint8_t cursorCol = 0;

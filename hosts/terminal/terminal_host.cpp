@@ -680,7 +680,7 @@ void hostPowerOn(HostSetup& setup) {
     adapter =
         host.termRows >= kVgaRows ? AdapterKind::kVga : AdapterKind::kMcga;
   }
-  applyAdapterPreset(adapterPreset(adapter), setup);
+  static_cast<AdapterAnswers&>(setup) = adapterPreset(adapter);
 
   cursorFromTerminal(kStartRows, kScreenCols, setup.cursorRow, setup.cursorCol);
   setup.freeParagraphs = 0xFFFF;  // the machine gives what fits below A000h

@@ -7,8 +7,9 @@
 
 #include "machine/machine.h"
 
-// What the "hardware" and "BIOS" are, read once at power-on.
-struct HostSetup {
+// What the video adapter and its BIOS answer (hosts/adapter_presets.h has
+// the usual ones).
+struct AdapterAnswers {
   // Video BIOS answers (INT 10h AX=1A00h, AH=12h BL=10h).
   bool displayCombination;   // AL comes back as 1Ah
   uint8_t combinationCode;   // BL: active display combination code
@@ -21,11 +22,14 @@ struct HostSetup {
   uint8_t charHeight;        // 0040:0085
   uint8_t videoControl;      // 0040:0087
   uint8_t videoMode;         // 3 colour or 7 monochrome
+  uint16_t cursorShape;      // as the program finds it
+};
 
-  // The screen as the program finds it (0-based cursor).
+// What the "hardware" and "BIOS" are, read once at power-on.
+struct HostSetup : AdapterAnswers {
+  // The cursor as the program finds it, 0-based.
   uint8_t cursorRow;
   uint8_t cursorCol;
-  uint16_t cursorShape;
 
   // Conventional memory left free above the program, in paragraphs.
   uint16_t freeParagraphs;
