@@ -14,6 +14,7 @@ if [[ ${1:-test} == test ]]; then
     libbenchmark-dev          # benchmarks (ncurses panels come with libncurses-dev)
     clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
     tmux faketime             # end-to-end tests
+    dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
   )
 fi
 

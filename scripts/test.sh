@@ -15,6 +15,9 @@ cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERRO
 cmake --build build/gcc -j "$jobs"
 ctest --test-dir build/gcc --output-on-failure -j "$jobs"
 
+step "Debian package: build, install into a throw-away root, lintian"
+bash tests/package/package_test.sh
+
 step "clang: build (benchmarks included, not run) and unit tests"
 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DTARVO_BENCHMARKS=ON >/dev/null

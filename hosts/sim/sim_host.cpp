@@ -28,6 +28,9 @@ struct SimState {
   SimLog log;
   std::function<void()> onShow;
   std::function<void()> onLaunch;
+  std::vector<uint16_t> shownCells;  // the screen of the last paced frame
+  uint64_t shownAt = 0;              // when it was shown
+  bool framed = false;               // a paced frame was shown
   bool running = false;
   jmp_buf jump;
   int result = kSimReturned;
@@ -105,6 +108,18 @@ uint64_t centisNow() {
   return static_cast<uint64_t>(start) + sim.now / 10000;
 }
 
+// With frameMicroseconds set, a changed screen waits out what is left of
+// the frame interval; the time passes on the virtual clock.
+void paceFrame() {
+  PcScreen screen = pcScreen();
+  const uint16_t* end = screen.cells + static_cast<size_t>(screen.rows) * screen.cols;
+  if (std::equal(screen.cells, end, sim.shownCells.begin(), sim.shownCells.end())) return;
+  sim.shownCells.assign(screen.cells, end);
+  if (sim.framed) sim.now = std::max(sim.now, sim.shownAt + sim.config.frameMicroseconds);
+  sim.shownAt = sim.now;
+  sim.framed = true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -163,6 +178,7 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 
 void hostShow() {
   ++sim.log.shows;
+  if (sim.config.frameMicroseconds != 0) paceFrame();
   if (sim.onShow) sim.onShow();
 }
 
@@ -207,6 +223,9 @@ void simPowerOn(const SimConfig& config) {
   sim.log = SimLog{};
   sim.onShow = nullptr;
   sim.onLaunch = nullptr;
+  sim.shownCells.clear();
+  sim.shownAt = 0;
+  sim.framed = false;
   sim.running = false;
   sim.result = kSimReturned;
   pcPowerOn();

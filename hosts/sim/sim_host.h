@@ -59,6 +59,10 @@ struct SimConfig : AdapterAnswers {
 
   // Virtual microseconds that one poll without waiting costs.
   uint32_t pollMicroseconds = 20;
+  // A screen whose cells changed is shown no sooner than this many virtual
+  // microseconds after the last such one, as a terminal that paces its
+  // frames shows it; 0 shows every frame at once.
+  uint32_t frameMicroseconds = 0;
   // A run that lasts longer than this in virtual time is stopped
   // (simRun returns kSimTimedOut).
   uint32_t limitSeconds = 3600;
