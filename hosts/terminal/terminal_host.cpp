@@ -29,7 +29,7 @@
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 #include "hosts/terminal/cp437.h"
-#include "hosts/terminal/keys.h"
+#include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/render.h"
 
 // terminfo comes last: its capability macros (lines, columns, bell, ...)

@@ -1,4 +1,4 @@
-#include "hosts/terminal/keys.h"
+#include "hosts/terminal/key_decoder.h"
 
 #include <string.h>
 
