@@ -10,7 +10,7 @@ namespace {
 constexpr int kUtf8Max = 4;
 
 // The Unicode character each code page 437 byte shows. 00h and FFh are blank
-// cells on a PC; they show as a plain space (FFh is typed back as U+00A0).
+// cells on a PC; they show as a plain space.
 constexpr char32_t kUnicode[256] = {
     // 00h–1Fh: the glyph ROM's pictures for the control codes.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -74,20 +74,6 @@ constexpr char kAscii[256 + 1] =
     "aBGpSsutFTOd8fen"  // E0h
     "=+><||/~o..vn2# "; // F0h
 
-// Code points that people type for a code page 437 character but that the
-// table above spells differently.
-struct Alias {
-  char32_t codePoint;
-  uint8_t byte;
-};
-constexpr Alias kAliases[] = {
-    {0x00A0, 0xFF},  // no-break space: the blank at FFh
-    {0x03B2, 0xE1},  // Greek beta, drawn like sharp s on the PC
-    {0x03BC, 0xE6},  // Greek mu, the same glyph as the micro sign
-    {0x2126, 0xEA},  // ohm sign, the same glyph as omega
-    {0x2211, 0xE4},  // n-ary summation, the same glyph as sigma
-};
-
 struct Utf8Table {
   char text[256][kUtf8Max + 1];
 };
@@ -127,9 +113,6 @@ int unicodeToCp437(char32_t codePoint) {
   // arrive as Enter, Backspace, Tab or Esc.
   for (int i = 0x80; i < 0xFF; ++i) {
     if (kUnicode[i] == codePoint) return i;
-  }
-  for (const Alias& alias : kAliases) {
-    if (alias.codePoint == codePoint) return alias.byte;
   }
   return -1;
 }

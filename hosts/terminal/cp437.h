@@ -13,7 +13,8 @@ const char* cp437ToUtf8(uint8_t ch);
 // Never a control byte.
 char cp437ToAscii(uint8_t ch);
 
-// Reverse map for typed input: a Unicode code point to its code page 437
-// byte, or -1 when the code page has no such character. Code points below 80h
-// map to themselves.
+// Reverse map for typed input: a Unicode code point to the code page 437
+// byte that shows exactly that character, or -1 when there is none. A
+// look-alike is none (β is not ß, U+00A0 is not the blank at FFh): what is
+// typed must read as what it is. Code points below 80h map to themselves.
 int unicodeToCp437(char32_t codePoint);

@@ -1,13 +1,25 @@
 #include "hosts/terminal/key_decoder.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "hosts/terminal/cp437.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDel = 0x7F;
+// ST, the string terminator, as an 8-bit control.
+constexpr uint8_t kC1StringTerminator = 0x9C;
+// UTF-8's lead byte for the C1 controls 80h..BFh.
+constexpr uint8_t kUtf8C1Lead = 0xC2;
+// Alt+Esc: only an enhanced keyboard reports it.
+constexpr uint16_t kKeyAltEsc = 0x0100;
+
+// F1..F12.
+constexpr uint16_t functionKey(int n) {
+  return n <= 10 ? static_cast<uint16_t>(kKeyF1 + ((n - 1) << 8))
+                 : (n == 11 ? kKeyF11 : kKeyF12);
+}
 
 // The PC variants of one key: what the BIOS answers with Shift, Ctrl or Alt
 // held. Ctrl wins over Alt, Alt over Shift, as the PC keyboard has no codes
@@ -22,24 +34,24 @@ struct ModifiedKey {
 constexpr ModifiedKey kModifiedKeys[] = {
     {kKeyUp, kKeyUp, 0x8D00, 0x9800},
     {kKeyDown, kKeyDown, 0x9100, 0xA000},
-    {kKeyLeft, kKeyLeft, 0x7300, 0x9B00},
-    {kKeyRight, kKeyRight, 0x7400, 0x9D00},
+    {kKeyLeft, kKeyLeft, kKeyCtrlLeft, 0x9B00},
+    {kKeyRight, kKeyRight, kKeyCtrlRight, 0x9D00},
     {kKeyHome, kKeyHome, 0x7700, 0x9700},
-    {kKeyEnd, kKeyEnd, 0x7500, 0x9F00},
+    {kKeyEnd, kKeyEnd, kKeyCtrlEnd, 0x9F00},
     {kKeyPgUp, kKeyPgUp, 0x8400, 0x9900},
     {kKeyPgDn, kKeyPgDn, 0x7600, 0xA100},
     {kKeyIns, kKeyIns, 0x9200, 0xA200},
     {kKeyDel, kKeyDel, 0x9300, 0xA300},
-    {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
-    {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00},
-    {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00},
-    {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00},
-    {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000},
-    {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
+    {functionKey(1), 0x5400, 0x5E00, 0x6800},
+    {functionKey(2), 0x5500, 0x5F00, 0x6900},
+    {functionKey(3), 0x5600, 0x6000, 0x6A00},
+    {functionKey(4), 0x5700, 0x6100, 0x6B00},
+    {functionKey(5), 0x5800, 0x6200, 0x6C00},
+    {functionKey(6), 0x5900, 0x6300, 0x6D00},
+    {functionKey(7), 0x5A00, 0x6400, 0x6E00},
+    {functionKey(8), 0x5B00, 0x6500, 0x6F00},
+    {functionKey(9), 0x5C00, 0x6600, 0x7000},
+    {functionKey(10), 0x5D00, 0x6700, 0x7100},
     {kKeyF11, 0x8700, 0x8900, 0x8B00},
     {kKeyF12, 0x8800, 0x8A00, 0x8C00},
     {kKeyTab, kKeyShiftTab, 0x9400, 0xA500},
@@ -72,28 +84,33 @@ struct ControlKey {
   uint16_t key;
 };
 constexpr ControlKey kControlKeys[] = {
-    {0x00, 0x0300},        // Ctrl+@ (Ctrl+2 on a PC)
-    {0x08, kKeyBackspace},  // ^H: some terminals send it for Backspace
-    {0x09, kKeyTab},       {0x0A, kKeyCtrlJ},
-    {0x0D, kKeyEnter},     {0x1C, 0x2B1C},  // Ctrl+Backslash
-    {0x1D, 0x1B1D},                        // Ctrl+]
-    {0x1E, 0x071E},                        // Ctrl+^
-    {0x1F, 0x0C1F},                        // Ctrl+_
+    {0x00, 0x0300},              // Ctrl+@ (Ctrl+2 on a PC)
+    {kCharBackspace, kKeyBackspace},  // some terminals send ^H for it
+    {kCharTab, kKeyTab},
+    {kCharLineFeed, kKeyCtrlJ},
+    {kCharCarriageReturn, kKeyEnter},
+    {0x1C, 0x2B1C},  // Ctrl+Backslash
+    {0x1D, 0x1B1D},  // Ctrl+]
+    {0x1E, 0x071E},  // Ctrl+^
+    {0x1F, 0x0C1F},  // Ctrl+_
     {kDel, kKeyBackspace},
 };
 
 // Esc + a key typed quickly: the terminal's way of saying Alt. Letters are
-// handled from kAsciiScan; these are the rest the PC keyboard has.
+// handled from kAsciiScan; these are the rest the PC keyboard has. Alt with
+// shifted punctuation has no code on a PC.
 constexpr ControlKey kAltKeys[] = {
     {'1', 0x7800},  {'2', 0x7900},  {'3', 0x7A00},  {'4', 0x7B00},
     {'5', 0x7C00},  {'6', 0x7D00},  {'7', 0x7E00},  {'8', 0x7F00},
     {'9', 0x8000},  {'0', 0x8100},  {'-', 0x8200},  {'=', 0x8300},
     {'[', 0x1A00},  {']', 0x1B00},  {';', 0x2700},  {'\'', 0x2800},
     {'`', 0x2900},  {'\\', 0x2B00}, {',', 0x3300},  {'.', 0x3400},
-    {'/', 0x3500},  {kDel, 0x0E00}, {0x08, 0x0E00}, {0x0D, 0x1C00},
-    {0x09, 0xA500},
+    {'/', 0x3500},  {' ', kKeyAltSpace},
+    {kDel, 0x0E00}, {kCharBackspace, 0x0E00},
+    {kCharCarriageReturn, 0x1C00},  {kCharTab, 0xA500},
 };
 
+// The PC's code for Alt with `ch`, or 0 when it has none.
 uint16_t altKey(uint8_t ch) {
   if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
     return static_cast<uint16_t>(asciiKey(ch) & 0xFF00);
@@ -104,6 +121,12 @@ uint16_t altKey(uint8_t ch) {
   return 0;
 }
 
+// The bytes after Esc that begin a string: OSC, DCS, SOS, PM and APC.
+bool startsString(uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
+         byte == '_';
+}
+
 // The VT "CSI n ~" key numbers (also rxvt's "$", "^" and "@" endings).
 // Numbers 25..34 are what rxvt and the Linux console send for Shift+F3..F10.
 struct TildeKey {
@@ -112,16 +135,34 @@ struct TildeKey {
   uint8_t modifiers;  // implied by the number itself
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, kKeyHome, 0},         {2, kKeyIns, 0},          {3, kKeyDel, 0},
-    {4, kKeyEnd, 0},          {5, kKeyPgUp, 0},         {6, kKeyPgDn, 0},
-    {7, kKeyHome, 0},         {8, kKeyEnd, 0},          {11, 0x3B00, 0},
-    {12, 0x3C00, 0},         {13, 0x3D00, 0},         {14, 0x3E00, 0},
-    {15, 0x3F00, 0},         {17, 0x4000, 0},         {18, 0x4100, 0},
-    {19, 0x4200, 0},         {20, 0x4300, 0},         {21, 0x4400, 0},
-    {23, kKeyF11, 0},         {24, kKeyF12, 0},         {25, 0x3D00, kModShift},
-    {26, 0x3E00, kModShift}, {28, 0x3F00, kModShift}, {29, 0x4000, kModShift},
-    {31, 0x4100, kModShift}, {32, 0x4200, kModShift}, {33, 0x4300, kModShift},
-    {34, 0x4400, kModShift},
+    {1, kKeyHome, 0},
+    {2, kKeyIns, 0},
+    {3, kKeyDel, 0},
+    {4, kKeyEnd, 0},
+    {5, kKeyPgUp, 0},
+    {6, kKeyPgDn, 0},
+    {7, kKeyHome, 0},
+    {8, kKeyEnd, 0},
+    {11, functionKey(1), 0},
+    {12, functionKey(2), 0},
+    {13, functionKey(3), 0},
+    {14, functionKey(4), 0},
+    {15, functionKey(5), 0},
+    {17, functionKey(6), 0},
+    {18, functionKey(7), 0},
+    {19, functionKey(8), 0},
+    {20, functionKey(9), 0},
+    {21, functionKey(10), 0},
+    {23, kKeyF11, 0},
+    {24, kKeyF12, 0},
+    {25, functionKey(3), kModShift},
+    {26, functionKey(4), kModShift},
+    {28, functionKey(5), kModShift},
+    {29, functionKey(6), kModShift},
+    {31, functionKey(7), kModShift},
+    {32, functionKey(8), kModShift},
+    {33, functionKey(9), kModShift},
+    {34, functionKey(10), kModShift},
 };
 
 // Final letters of "CSI 1 ; m X" and "SS3 X" keys.
@@ -130,9 +171,10 @@ struct LetterKey {
   uint16_t key;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight},    {'D', kKeyLeft},
-    {'H', kKeyHome}, {'F', kKeyEnd},  {'P', 0x3B00},      {'Q', 0x3C00},
-    {'R', 0x3D00},  {'S', 0x3E00},  {'Z', kKeyShiftTab},
+    {'A', kKeyUp},          {'B', kKeyDown},        {'C', kKeyRight},
+    {'D', kKeyLeft},        {'H', kKeyHome},        {'F', kKeyEnd},
+    {'P', functionKey(1)},  {'Q', functionKey(2)},  {'R', functionKey(3)},
+    {'S', functionKey(4)},  {'Z', kKeyShiftTab},
 };
 // rxvt: "CSI a..d" are Shift+arrows, "SS3 a..d" Ctrl+arrows.
 constexpr uint16_t kRxvtArrows[4] = {kKeyUp, kKeyDown, kKeyRight, kKeyLeft};
@@ -146,8 +188,16 @@ uint16_t letterKey(uint8_t final) {
 
 // Parameters of a sequence: up to kMaxParams numbers separated by ';'.
 constexpr int kMaxParams = 4;
-// Larger numbers mean nothing to us; capping them keeps the sum in range.
-constexpr uint16_t kParamCap = 9999;
+// Larger numbers mean nothing to us. They are capped digit by digit, before
+// they could wrap into a small one.
+constexpr uint16_t kMaxParamValue = 9999;
+// xterm's largest modifier parameter: 1 + Shift, Alt, Ctrl and Meta.
+constexpr uint16_t kMaxModifierParam = 16;
+
+uint32_t withDigit(uint32_t value, uint8_t digit) {
+  uint32_t next = value * 10 + (digit - '0');
+  return next > kMaxParamValue ? kMaxParamValue + 1 : next;
+}
 
 struct Params {
   uint16_t value[kMaxParams];
@@ -161,18 +211,16 @@ Params parseParams(const uint8_t* bytes, int length) {
   p.valid = true;
   if (length == 0) return p;
   p.count = 1;
-  for (int i = 0; i < length; ++i) {
+  for (int i = 0; i < length && p.valid; ++i) {
     uint8_t b = bytes[i];
     if (b >= '0' && b <= '9') {
       uint16_t& v = p.value[p.count - 1];
-      v = static_cast<uint16_t>(v * 10 + (b - '0'));
-      if (v > kParamCap) v = kParamCap;
+      uint32_t next = withDigit(v, b);
+      p.valid = next <= kMaxParamValue;
+      v = static_cast<uint16_t>(next);
     } else if (b == ';') {
-      if (p.count == kMaxParams) {
-        p.valid = false;
-        return p;
-      }
-      ++p.count;
+      p.valid = p.count < kMaxParams;
+      if (p.valid) ++p.count;
     } else if (b >= 0x3C && b <= 0x3F) {
       p.privateMarker = true;
     } else {
@@ -191,24 +239,129 @@ uint8_t modifiersFrom(uint16_t parameter) {
   return mods;
 }
 
-enum class Shape { kIncomplete, kComplete, kBroken };
+// Linux console F1..F5: "CSI [ A".."CSI [ E".
+uint16_t linuxConsoleKey(uint8_t final) {
+  if (final < 'A' || final > 'E') return 0;
+  return functionKey(final - 'A' + 1);
+}
 
-// Where an escape sequence ends: CSI runs to a final byte 40h..7Eh (rxvt
-// also ends on '$'), the Linux console's "CSI [ X" and SS3 "O X" take one
-// final after optional parameters. A byte outside the sequence's alphabet
-// breaks it.
+// SS3: "O X", or "O m X" with the modifier alone (older xterms).
+uint16_t ss3Key(const Params& p, uint8_t final) {
+  if (p.count > 1) return 0;
+  uint8_t mods = p.count > 0 ? modifiersFrom(p.value[0]) : 0;
+  if (final >= 'a' && final <= 'd') {
+    return pcKeyWithModifiers(kRxvtArrows[final - 'a'], kModCtrl);
+  }
+  if (final == 'M') return kKeyEnter;  // keypad Enter
+  uint16_t base = letterKey(final);
+  return base == 0 ? 0 : pcKeyWithModifiers(base, mods);
+}
+
+bool isTildeFinal(uint8_t final) {
+  return final == '~' || final == '$' || final == '^' || final == '@';
+}
+
+// "CSI n ~" and "CSI n ; m ~"; rxvt says Shift, Ctrl and both with its
+// other finals.
+uint16_t tildeKey(const Params& p, uint8_t final) {
+  if (p.count == 0 || p.count > 2) return 0;
+  uint8_t mods = p.count == 2 ? modifiersFrom(p.value[1]) : 0;
+  if (final == '$') mods |= kModShift;
+  if (final == '^') mods |= kModCtrl;
+  if (final == '@') mods |= kModCtrl | kModShift;
+  for (const TildeKey& entry : kTildeKeys) {
+    if (entry.number == p.value[0]) {
+      return pcKeyWithModifiers(entry.key, mods | entry.modifiers);
+    }
+  }
+  return 0;
+}
+
+// "CSI X" or "CSI 1 ; m X". Anything else with these finals is not a key
+// (a cursor position report "CSI r ; c R" among them).
+uint16_t csiLetterKey(const Params& p, uint8_t final) {
+  if (final >= 'a' && final <= 'd') {
+    return p.count == 0 ? kRxvtArrows[final - 'a'] : 0;
+  }
+  uint16_t base = letterKey(final);
+  if (base == 0) return 0;
+  if (base == kKeyShiftTab) return kKeyShiftTab;
+  if (p.count == 0) return base;
+  // A modifier of 1 is no modifier, which xterm never sends: "CSI 1 ; 1 R"
+  // is the cursor in the top left corner.
+  if (p.count > 2 || p.value[0] > 1) return 0;
+  if (p.count == 2 && p.value[1] < 2) return 0;
+  return pcKeyWithModifiers(base,
+                            p.count == 2 ? modifiersFrom(p.value[1]) : 0);
+}
+
+// What a structurally complete sequence means; 0 for nothing known.
+uint16_t sequenceKey(const uint8_t* seq, int length) {
+  const uint8_t final = seq[length - 1];
+  if (seq[1] == '[' && seq[2] == '[') return linuxConsoleKey(final);
+  Params p = parseParams(seq + 2, length - 3);
+  if (!p.valid || p.privateMarker) return 0;
+  if (p.count == 2 && p.value[1] > kMaxModifierParam) return 0;
+  if (seq[1] == 'O') return ss3Key(p, final);
+  if (isTildeFinal(final)) return tildeKey(p, final);
+  return csiLetterKey(p, final);
+}
+
+enum class Shape {
+  kIncomplete,
+  kComplete,
+  kKeyBefore,  // the bytes before the last one were a whole key
+  kBroken,
+};
+
+bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// Where an escape sequence of three bytes or more ends: CSI runs to a final
+// byte 40h..7Eh, the Linux console's "CSI [ X" and SS3 "O X" take one final
+// after optional parameters. rxvt ends some keys on '$', which is also the
+// intermediate of a DECRQM reply "CSI … $ y": after '$' a final byte makes
+// a reply, anything else leaves the key. A byte outside the sequence's
+// alphabet breaks it.
 Shape shapeOf(const uint8_t* seq, int length) {
-  if (length < 3) return Shape::kIncomplete;
   uint8_t last = seq[length - 1];
   if (seq[1] == '[' && seq[2] == '[') {
     if (length == 3) return Shape::kIncomplete;
-    return last >= 0x40 && last <= 0x7E ? Shape::kComplete : Shape::kBroken;
+    return isFinal(last) ? Shape::kComplete : Shape::kBroken;
   }
-  if (last >= 0x40 && last <= 0x7E) return Shape::kComplete;
-  if (seq[1] == '[' && last == '$') return Shape::kComplete;
+  if (seq[1] == '[' && length > 3 && seq[length - 2] == '$') {
+    return isFinal(last) ? Shape::kComplete : Shape::kKeyBefore;
+  }
+  if (isFinal(last)) return Shape::kComplete;
   if (last >= 0x20 && last <= 0x3F) return Shape::kIncomplete;
   return Shape::kBroken;
 }
+
+// An rxvt key ending on '$', which waits to see whether a reply goes on.
+bool endsOnDollar(const uint8_t* seq, int length) {
+  return length > 3 && seq[1] == '[' && seq[length - 1] == '$';
+}
+
+bool isX10MouseStart(const uint8_t* seq, int length) {
+  return length == 3 && seq[1] == '[' && seq[2] == 'M';
+}
+constexpr uint8_t kX10MouseBytes = 3;  // button, column, row
+
+constexpr int kExact = 1;
+constexpr int kLonger = 2;
+
+// "UTF-8", "utf8", "UTF8", ...
+bool namesUtf8(const char* codeset) {
+  const char* want = "utf8";
+  for (const char* c = codeset; *c != 0; ++c) {
+    if (*c == '-' || *c == '_') continue;
+    char lower = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + 32) : *c;
+    if (*want == 0 || lower != *want) return false;
+    ++want;
+  }
+  return *want == 0;
+}
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
 
 }  // namespace
 
@@ -223,11 +376,54 @@ uint16_t pcKeyWithModifiers(uint16_t key, uint8_t modifiers) {
   return 0;
 }
 
+KeyDecoder::~KeyDecoder() { closeConverter(); }
+
+void KeyDecoder::closeConverter() {
+  if (converter_ != nullptr) iconv_close(converter_);
+  converter_ = nullptr;
+}
+
+bool KeyDecoder::setCharset(const char* codeset) {
+  closeConverter();
+  utf8Need_ = 0;
+  charLength_ = 0;
+  if (codeset != nullptr && namesUtf8(codeset)) {
+    charset_ = Charset::kUtf8;
+    c1StringTerminator_ = false;
+    return true;
+  }
+  iconv_t converter =
+      codeset == nullptr ? kNoConverter : iconv_open("UTF-32BE", codeset);
+  if (converter == kNoConverter) {
+    charset_ = Charset::kAsciiOnly;
+    c1StringTerminator_ = true;
+    return false;
+  }
+  converter_ = converter;
+  charset_ = Charset::kConverted;
+  // A lone 9Ch is ST unless the charset has a character there (or starts
+  // one with it); ISO 8859 reads it as the C1 control itself.
+  char in[1] = {static_cast<char>(kC1StringTerminator)};
+  uint8_t out[16];
+  char* inPtr = in;
+  char* outPtr = reinterpret_cast<char*>(out);
+  size_t inLeft = 1, outLeft = sizeof out;
+  size_t result = iconv(converter_, &inPtr, &inLeft, &outPtr, &outLeft);
+  bool character = result != static_cast<size_t>(-1) || errno == EINVAL;
+  if (result != static_cast<size_t>(-1) && outLeft + 4 <= sizeof out) {
+    uint32_t cp = static_cast<uint32_t>(out[2]) << 8 | out[3];
+    character = cp < 0x80 || cp > 0x9F;
+  }
+  iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  c1StringTerminator_ = !character;
+  return true;
+}
+
 bool KeyDecoder::addSequence(const char* bytes, uint16_t key) {
   if (bytes == nullptr || key == 0) return false;
   size_t length = strlen(bytes);
   if (length < 2 || length > kMaxSequence ||
-      static_cast<uint8_t>(bytes[0]) != kEsc) {
+      static_cast<uint8_t>(bytes[0]) != kCharEsc) {
     return false;
   }
   for (uint8_t i = 0; i < extraCount_; ++i) {
@@ -249,40 +445,65 @@ void KeyDecoder::feed(const uint8_t* bytes, uint32_t count, uint32_t nowMs) {
 }
 
 void KeyDecoder::feedByte(uint8_t byte, uint32_t nowMs) {
-  if (discarding_ && nowMs - pendingSinceMs_ >= kEscTimeoutMs) {
-    discarding_ = false;  // a pause ends it: this is typing again
-  }
-  if (discarding_) {
-    pendingSinceMs_ = nowMs;
-    if (byte >= 0x20 && byte <= 0x7E) {
-      discarding_ = byte < 0x40;
+  expire(nowMs);  // a pause decides what the bytes before it were
+  lastByteMs_ = nowMs;
+  switch (mode_) {
+    case Mode::kGround:
+      groundByte(byte);
       return;
-    }
-    discarding_ = false;
-  }
-  if (pendingLength_ > 0) {
-    escapeByte(byte, nowMs);
-    return;
-  }
-  if (utf8Need_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      utf8Byte(byte);
+    case Mode::kEscape:
+      escapeByte(byte);
       return;
-    }
-    utf8Need_ = 0;  // a broken character is dropped; this byte starts anew
+    case Mode::kString:
+      stringByte(byte);
+      return;
+    case Mode::kMouse:
+      if (--mouseLeft_ == 0) mode_ = Mode::kGround;
+      return;
+    case Mode::kDiscard:
+      discardByte(byte);
+      return;
   }
-  if (byte == kEsc) {
-    pending_[0] = kEsc;
-    pendingLength_ = 1;
-    pendingSinceMs_ = nowMs;
-  } else if (byte >= 0x80) {
-    if (utf8_) {
-      utf8Byte(byte);
-    } else {
-      codePoint(byte);
-    }
+}
+
+void KeyDecoder::expire(uint32_t nowMs) {
+  if (mode_ == Mode::kGround) return;
+  if (nowMs - lastByteMs_ < kEscTimeoutMs) return;
+  if (mode_ == Mode::kEscape) {
+    expireEscape();
   } else {
+    mode_ = Mode::kGround;  // a string or report cut off: dropped
+  }
+}
+
+bool KeyDecoder::deadline(uint32_t& atMs) const {
+  if (mode_ != Mode::kEscape) return false;
+  atMs = lastByteMs_ + kEscTimeoutMs;
+  return true;
+}
+
+uint32_t KeyDecoder::takeRefused() {
+  uint32_t refused = refused_;
+  refused_ = 0;
+  return refused;
+}
+
+// --- Between keys -----------------------------------------------------------
+
+void KeyDecoder::groundByte(uint8_t byte) {
+  if (inCharacter()) {
+    if (continuesCharacter(byte)) {
+      characterByte(byte);
+      return;
+    }
+    brokenCharacter();  // and this byte starts anew
+  }
+  if (byte == kCharEsc) {
+    startEscape();
+  } else if (byte < 0x80) {
     plainByte(byte);
+  } else {
+    characterByte(byte);
   }
 }
 
@@ -302,38 +523,155 @@ void KeyDecoder::plainByte(uint8_t byte) {
   push(static_cast<uint16_t>(scan | byte));
 }
 
-void KeyDecoder::utf8Byte(uint8_t byte) {
-  if (utf8Need_ == 0) {
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      utf8Need_ = 1;
-      utf8Value_ = byte & 0x1Fu;
-      utf8Min_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      utf8Need_ = 2;
-      utf8Value_ = byte & 0x0Fu;
-      utf8Min_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      utf8Need_ = 3;
-      utf8Value_ = byte & 0x07u;
-      utf8Min_ = 0x10000;
-    }
-    // Anything else cannot start a character and is dropped.
-    return;
+bool KeyDecoder::inCharacter() const {
+  return utf8Need_ > 0 || charLength_ > 0;
+}
+
+bool KeyDecoder::continuesCharacter(uint8_t byte) const {
+  if (charset_ == Charset::kUtf8) {
+    return byte >= utf8Low_ && byte <= utf8High_;
   }
-  utf8Value_ = utf8Value_ << 6 | (byte & 0x3Fu);
-  if (--utf8Need_ > 0) return;
-  bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
-  if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF && !surrogate) {
-    codePoint(utf8Value_);
+  // Second bytes of the East Asian charsets reach down into ASCII; only a
+  // control byte certainly breaks a character.
+  return byte >= 0x20 && byte != kDel;
+}
+
+void KeyDecoder::characterByte(uint8_t byte) {
+  switch (charset_) {
+    case Charset::kUtf8:
+      utf8Byte(byte);
+      return;
+    case Charset::kConverted:
+      convertedByte(byte);
+      return;
+    case Charset::kAsciiOnly:
+      refuse();
+      return;
   }
 }
 
+void KeyDecoder::utf8Byte(uint8_t byte) {
+  if (utf8Need_ == 0) {
+    utf8Lead(byte);
+    return;
+  }
+  utf8Value_ = utf8Value_ << 6 | (byte & 0x3Fu);
+  utf8Low_ = 0x80;
+  utf8High_ = 0xBF;
+  if (--utf8Need_ == 0) codePoint(utf8Value_);
+}
+
+void KeyDecoder::utf8Lead(uint8_t byte) {
+  // The range of the second byte rules out overlong forms, surrogates and
+  // values past U+10FFFF.
+  struct Lead {
+    uint8_t first, last, need, bits, low, high;
+  };
+  static constexpr Lead kLeads[] = {
+      {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF},
+      {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF}, {0xED, 0xED, 2, 0x0F, 0x80, 0x9F},
+      {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
+      {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
+  };
+  for (const Lead& lead : kLeads) {
+    if (byte < lead.first || byte > lead.last) continue;
+    utf8Need_ = lead.need;
+    utf8Value_ = byte & lead.bits;
+    utf8Low_ = lead.low;
+    utf8High_ = lead.high;
+    return;
+  }
+  refuse();  // a continuation byte, or a lead that no character has
+}
+
+void KeyDecoder::convertedByte(uint8_t byte) {
+  charBytes_[charLength_++] = byte;
+  while (charLength_ > 0) {
+    char* in = reinterpret_cast<char*>(charBytes_);
+    size_t inLeft = charLength_;
+    uint8_t out[16];
+    char* outPtr = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    size_t result = iconv(converter_, &in, &inLeft, &outPtr, &outLeft);
+    int error = result == static_cast<size_t>(-1) ? errno : 0;
+    size_t produced = (sizeof out - outLeft) / 4;
+    for (size_t i = 0; i < produced; ++i) {
+      const uint8_t* u = out + 4 * i;
+      codePoint(static_cast<uint32_t>(u[0]) << 24 |
+                static_cast<uint32_t>(u[1]) << 16 |
+                static_cast<uint32_t>(u[2]) << 8 | u[3]);
+    }
+    size_t consumed = charLength_ - inLeft;
+    memmove(charBytes_, charBytes_ + consumed, inLeft);
+    charLength_ = static_cast<uint8_t>(inLeft);
+    if (error == 0 || (error == E2BIG && consumed > 0)) continue;
+    if (error == EINVAL && charLength_ < kMaxCharBytes) return;  // more to come
+    // Not valid in the charset: the first byte is refused, the rest read
+    // again.
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    refuse();
+    memmove(charBytes_, charBytes_ + 1, --charLength_);
+  }
+}
+
+void KeyDecoder::brokenCharacter() {
+  utf8Need_ = 0;
+  charLength_ = 0;
+  if (converter_ != nullptr) iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  refuse();
+}
+
 void KeyDecoder::codePoint(uint32_t cp) {
-  int ch = unicodeToCp437(static_cast<char32_t>(cp));
-  // Glyphs that stand for control codes (♥ is 03h) would act as Ctrl keys;
-  // typed text never means that, so they are dropped like unmappable ones.
-  if (ch < 0x20 || ch > 0xFF) return;
+  if (dropCharacter_) {
+    dropCharacter_ = false;
+    return;
+  }
+  if (cp >= 0x20 && cp < kDel) {
+    push(asciiKey(static_cast<uint8_t>(cp)));
+    return;
+  }
+  // Only what shows as itself is typed. Controls and the pictures that
+  // stand for them (♥ is 03h) would act as Ctrl keys.
+  int ch = cp > 0x10FFFF ? -1 : unicodeToCp437(static_cast<char32_t>(cp));
+  if (ch < 0x80) {
+    refuse();
+    return;
+  }
   push(static_cast<uint16_t>(ch));
+}
+
+void KeyDecoder::refuse() {
+  if (dropCharacter_) {
+    dropCharacter_ = false;  // it was dropped with its Alt anyway
+    return;
+  }
+  if (refused_ < UINT32_MAX) ++refused_;
+}
+
+// --- Escape sequences -------------------------------------------------------
+
+void KeyDecoder::startEscape() {
+  pending_[0] = kCharEsc;
+  pendingLength_ = 1;
+  mode_ = Mode::kEscape;
+}
+
+bool KeyDecoder::finishEscape() {
+  bool alt = altPrefix_;
+  pendingLength_ = 0;
+  altPrefix_ = false;
+  stringEnding_ = false;
+  mode_ = Mode::kGround;
+  return alt;
+}
+
+// An Esc before a key's own sequence (rxvt's Alt+Up is Esc Esc [ A) adds
+// Alt to it, where the PC has such a key.
+void KeyDecoder::pushWithAlt(uint16_t key, bool alt) {
+  if (alt && key != 0) {
+    key = key == kKeyEsc ? kKeyAltEsc : pcKeyWithModifiers(key, kModAlt);
+  }
+  if (key != 0) push(key);
 }
 
 int KeyDecoder::matchExtra(uint16_t& key) const {
@@ -346,149 +684,151 @@ int KeyDecoder::matchExtra(uint16_t& key) const {
     }
     if (e.length == pendingLength_) {
       key = e.key;
-      result |= 1;
+      result |= kExact;
     } else {
-      result |= 2;
+      result |= kLonger;
     }
   }
   return result;
 }
 
-void KeyDecoder::escapeByte(uint8_t byte, uint32_t nowMs) {
+void KeyDecoder::escapeByte(uint8_t byte) {
   pending_[pendingLength_++] = byte;
-  pendingSinceMs_ = nowMs;
-
+  if (stringEnding_ && pendingLength_ == 2 && byte == '\\') {
+    finishEscape();  // ST
+    return;
+  }
   uint16_t key = 0;
   int match = matchExtra(key);
-  if (match == 1) {
-    clearPending();
-    push(key);
+  if (match == kExact) {
+    pushWithAlt(key, finishEscape());
     return;
   }
   if (match != 0) return;  // a longer terminal string may follow
 
   if (pendingLength_ == 2) {
-    if (byte == '[' || byte == 'O') return;
-    clearPending();
-    if (byte == kEsc) {
-      // Esc Esc: the first was a lone Esc, the second may start a sequence.
-      push(kKeyEsc);
-      feedByte(byte, nowMs);
-      return;
-    }
-    uint16_t alt = altKey(byte);
-    if (alt != 0) {
-      push(alt);
-    } else {
-      push(kKeyEsc);
-      feedByte(byte, nowMs);
-    }
+    secondByte(byte);
+  } else if (pendingLength_ == 3 && startsString(pending_[1])) {
+    startString(byte);
+  } else {
+    sequenceByte(byte);
+  }
+}
+
+void KeyDecoder::secondByte(uint8_t byte) {
+  if (byte == '[' || byte == 'O' || startsString(byte)) return;  // more
+  finishEscape();
+  if (byte == kCharEsc) {
+    // Esc Esc: Alt with whatever the second Esc starts.
+    startEscape();
+    altPrefix_ = true;
     return;
   }
+  if (byte >= 0x80) {
+    dropCharacter_ = true;  // Alt with a character: the PC has no such key
+    groundByte(byte);
+    return;
+  }
+  uint16_t key = altKey(byte);
+  if (key != 0) push(key);
+}
 
+void KeyDecoder::sequenceByte(uint8_t byte) {
   switch (shapeOf(pending_, pendingLength_)) {
     case Shape::kComplete:
-      key = decodeSequence();
-      clearPending();
-      if (key != 0) push(key);  // unknown sequences go whole
+      completeSequence();
       return;
+    case Shape::kKeyBefore: {
+      uint16_t key = sequenceKey(pending_, pendingLength_ - 1);
+      pushWithAlt(key, finishEscape());
+      groundByte(byte);
+      return;
+    }
     case Shape::kBroken:
       // The sequence was cut short (a key typed into it, or garbage): drop
       // what came before and read this byte on its own.
-      clearPending();
-      feedByte(byte, nowMs);
+      finishEscape();
+      groundByte(byte);
       return;
     case Shape::kIncomplete:
       if (pendingLength_ == kMaxSequence) {
         // Longer than any key: skip the rest of it up to its final byte.
-        clearPending();
-        discarding_ = true;
+        finishEscape();
+        mode_ = Mode::kDiscard;
       }
       return;
   }
 }
 
-uint16_t KeyDecoder::decodeSequence() const {
-  const uint8_t final = pending_[pendingLength_ - 1];
-  const bool csi = pending_[1] == '[';
-
-  if (csi && pending_[2] == '[') {
-    // Linux console F1..F5.
-    if (final >= 'A' && final <= 'E') {
-      return static_cast<uint16_t>(kKeyF1 + ((final - 'A') << 8));
-    }
-    return 0;
+void KeyDecoder::completeSequence() {
+  if (isX10MouseStart(pending_, pendingLength_)) {
+    finishEscape();
+    mode_ = Mode::kMouse;
+    mouseLeft_ = kX10MouseBytes;
+    return;
   }
-
-  Params p = parseParams(pending_ + 2, pendingLength_ - 3);
-  if (!p.valid || p.privateMarker) return 0;
-
-  if (!csi) {
-    // SS3: "O X", or "O m X" with the modifier alone (older xterms).
-    uint8_t mods = p.count > 0 ? modifiersFrom(p.value[p.count - 1]) : 0;
-    if (p.count > 1) return 0;
-    if (final >= 'a' && final <= 'd') {
-      return pcKeyWithModifiers(kRxvtArrows[final - 'a'], kModCtrl);
-    }
-    if (final == 'M') return kKeyEnter;  // keypad Enter
-    uint16_t base = letterKey(final);
-    if (base == 0) return 0;
-    return pcKeyWithModifiers(base, mods);
-  }
-
-  if (final == '~' || final == '$' || final == '^' || final == '@') {
-    if (p.count == 0 || p.count > 2) return 0;
-    uint8_t mods = p.count == 2 ? modifiersFrom(p.value[1]) : 0;
-    if (final == '$') mods |= kModShift;
-    if (final == '^') mods |= kModCtrl;
-    if (final == '@') mods |= kModCtrl | kModShift;
-    for (const TildeKey& entry : kTildeKeys) {
-      if (entry.number == p.value[0]) {
-        return pcKeyWithModifiers(entry.key, mods | entry.modifiers);
-      }
-    }
-    return 0;
-  }
-
-  if (final >= 'a' && final <= 'd') {
-    if (p.count != 0) return 0;
-    return kRxvtArrows[final - 'a'];
-  }
-
-  uint16_t base = letterKey(final);
-  if (base == 0) return 0;
-  if (base == kKeyShiftTab) return kKeyShiftTab;
-  // "CSI X" or "CSI 1 ; m X". Anything else with these finals is not a key
-  // (a cursor position report "CSI r ; c R" among them).
-  // A modifier of 1 is no modifier, which xterm never sends: "CSI 1 ; 1 R"
-  // is the cursor in the top left corner.
-  if (p.count == 0) return base;
-  if (p.count > 2 || p.value[0] > 1) return 0;
-  if (p.count == 2 && p.value[1] < 2) return 0;
-  return pcKeyWithModifiers(base, p.count == 2 ? modifiersFrom(p.value[1]) : 0);
+  uint16_t key = sequenceKey(pending_, pendingLength_);
+  pushWithAlt(key, finishEscape());  // unknown sequences go whole
 }
 
-void KeyDecoder::expire(uint32_t nowMs) {
-  if (pendingLength_ == 0) return;
-  if (nowMs - pendingSinceMs_ < kEscTimeoutMs) return;
+void KeyDecoder::expireEscape() {
   uint16_t key = 0;
-  if ((matchExtra(key) & 1) == 0) {
+  bool alt = altPrefix_;
+  if ((matchExtra(key) & kExact) != 0) {
+    // a terminal string that is also the start of a longer one
+  } else if (pendingLength_ == 1) {
+    // Alone, the Esc that ended a string was part of it.
+    key = stringEnding_ ? 0 : kKeyEsc;
+  } else if (pendingLength_ == 2) {
+    key = altKey(pending_[1]);  // Alt+[, Alt+O, Alt+] ...: already Alt
+    alt = false;
+  } else if (endsOnDollar(pending_, pendingLength_)) {
+    key = sequenceKey(pending_, pendingLength_);
+  } else {
     key = 0;
-    if (pendingLength_ == 1) {
-      key = kKeyEsc;
-    } else if (pendingLength_ == 2) {
-      key = altKey(pending_[1]);  // Alt+[ or Alt+O
-    }
   }
-  clearPending();
-  if (key != 0) push(key);
+  finishEscape();
+  pushWithAlt(key, alt);
 }
 
-bool KeyDecoder::deadline(uint32_t& atMs) const {
-  if (pendingLength_ == 0) return false;
-  atMs = pendingSinceMs_ + kEscTimeoutMs;
-  return true;
+// --- Strings and reports ----------------------------------------------------
+
+void KeyDecoder::startString(uint8_t firstByte) {
+  finishEscape();
+  mode_ = Mode::kString;
+  stringLength_ = 0;
+  stringLast_ = 0;
+  stringByte(firstByte);
 }
+
+void KeyDecoder::stringByte(uint8_t byte) {
+  bool st = byte == kC1StringTerminator &&
+            (charset_ == Charset::kUtf8 ? stringLast_ == kUtf8C1Lead
+                                        : c1StringTerminator_);
+  if (byte == kCharBell || st) {
+    mode_ = Mode::kGround;
+    return;
+  }
+  if (byte == kCharEsc) {
+    // The start of ST, or of a key typed into a string that never ends.
+    startEscape();
+    stringEnding_ = true;
+    return;
+  }
+  stringLast_ = byte;
+  if (++stringLength_ == kMaxStringLength) mode_ = Mode::kGround;
+}
+
+void KeyDecoder::discardByte(uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x7E) {
+    if (isFinal(byte)) mode_ = Mode::kGround;
+    return;
+  }
+  mode_ = Mode::kGround;  // a byte no sequence has: a key of its own
+  groundByte(byte);
+}
+
+// --- The queue --------------------------------------------------------------
 
 void KeyDecoder::push(uint16_t key) {
   if (count_ == kQueueCapacity) return;
@@ -523,15 +863,15 @@ uint16_t KeyDecoder::room() const {
 bool findCursorReport(const uint8_t* bytes, uint32_t count, uint16_t& row,
                       uint16_t& col, uint32_t& start, uint32_t& end) {
   for (uint32_t i = 0; i + 1 < count; ++i) {
-    if (bytes[i] != kEsc || bytes[i + 1] != '[') continue;
+    if (bytes[i] != kCharEsc || bytes[i + 1] != '[') continue;
     uint32_t values[2] = {0, 0};
     int index = 0;
     bool digits = false;
     for (uint32_t j = i + 2; j < count; ++j) {
       uint8_t b = bytes[j];
       if (b >= '0' && b <= '9') {
-        if (values[index] < kParamCap)
-          values[index] = values[index] * 10 + static_cast<uint32_t>(b - '0');
+        values[index] = withDigit(values[index], b);
+        if (values[index] > kMaxParamValue) values[index] = kMaxParamValue;
         digits = true;
       } else if (b == ';' && index == 0 && digits) {
         index = 1;

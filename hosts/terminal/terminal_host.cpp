@@ -638,7 +638,7 @@ bool terminalStart(const char* tail) {
       host.decoder.addSequence(bytes, entry.key);
     }
   }
-  host.decoder.setUtf8(host.utf8);
+  host.decoder.setCharset(nl_langinfo(CODESET));
 
   host.renderer = std::make_unique<ScreenRenderer>(caps);
   host.renderer->setTerminalSize(host.termRows, host.termCols);

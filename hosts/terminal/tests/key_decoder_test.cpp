@@ -294,14 +294,6 @@ TEST(KeyDecoderTest, EscThenKeyQuicklyIsAltButSlowlyIsTwoKeys) {
   EXPECT_EQ(key, 0x2D78);
 }
 
-TEST(KeyDecoderTest, EscWithoutAnAltFormIsEscThenTheKey) {
-  EXPECT_EQ(decodeAll("\x1b\x1b"), (std::vector<uint16_t>{0x011B, 0x011B}));
-  EXPECT_EQ(decodeAll("\x1b\x1b[A"), (std::vector<uint16_t>{0x011B, 0x4800}));
-  EXPECT_EQ(decodeAll("\x1b "), (std::vector<uint16_t>{0x011B, 0x3920}));
-  EXPECT_EQ(decodeAll("\x1b\x03"), (std::vector<uint16_t>{0x011B, 0x2E03}));
-  EXPECT_EQ(decodeAll("\x1b\r"), (std::vector<uint16_t>{0x1C00}));  // Alt+Enter
-}
-
 TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   const char* unknown[] = {
       "\x1b[99~",         // no such key number
@@ -314,6 +306,11 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
       "\x1bOx",           // keypad key in application mode
       "\x1b[1;2;3;4;5A",  // too many parameters
       "\x1b[E",           // keypad 5
+      "\x1b[65539~",      // numbers too large for any key, not wrapped
+      "\x1b[1;65541A",
+      "\x1b[4294967299~",
+      "\x1b[1;99999A",
+      "\x1b[1;17A",       // a modifier beyond Shift, Alt, Ctrl and Meta
   };
   for (const char* bytes : unknown) {
     std::string s = std::string(bytes) + "k";
@@ -340,23 +337,104 @@ TEST(KeyDecoderTest, OverlongGarbageIsDroppedAndDecodingGoesOn) {
 TEST(KeyDecoderTest, Utf8TextMapsToCodePage437) {
   // é, box drawing and an unmappable character (€ has no CP437 byte) and
   // a glyph that stands for a control code (♥ is 03h) between letters.
-  EXPECT_EQ(decodeAll("x\xc3\xa9\xe2\x95\x91\xe2\x82\xac\xe2\x99\xa5y"),
+  KeyDecoder decoder;
+  EXPECT_EQ(decodeAll(decoder, "x\xc3\xa9\xe2\x95\x91\xe2\x82\xac\xe2\x99\xa5y"),
             (std::vector<uint16_t>{0x2D78, 0x0082, 0x00BA, 0x1579}));
+  EXPECT_EQ(decoder.takeRefused(), 2u);
+  EXPECT_EQ(decoder.takeRefused(), 0u);  // taken
   // Invalid UTF-8: stray continuation, overlong form, cut-off character,
-  // surrogate, beyond U+10FFFF.
-  EXPECT_EQ(decodeAll("\x80"
+  // surrogate, beyond U+10FFFF. Each byte that cannot go on is a refusal.
+  EXPECT_EQ(decodeAll(decoder, "\x80"
                       "a\xc0\xaf"
                       "b\xc3"
                       "c\xed\xa0\x80"
                       "d\xf4\x90\x80\x80"),
             (std::vector<uint16_t>{0x1E61, 0x3062, 0x2E63, 0x2064}));
+  EXPECT_EQ(decoder.takeRefused(), 1u + 2u + 1u + 3u + 4u);
 }
 
-TEST(KeyDecoderTest, Latin1InputWhenTheLocaleIsNotUtf8) {
+// What is typed is what runs: a character is typed only when its code page
+// 437 byte shows that very character; otherwise it is refused, for the bell.
+TEST(KeyDecoderTest, CharactersThatDoNotComeBackAsThemselvesAreRefused) {
+  struct TextCase {
+    const char* charset;
+    std::string bytes;
+    std::vector<uint16_t> keys;
+    uint32_t refused;
+  };
+  const TextCase cases[] = {
+      {"UTF-8", "a\u20acb\u2192c\u2713d\u65e5e",
+       {0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265}, 4},
+      {"UTF-8", "\u03b2-\u03bc-\u2211", {0x0C2D, 0x0C2D}, 3},  // β μ ∑
+      {"UTF-8", "\u00df\u00b5\u03a3\u03a9", {0xE1, 0xE6, 0xE4, 0xEA}, 0},
+      {"UTF-8", "\u2126\u00a0\u2665\u2302", {}, 4},  // ohm sign, nbsp, ♥, ⌂
+      {"UTF-8", "\xc2\x85", {}, 1},                   // a C1 control
+      {"utf8", "\xc3\xa9", {0x82}, 0},
+      {"ISO-8859-1", "\xe9\xa3", {0x82, 0x9C}, 0},    // é £
+      {"ISO-8859-1", "\xa4\xbe\x85", {}, 3},          // ¤ ¾ and a C1 control
+      // The C locale: UTF-8 from the terminal is not typed as anything else.
+      {"ANSI_X3.4-1968", "h\xc3\xa9llo", {0x2368, 0x266C, 0x266C, 0x186F}, 2},
+      {"KOI8-R", "\x80\xc1", {0xC4}, 1},  // ─ and Cyrillic а
+      // Two-byte characters are one character, refused or typed.
+      {"EUC-JP", "\xc6\xfc\xa6\xc1x", {0xE0, 0x2D78}, 1},  // 日 α
+      {"EUC-JP", "\xff" "a", {0x1E61}, 1},
+      {"SHIFT_JIS", "\x83\x5c\x83\xbf", {0xE0}, 1},  // ソ (second byte '\') α
+      {"SHIFT_JIS", "\x83\r", {0x1C0D}, 1},          // cut short by a control
+  };
+  for (const TextCase& c : cases) {
+    KeyDecoder decoder;
+    if (!decoder.setCharset(c.charset)) {
+      ADD_FAILURE() << "iconv does not know " << c.charset;
+      continue;
+    }
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys)
+        << c.charset << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoder.takeRefused(), c.refused)
+        << c.charset << " " << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoderTest, UnknownCharsetTypesAsciiOnly) {
   KeyDecoder decoder;
-  decoder.setUtf8(false);
-  EXPECT_EQ(decodeAll(decoder, "\xe9\xa3"),
-            (std::vector<uint16_t>{0x0082, 0x009C}));
+  EXPECT_FALSE(decoder.setCharset("NO-SUCH-CHARSET"));
+  EXPECT_EQ(decodeAll(decoder, "a\xe9\xc3\xa9\x1b[A"),
+            (std::vector<uint16_t>{0x1E61, kKeyUp}));
+  EXPECT_EQ(decoder.takeRefused(), 3u);
+  EXPECT_FALSE(decoder.setCharset(nullptr));
+  EXPECT_TRUE(decoder.setCharset("UTF-8"));
+  EXPECT_EQ(decodeAll(decoder, "\xc3\xa9"), std::vector<uint16_t>{0x82});
+}
+
+TEST(KeyDecoderTest, StringsEndWhereTheCharsetSays) {
+  struct EndCase {
+    const char* charset;
+    std::string bytes;
+  };
+  const EndCase cases[] = {
+      // 9Ch is ST in Latin-1 and where the charset has nothing there ...
+      {"ISO-8859-1", "\x1b]11;x\x9c"},
+      {"ANSI_X3.4-1968", "\x1b]11;x\x9c"},
+      // ... but œ in CP1252, and a lead byte in Shift-JIS.
+      {"CP1252", "\x1b]2;\x9c\x07"},
+      {"SHIFT_JIS", "\x1b]2;\x9c\x40\x07"},
+      // In UTF-8 it ends a character (Ü is C3 9C); C2 9C is ST.
+      {"UTF-8", "\x1b]2;\xc3\x9c\x07"},
+      {"UTF-8", "\x1b]2;\xc2\x9c"},
+  };
+  for (const EndCase& c : cases) {
+    KeyDecoder decoder;
+    ASSERT_TRUE(decoder.setCharset(c.charset)) << c.charset;
+    EXPECT_EQ(decodeAll(decoder, c.bytes + "k"), std::vector<uint16_t>{0x256B})
+        << c.charset << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoder.takeRefused(), 0u) << c.charset;
+  }
+}
+
+TEST(KeyDecoderTest, AltWithACharacterIsDroppedInAnyCharset) {
+  KeyDecoder decoder;
+  ASSERT_TRUE(decoder.setCharset("ISO-8859-1"));
+  EXPECT_EQ(decodeAll(decoder, "\x1b\xe9k"), std::vector<uint16_t>{0x256B});
+  EXPECT_EQ(decoder.takeRefused(), 0u);
 }
 
 TEST(KeyDecoderTest, TerminalStringsWinOverTheBuiltInForms) {
@@ -411,6 +489,130 @@ TEST(KeyDecoderTest, FullQueueDropsButNeverOverruns) {
   EXPECT_EQ(decoder.room(), 1);
 }
 
+// What a terminal sends that is not a key: replies to queries and mouse
+// reports. Each is swallowed whole, keys around it stay.
+const char* const kReplies[] = {
+    "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC, background colour, ST
+    "\x1b]10;rgb:ffff/ffff/ffff\x07",    // OSC ended by BEL
+    "\x1b]\x07",                         // empty OSC
+    "\x1b]2;a \xc3\x9c title\x1b\\",     // Ü ends in 9Ch, which is no ST here
+    "\x1b]11;x\xc2\x9c",                 // ended by ST as UTF-8 encodes it
+    "\x1bP>|xterm(388)\x1b\\",           // DCS, terminal version
+    "\x1bP1+r544e=787465726d\x1b\\",     // DCS, terminfo capability
+    "\x1bP1$r0m\x1b\\",                  // DCS, setting report
+    "\x1b_Gi=1;OK\x1b\\",                // APC, graphics answer
+    "\x1b^privacy\x1b\\",                // PM
+    "\x1bXsos\x07",                      // SOS
+    "\x1b[M !!",                         // X10 mouse, top left
+    "\x1b[M#\xff\xfe",                   // X10 mouse, raw coordinates past 127
+    "\x1b[M`\x1b[",                      // X10 mouse: its bytes are not keys
+    "\x1b[<0;10;5M",                     // SGR mouse press
+    "\x1b[<0;10;5m",                     // ... and release
+    "\x1b[<64;300;120M",                 // ... wheel
+    "\x1b[32;10;5M",                     // urxvt mouse
+    "\x1b[?2004;2$y",                    // DECRQM reply, private mode
+    "\x1b[4;1$y",                        // DECRQM reply, ANSI mode
+    "\x1b[?1;2c",                        // device attributes
+    "\x1b[24;80R",                       // a late cursor position report
+};
+
+TEST(KeyDecoderTest, RepliesAndReportsAreSwallowedWhole) {
+  const std::vector<uint16_t> around = {0x1E61, 0x4800, 0x3062};  // a Up b
+  for (const char* reply : kReplies) {
+    const std::string bytes = std::string("a") + reply + "\x1b[Ab";
+    EXPECT_EQ(decodeAll(bytes), around) << testing::PrintToString(bytes);
+    EXPECT_EQ(decodeByteByByte(bytes), around)
+        << "byte by byte " << testing::PrintToString(bytes);
+    // Split in two at every point, the halves close together in time.
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      KeyDecoder decoder;
+      decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()),
+                   static_cast<uint32_t>(cut), 100);
+      decoder.expire(101);
+      EXPECT_EQ(decodeAll(decoder, bytes.substr(cut), 102), around)
+          << testing::PrintToString(bytes) << " cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoderTest, RepliesBackToBackAreAllSwallowed) {
+  std::string bytes;
+  for (const char* reply : kReplies) bytes += reply;
+  EXPECT_EQ(decodeAll(bytes + "k"), std::vector<uint16_t>{0x256B});
+  EXPECT_EQ(decodeByteByByte(bytes + "k"), std::vector<uint16_t>{0x256B});
+}
+
+// Feeds `bytes`, waits `pauseMs`, feeds `after`; all keys.
+std::vector<uint16_t> decodeWithPause(const std::string& bytes,
+                                      uint32_t pauseMs,
+                                      const std::string& after) {
+  KeyDecoder decoder;
+  decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()),
+               static_cast<uint32_t>(bytes.size()), 0);
+  return decodeAll(decoder, after, pauseMs);
+}
+
+TEST(KeyDecoderTest, AnUnendedStringGivesWayToTyping) {
+  // A pause ends it: what comes after is typed.
+  EXPECT_EQ(decodeWithPause("\x1b]11;rgb:00", KeyDecoder::kEscTimeoutMs, "x"),
+            std::vector<uint16_t>{0x2D78});
+  EXPECT_EQ(decodeWithPause("\x1bPabc", KeyDecoder::kEscTimeoutMs - 1, "x\x07y"),
+            std::vector<uint16_t>{0x1579});
+  EXPECT_EQ(decodeWithPause("\x1b[M!", KeyDecoder::kEscTimeoutMs, "xy"),
+            (std::vector<uint16_t>{0x2D78, 0x1579}));
+  // An Esc inside ends it and starts a key of its own; alone it goes with
+  // the string.
+  EXPECT_EQ(decodeAll("\x1b]abc\x1b[Ax"), (std::vector<uint16_t>{0x4800, 0x2D78}));
+  EXPECT_EQ(decodeAll("\x1b]abc\x1b"), std::vector<uint16_t>{});
+  // One too long to be any reply ends after its first kMaxStringLength
+  // bytes, however fast the rest comes.
+  const std::string body(KeyDecoder::kMaxStringLength, '9');
+  EXPECT_EQ(decodeAll("\x1b]" + body + "xy"),
+            (std::vector<uint16_t>{0x2D78, 0x1579}));
+  EXPECT_EQ(decodeAll("\x1b]" + body.substr(1) + "\x07xy"),
+            (std::vector<uint16_t>{0x2D78, 0x1579}));
+}
+
+TEST(KeyDecoderTest, AltKeysThePcKnowsAndOnlyThose) {
+  struct AltCase {
+    const char* bytes;
+    std::vector<uint16_t> keys;
+  };
+  const AltCase cases[] = {
+      {"\x1b ", {kKeyAltSpace}},
+      {"\x1b!", {}},
+      {"\x1b?", {}},
+      {"\x1b~", {}},
+      {"\x1b\x03", {}},          // Ctrl+Alt+C
+      {"\x1b\xc3\xa9", {}},      // Alt+é
+      {"\x1b]", {0x1B00}},       // Alt+], also the start of an OSC
+      {"\x1bP", {0x1900}},       // Alt+Shift+P, also DCS
+      {"\x1b_", {}},             // Alt+Shift+-, also APC
+      {"\x1b^", {}},             // Alt+Shift+6, also PM
+      {"\x1b\x1b", {0x0100}},    // Alt+Esc
+      {"\x1b\x1b[A", {0x9800}},  // Alt+Up as rxvt sends it
+      {"\x1b\x1b[1;5A", {}},     // Ctrl+Alt+Up
+      {"\x1b\x1bOP", {0x6800}},  // Alt+F1
+      {"\x1b\x1bx", {0x2D00}},   // Alt+X either way
+      {"\x1b\r", {0x1C00}},      // Alt+Enter
+  };
+  for (const AltCase& c : cases) {
+    EXPECT_EQ(decodeAll(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(decodeByteByByte(c.bytes), c.keys)
+        << "byte by byte " << testing::PrintToString(std::string(c.bytes));
+  }
+  // Nothing of an Alt key the PC lacks is typed, and no Esc comes of it.
+  EXPECT_EQ(decodeAll("\x1b!k"), std::vector<uint16_t>{0x256B});
+  EXPECT_EQ(decodeAll("\x1b\xc3\xa9k"), std::vector<uint16_t>{0x256B});
+}
+
+TEST(KeyDecoderTest, RxvtShiftKeysStillEndOnDollar) {
+  EXPECT_EQ(decodeAll("\x1b[3$\x1b[3$"),
+            (std::vector<uint16_t>{kKeyDel, kKeyDel}));
+  EXPECT_EQ(decodeWithPause("\x1b[23$", KeyDecoder::kEscTimeoutMs, "y"),
+            (std::vector<uint16_t>{0x8700, 0x1579}));
+}
+
 TEST(CursorReportTest, FindsTheAnswerAmongTypedBytes) {
   struct ReportCase {
     std::string bytes;
@@ -422,6 +624,7 @@ TEST(CursorReportTest, FindsTheAnswerAmongTypedBytes) {
       {"\x1b[12;40R", true, 12, 40, 0, 8},
       {"ab\x1b[25;1Rc", true, 25, 1, 2, 9},
       {"\x1b[A\x1b[3;7R", true, 3, 7, 3, 9},
+      {"\x1b[70000;99999R", true, 9999, 9999, 0, 14},  // capped, not wrapped
       {"\x1b[12;40", false, 0, 0, 0, 0},  // not complete yet
       {"\x1b[;40R", false, 0, 0, 0, 0},
       {"\x1b[1;5A", false, 0, 0, 0, 0},
