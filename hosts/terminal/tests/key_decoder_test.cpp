@@ -273,6 +273,20 @@ TEST(KeyDecoderTest, EscTimeoutSurvivesTheClockWrapping) {
   EXPECT_EQ(key, 0x011B);
 }
 
+// Whether the host polled expire() during a pause makes no difference: the
+// next byte acts on the pause first.
+TEST(KeyDecoderTest, APauseCountsWithoutAPollInIt) {
+  const uint8_t esc = 0x1B, x = 'x';
+  KeyDecoder decoder;
+  decoder.feed(&esc, 1, 0);
+  decoder.feed(&x, 1, KeyDecoder::kEscTimeoutMs);
+  uint16_t key = 0;
+  ASSERT_TRUE(decoder.take(key));
+  EXPECT_EQ(key, kKeyEsc);
+  ASSERT_TRUE(decoder.take(key));
+  EXPECT_EQ(key, 0x2D78);
+}
+
 TEST(KeyDecoderTest, EscThenKeyQuicklyIsAltButSlowlyIsTwoKeys) {
   KeyDecoder quick;
   const uint8_t esc = 0x1B, x = 'x';
