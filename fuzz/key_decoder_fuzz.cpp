@@ -140,32 +140,27 @@ struct KeyToken {
 };
 
 constexpr KeyToken kKeys[] = {
-    {"a", false},           {"Z", false},
-    {" ", false},           {"~", false},
-    {"\r", false},          {"\t", false},
-    {"\x7f", false},        {"\x03", false},
-    {"\x1b[A", false},      {"\x1b[1;5D", false},
-    {"\x1bOP", false},      {"\x1b[15;2~", false},
-    {"\x1b[3~", false},     {"\x1b[Z", false},
-    {"\x1b[[A", false},     {"\x1bOd", false},
-    {"\x1b[3^", false},     {"\x1b[G", false},
-    {"\x1bOw", false},      {"\x1b[2;5~", false},
-    {"\x1bq", false},       {"\x1b ", false},
-    {"\x1b!", false},       {"\x1b\r", false},
-    {"\x1b\x1b[A", false},  {"\x1b[1;3B", false},
-    {"\x1b", true},         {"\x1b[", true},
-    {"\x1bO", true},        {"\x1b]", true},
-    {"\x1bP", true},        {"\x1b^", true},
-    {"\x1b\x1b", true},     {"\x1b[23$", true},
-    {"\x1b[2", true},  // a terminal string, and the start of a longer one
+    {"a", false},          {"Z", false},         {" ", false},
+    {"~", false},          {"\r", false},        {"\t", false},
+    {"\x7f", false},       {"\x03", false},      {"\x1b[A", false},
+    {"\x1b[1;5D", false},  {"\x1bOP", false},    {"\x1b[15;2~", false},
+    {"\x1b[3~", false},    {"\x1b[Z", false},    {"\x1b[[A", false},
+    {"\x1bOd", false},     {"\x1b[3^", false},   {"\x1b[G", false},
+    {"\x1bOw", false},     {"\x1b[2;5~", false}, {"\x1bq", false},
+    {"\x1b ", false},      {"\x1b!", false},     {"\x1b\r", false},
+    {"\x1b\x1b[A", false}, {"\x1b[1;3B", false}, {"\x1b", true},
+    {"\x1b[", true},       {"\x1bO", true},      {"\x1b]", true},
+    {"\x1bP", true},       {"\x1b^", true},      {"\x1b\x1b", true},
+    {"\x1b[23$", true},    {"\x1b[2", true},  // a terminal string, and the
+                                              // start of a longer one
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 // Text in each character set: typed, refused, and with Alt.
 const char* const kUtf8Text[] = {"\xc3\xa9", "\xe2\x95\x94", "\xe2\x82\xac",
                                  "\xce\xb2", "\x1b\xc3\xa9", "\xc3\x9c"};
-const char* const kLatin1Text[] = {"\xe9", "\xa3", "\xa4", "\x1b\xe9",
-                                   "\xdc", "\x9c"};
+const char* const kLatin1Text[] = {"\xe9",     "\xa3", "\xa4",
+                                   "\x1b\xe9", "\xdc", "\x9c"};
 constexpr size_t kTextCount = 6;
 
 // A decimal number of up to five digits.
@@ -281,7 +276,8 @@ void checkReplies(Input& in, bool utf8) {
       append(withReplies, text, now);
       append(keysOnly, text, now);
     } else if (op % 8 == 1) {
-      const std::string text = (utf8 ? kUtf8Text : kLatin1Text)[(op >> 3) % kTextCount];
+      const std::string text =
+          (utf8 ? kUtf8Text : kLatin1Text)[(op >> 3) % kTextCount];
       append(withReplies, text, now);
       append(keysOnly, text, now);
     } else {

@@ -84,7 +84,7 @@ struct ControlKey {
   uint16_t key;
 };
 constexpr ControlKey kControlKeys[] = {
-    {0x00, 0x0300},              // Ctrl+@ (Ctrl+2 on a PC)
+    {0x00, 0x0300},                   // Ctrl+@ (Ctrl+2 on a PC)
     {kCharBackspace, kKeyBackspace},  // some terminals send ^H for it
     {kCharTab, kKeyTab},
     {kCharLineFeed, kKeyCtrlJ},
@@ -99,6 +99,7 @@ constexpr ControlKey kControlKeys[] = {
 // Esc + a key typed quickly: the terminal's way of saying Alt. Letters are
 // handled from kAsciiScan; these are the rest the PC keyboard has. Alt with
 // shifted punctuation has no code on a PC.
+// clang-format off
 constexpr ControlKey kAltKeys[] = {
     {'1', 0x7800},  {'2', 0x7900},  {'3', 0x7A00},  {'4', 0x7B00},
     {'5', 0x7C00},  {'6', 0x7D00},  {'7', 0x7E00},  {'8', 0x7F00},
@@ -109,6 +110,7 @@ constexpr ControlKey kAltKeys[] = {
     {kDel, 0x0E00}, {kCharBackspace, 0x0E00},
     {kCharCarriageReturn, 0x1C00},  {kCharTab, 0xA500},
 };
+// clang-format on
 
 // The PC's code for Alt with `ch`, or 0 when it has none.
 uint16_t altKey(uint8_t ch) {
@@ -171,10 +173,10 @@ struct LetterKey {
   uint16_t key;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', kKeyUp},          {'B', kKeyDown},        {'C', kKeyRight},
-    {'D', kKeyLeft},        {'H', kKeyHome},        {'F', kKeyEnd},
-    {'P', functionKey(1)},  {'Q', functionKey(2)},  {'R', functionKey(3)},
-    {'S', functionKey(4)},  {'Z', kKeyShiftTab},
+    {'A', kKeyUp},         {'B', kKeyDown},       {'C', kKeyRight},
+    {'D', kKeyLeft},       {'H', kKeyHome},       {'F', kKeyEnd},
+    {'P', functionKey(1)}, {'Q', functionKey(2)}, {'R', functionKey(3)},
+    {'S', functionKey(4)}, {'Z', kKeyShiftTab},
 };
 // rxvt: "CSI a..d" are Shift+arrows, "SS3 a..d" Ctrl+arrows.
 constexpr uint16_t kRxvtArrows[4] = {kKeyUp, kKeyDown, kKeyRight, kKeyLeft};
@@ -291,8 +293,7 @@ uint16_t csiLetterKey(const Params& p, uint8_t final) {
   // is the cursor in the top left corner.
   if (p.count > 2 || p.value[0] > 1) return 0;
   if (p.count == 2 && p.value[1] < 2) return 0;
-  return pcKeyWithModifiers(base,
-                            p.count == 2 ? modifiersFrom(p.value[1]) : 0);
+  return pcKeyWithModifiers(base, p.count == 2 ? modifiersFrom(p.value[1]) : 0);
 }
 
 // What a structurally complete sequence means; 0 for nothing known.
@@ -361,7 +362,25 @@ bool namesUtf8(const char* codeset) {
   return *want == 0;
 }
 
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+// Whether a byte on its own is (or begins) a character of the converter's
+// charset; a C1 control is none. ISO 8859 reads 9Ch as ST itself.
+bool hasCharacterAt(iconv_t converter, uint8_t byte) {
+  char in[1] = {static_cast<char>(byte)};
+  uint8_t out[16];
+  char* inPtr = in;
+  char* outPtr = reinterpret_cast<char*>(out);
+  size_t inLeft = 1, outLeft = sizeof out;
+  size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+  int error = result == static_cast<size_t>(-1) ? errno : 0;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (error != 0) return error == EINVAL;  // the lead byte of a character
+  if (outLeft + 4 > sizeof out) return false;
+  uint32_t cp = static_cast<uint32_t>(out[2]) << 8 | out[3];
+  return cp < 0x80 || cp > 0x9F;
+}
+
+const iconv_t kNoConverter =
+    reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
 
 }  // namespace
 
@@ -401,21 +420,7 @@ bool KeyDecoder::setCharset(const char* codeset) {
   }
   converter_ = converter;
   charset_ = Charset::kConverted;
-  // A lone 9Ch is ST unless the charset has a character there (or starts
-  // one with it); ISO 8859 reads it as the C1 control itself.
-  char in[1] = {static_cast<char>(kC1StringTerminator)};
-  uint8_t out[16];
-  char* inPtr = in;
-  char* outPtr = reinterpret_cast<char*>(out);
-  size_t inLeft = 1, outLeft = sizeof out;
-  size_t result = iconv(converter_, &inPtr, &inLeft, &outPtr, &outLeft);
-  bool character = result != static_cast<size_t>(-1) || errno == EINVAL;
-  if (result != static_cast<size_t>(-1) && outLeft + 4 <= sizeof out) {
-    uint32_t cp = static_cast<uint32_t>(out[2]) << 8 | out[3];
-    character = cp < 0x80 || cp > 0x9F;
-  }
-  iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-  c1StringTerminator_ = !character;
+  c1StringTerminator_ = !hasCharacterAt(converter_, kC1StringTerminator);
   return true;
 }
 
@@ -617,7 +622,9 @@ void KeyDecoder::convertedByte(uint8_t byte) {
 void KeyDecoder::brokenCharacter() {
   utf8Need_ = 0;
   charLength_ = 0;
-  if (converter_ != nullptr) iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  if (converter_ != nullptr) {
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+  }
   refuse();
 }
 

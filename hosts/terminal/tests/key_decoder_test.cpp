@@ -310,21 +310,21 @@ TEST(KeyDecoderTest, EscThenKeyQuicklyIsAltButSlowlyIsTwoKeys) {
 
 TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   const char* unknown[] = {
-      "\x1b[99~",         // no such key number
-      "\x1b[1;5X",        // unknown final
-      "\x1b[?1;2c",       // a device attributes report
-      "\x1b[<0;10;5M",    // a mouse report
-      "\x1b[200~",        // bracketed paste start
-      "\x1b[24;80R",      // a late cursor position report
-      "\x1b[1;1R",        // ... in the top left corner
-      "\x1bOx",           // keypad key in application mode
-      "\x1b[1;2;3;4;5A",  // too many parameters
-      "\x1b[E",           // keypad 5
-      "\x1b[65539~",      // numbers too large for any key, not wrapped
-      "\x1b[1;65541A",
-      "\x1b[4294967299~",
-      "\x1b[1;99999A",
-      "\x1b[1;17A",       // a modifier beyond Shift, Alt, Ctrl and Meta
+      "\x1b[99~",          // no such key number
+      "\x1b[1;5X",         // unknown final
+      "\x1b[?1;2c",        // a device attributes report
+      "\x1b[<0;10;5M",     // a mouse report
+      "\x1b[200~",         // bracketed paste start
+      "\x1b[24;80R",       // a late cursor position report
+      "\x1b[1;1R",         // ... in the top left corner
+      "\x1bOx",            // keypad key in application mode
+      "\x1b[1;2;3;4;5A",   // too many parameters
+      "\x1b[E",            // keypad 5
+      "\x1b[65539~",       // numbers too large for any key, not wrapped
+      "\x1b[1;65541A",     // ... nor Ctrl+Up
+      "\x1b[4294967299~",  // ... in 32 bits either
+      "\x1b[1;99999A",     // ... nor capped into some modifier
+      "\x1b[1;17A",        // a modifier beyond Shift, Alt, Ctrl and Meta
   };
   for (const char* bytes : unknown) {
     std::string s = std::string(bytes) + "k";
@@ -352,13 +352,15 @@ TEST(KeyDecoderTest, Utf8TextMapsToCodePage437) {
   // é, box drawing and an unmappable character (€ has no CP437 byte) and
   // a glyph that stands for a control code (♥ is 03h) between letters.
   KeyDecoder decoder;
-  EXPECT_EQ(decodeAll(decoder, "x\xc3\xa9\xe2\x95\x91\xe2\x82\xac\xe2\x99\xa5y"),
-            (std::vector<uint16_t>{0x2D78, 0x0082, 0x00BA, 0x1579}));
+  EXPECT_EQ(
+      decodeAll(decoder, "x\xc3\xa9\xe2\x95\x91\xe2\x82\xac\xe2\x99\xa5y"),
+      (std::vector<uint16_t>{0x2D78, 0x0082, 0x00BA, 0x1579}));
   EXPECT_EQ(decoder.takeRefused(), 2u);
   EXPECT_EQ(decoder.takeRefused(), 0u);  // taken
   // Invalid UTF-8: stray continuation, overlong form, cut-off character,
   // surrogate, beyond U+10FFFF. Each byte that cannot go on is a refusal.
-  EXPECT_EQ(decodeAll(decoder, "\x80"
+  EXPECT_EQ(decodeAll(decoder,
+                      "\x80"
                       "a\xc0\xaf"
                       "b\xc3"
                       "c\xed\xa0\x80"
@@ -377,21 +379,23 @@ TEST(KeyDecoderTest, CharactersThatDoNotComeBackAsThemselvesAreRefused) {
     uint32_t refused;
   };
   const TextCase cases[] = {
-      {"UTF-8", "a\u20acb\u2192c\u2713d\u65e5e",
-       {0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265}, 4},
+      {"UTF-8",
+       "a\u20acb\u2192c\u2713d\u65e5e",
+       {0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265},
+       4},
       {"UTF-8", "\u03b2-\u03bc-\u2211", {0x0C2D, 0x0C2D}, 3},  // β μ ∑
       {"UTF-8", "\u00df\u00b5\u03a3\u03a9", {0xE1, 0xE6, 0xE4, 0xEA}, 0},
       {"UTF-8", "\u2126\u00a0\u2665\u2302", {}, 4},  // ohm sign, nbsp, ♥, ⌂
-      {"UTF-8", "\xc2\x85", {}, 1},                   // a C1 control
+      {"UTF-8", "\xc2\x85", {}, 1},                  // a C1 control
       {"utf8", "\xc3\xa9", {0x82}, 0},
-      {"ISO-8859-1", "\xe9\xa3", {0x82, 0x9C}, 0},    // é £
-      {"ISO-8859-1", "\xa4\xbe\x85", {}, 3},          // ¤ ¾ and a C1 control
+      {"ISO-8859-1", "\xe9\xa3", {0x82, 0x9C}, 0},  // é £
+      {"ISO-8859-1", "\xa4\xbe\x85", {}, 3},        // ¤ ¾ and a C1 control
       // The C locale: UTF-8 from the terminal is not typed as anything else.
       {"ANSI_X3.4-1968", "h\xc3\xa9llo", {0x2368, 0x266C, 0x266C, 0x186F}, 2},
       {"KOI8-R", "\x80\xc1", {0xC4}, 1},  // ─ and Cyrillic а
       // Two-byte characters are one character, refused or typed.
       {"EUC-JP", "\xc6\xfc\xa6\xc1x", {0xE0, 0x2D78}, 1},  // 日 α
-      {"EUC-JP", "\xff" "a", {0x1E61}, 1},
+      {"EUC-JP", "\xffz", {0x2C7A}, 1},
       {"SHIFT_JIS", "\x83\x5c\x83\xbf", {0xE0}, 1},  // ソ (second byte '\') α
       {"SHIFT_JIS", "\x83\r", {0x1C0D}, 1},          // cut short by a control
   };
@@ -454,7 +458,7 @@ TEST(KeyDecoderTest, AltWithACharacterIsDroppedInAnyCharset) {
 TEST(KeyDecoderTest, TerminalStringsWinOverTheBuiltInForms) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.addSequence("\x1b[11~", 0x4400));  // odd, but terminfo
-  EXPECT_TRUE(decoder.addSequence("\x1b[G", kKeyHome));   // rare but terminfo
+  EXPECT_TRUE(decoder.addSequence("\x1b[G", kKeyHome));  // rare but terminfo
   EXPECT_TRUE(decoder.addSequence("\x1bOw", kKeyEnd));
   EXPECT_EQ(decodeAll(decoder, "\x1b[11~\x1b[G\x1bOw"),
             (std::vector<uint16_t>{0x4400, 0x4700, 0x4F00}));
@@ -570,13 +574,15 @@ TEST(KeyDecoderTest, AnUnendedStringGivesWayToTyping) {
   // A pause ends it: what comes after is typed.
   EXPECT_EQ(decodeWithPause("\x1b]11;rgb:00", KeyDecoder::kEscTimeoutMs, "x"),
             std::vector<uint16_t>{0x2D78});
-  EXPECT_EQ(decodeWithPause("\x1bPabc", KeyDecoder::kEscTimeoutMs - 1, "x\x07y"),
-            std::vector<uint16_t>{0x1579});
+  EXPECT_EQ(
+      decodeWithPause("\x1bPabc", KeyDecoder::kEscTimeoutMs - 1, "x\x07y"),
+      std::vector<uint16_t>{0x1579});
   EXPECT_EQ(decodeWithPause("\x1b[M!", KeyDecoder::kEscTimeoutMs, "xy"),
             (std::vector<uint16_t>{0x2D78, 0x1579}));
   // An Esc inside ends it and starts a key of its own; alone it goes with
   // the string.
-  EXPECT_EQ(decodeAll("\x1b]abc\x1b[Ax"), (std::vector<uint16_t>{0x4800, 0x2D78}));
+  EXPECT_EQ(decodeAll("\x1b]abc\x1b[Ax"),
+            (std::vector<uint16_t>{0x4800, 0x2D78}));
   EXPECT_EQ(decodeAll("\x1b]abc\x1b"), std::vector<uint16_t>{});
   // One too long to be any reply ends after its first kMaxStringLength
   // bytes, however fast the rest comes.
@@ -611,7 +617,8 @@ TEST(KeyDecoderTest, AltKeysThePcKnowsAndOnlyThose) {
       {"\x1b\r", {0x1C00}},      // Alt+Enter
   };
   for (const AltCase& c : cases) {
-    EXPECT_EQ(decodeAll(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(decodeAll(c.bytes), c.keys)
+        << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(decodeByteByByte(c.bytes), c.keys)
         << "byte by byte " << testing::PrintToString(std::string(c.bytes));
   }
@@ -639,7 +646,7 @@ TEST(CursorReportTest, FindsTheAnswerAmongTypedBytes) {
       {"ab\x1b[25;1Rc", true, 25, 1, 2, 9},
       {"\x1b[A\x1b[3;7R", true, 3, 7, 3, 9},
       {"\x1b[70000;99999R", true, 9999, 9999, 0, 14},  // capped, not wrapped
-      {"\x1b[12;40", false, 0, 0, 0, 0},  // not complete yet
+      {"\x1b[12;40", false, 0, 0, 0, 0},               // not complete yet
       {"\x1b[;40R", false, 0, 0, 0, 0},
       {"\x1b[1;5A", false, 0, 0, 0, 0},
       {"", false, 0, 0, 0, 0},
