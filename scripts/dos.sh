@@ -46,7 +46,7 @@ build_com() {
   mkdir -p "$out/obj"
   local objects=() source object
   for source in "$@"; do
-    object=$out/obj/$(echo "${source%.*}" | tr / _).o
+    object=$out/obj/$(echo "$source" | tr /. __).o
     case $source in
       *.asm) nasm -f elf32 -o "$object" "$source" ;;
       *) "$cxx" "${flags[@]}" -c "$source" -o "$object" ;;
@@ -91,7 +91,18 @@ for compiler in g++ clang++; do
   bash tests/core/check_core.sh . "${core_objects[@]}"
 done
 
+step "FEEDER.COM: the DOSBox tests' key feeder"
+build_com clang++ build/dos/feeder FEEDER programs/dos/start.asm \
+  machine/dos/interrupts.asm programs/dos/tests/feeder.asm \
+  programs/dos/tests/feeder.cpp "${machine_sources[@]}"
+
 [[ ${1:-} == --build-only ]] && exit 0
 
+step "the simulated host's banner, for the comparison"
+cmake -S . -B build/dos-sim -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_WERROR=ON \
+  -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build build/dos-sim --target tarvo_sim_screen -j "$(nproc)" >/dev/null
+build/dos-sim/programs/dos/tests/tarvo_sim_screen build/dos/sim_banner.bin
+
 step "DOSBox tests"
-bash programs/dos/tests/run_tests.sh build/dos
+bash programs/dos/tests/run_tests.sh build/dos build/dos/sim_banner.bin
