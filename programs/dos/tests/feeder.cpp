@@ -83,6 +83,7 @@ Snap snaps[kMaxSnaps];
 uint8_t snapCount;
 char markNames[8][13];
 uint32_t markTicks[8];
+uint32_t markBiosTicks[8];
 uint8_t markCount;
 
 uint8_t runPath[80];
@@ -425,6 +426,7 @@ void feederTick() {
       case kOpMark:
         if (markCount < 8) {
           copyName(markNames[markCount], s);
+          markBiosTicks[markCount] = pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
           markTicks[markCount++] = ticks;
         }
         nextStep();
@@ -600,6 +602,8 @@ extern "C" [[noreturn]] void dosMain() {
     out.put(markNames[i]);
     out.put(" ");
     out.number(markTicks[i]);
+    out.put(" bios ");
+    out.number(markBiosTicks[i]);
   }
   out.put("\r\n");
   feederWriteFile("RESULT.TXT", out.text, out.n);

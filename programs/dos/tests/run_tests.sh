@@ -230,7 +230,7 @@ check_again launch BANNER.RES
 shown=$(field "$work/launch/c/BANNER.RES" mark | awk '$1 == "shown" {print $2}')
 full=$(field "$work/launch/c/BANNER.RES" mark | awk '$1 == "full" {print $2}')
 if [[ -n $shown && -n $full ]]; then
-  echo "banner explode at cycles=$cycles: $((full - shown)) ticks from the first frame with its text to the whole window"
+  echo "banner explode at cycles=$cycles: $((full - shown)) timer ticks (of 55 ms) from its first frame with the title to the whole window"
 fi
 
 check_result invalid INVALID.RES
