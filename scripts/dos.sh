@@ -2,6 +2,7 @@
 # Builds TARVO.COM, the program for a real PC under DOS, from the same core
 # as the Linux program, and tests it in DOSBox. Installs what it needs
 # (Debian packages) when it is missing. Output: build/dos/TARVO.COM.
+# --build-only stops after the build and the core-rules check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,13 @@ step() { printf '\n=== %s\n' "$*"; }
 
 # Packages, each installed only when its command is missing.
 need=()
-for pair in nasm:nasm dosbox:dosbox clang++:clang g++:g++ ld:binutils; do
+for pair in nasm:nasm dosbox:dosbox clang++:clang g++:g++ ld:binutils \
+  cmake:cmake ninja:ninja-build; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || need+=("${pair#*:}")
 done
+# The simulated host's screen is built with the project's CMake, which
+# wants GoogleTest.
+dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 if ((${#need[@]} > 0)); then
   step "installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
