@@ -165,13 +165,11 @@ void pcPowerOn();
 
 // ---------------------------------------------------------------------------
 // Memory. Addresses are segment:offset; the linear address is segment × 16 +
-// offset, so FFFF:FFFF lies just past 1 MiB. The backing store covers that
-// whole range, so any segment:offset pair is safe to touch.
-
-uint8_t* pcBytes(uint16_t segment, uint16_t offset);
-// Cell access at an even offset. Cells are little-endian: character in the
-// low byte, attribute in the high byte.
-uint16_t* pcCells(uint16_t segment, uint16_t offset);
+// offset, so FFFF:FFFF lies just past 1 MiB. Any segment:offset pair is safe
+// to touch. Memory outside the program's own data is reached only through
+// these calls: on a real PC a pointer reaches one segment and no further, so
+// no machine hands one out. Cells are little-endian: character in the low
+// byte, attribute in the high byte.
 
 uint8_t pcPeekByte(uint16_t segment, uint16_t offset);
 uint16_t pcPeekWord(uint16_t segment, uint16_t offset);

@@ -74,7 +74,21 @@ uint8_t PackColor(int16_t foreground, int16_t background);
 void UnpackColor(uint8_t attr, int16_t& foreground, int16_t& background);
 uint8_t MapAttribute(uint8_t attr);
 void ClearBuffer(WindowRecord& w);
-uint16_t* BufferCells(const WindowRecord& w);
+
+// Cells of a DOS block (a window buffer or the composite buffer), numbered
+// from the block's start. A block of 255 x 255 cells spans two segments, so
+// the core never forms a pointer into one: every access goes through the
+// machine's far operations, with the address normalised per access and long
+// runs split, so no run crosses the end of a segment.
+uint16_t BlockCell(uint16_t block, uint32_t index);
+void PutBlockCell(uint16_t block, uint32_t index, uint16_t cell);
+// Replaces the attribute byte of one cell and keeps its character.
+void PutBlockAttr(uint16_t block, uint32_t index, uint8_t attr);
+void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,
+                    uint32_t count);
+// Overlapping runs (the same block) are moved as memmove would.
+void MoveBlockCells(uint16_t toBlock, uint32_t toIndex, uint16_t fromBlock,
+                    uint32_t fromIndex, uint32_t count);
 
 // Text output.
 void PutChar(WindowRecord& w, uint8_t ch);

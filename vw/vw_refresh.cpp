@@ -2,8 +2,6 @@
 // composite buffer, then one copy of the whole composite to video memory
 // and the hardware cursor for the topmost visible window.
 
-#include <string.h>
-
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
 
@@ -14,13 +12,17 @@ namespace {
 // far longer than any display takes to get there.
 constexpr uint16_t kRetraceWaitLimit = 0xFFFF;
 
-// The composite buffer seen as cells, with the screen size that bounds
-// every write into it.
+// The composite buffer (a DOS block, reached through the machine), with
+// the screen size that bounds every write into it.
 struct Canvas {
-  uint16_t* cells;
+  uint16_t block;
   int rows;
   int cols;
 };
+
+uint32_t IndexOf(const Canvas& canvas, int row, int col) {
+  return static_cast<uint32_t>(row * canvas.cols + col);
+}
 
 // Clipping: every write below lands only where the cell lies inside the
 // screen-sized composite buffer; anything outside is skipped silently.
@@ -30,14 +32,13 @@ bool Inside(const Canvas& canvas, int row, int col) {
 
 void PutCell(const Canvas& canvas, int row, int col, uint16_t cell) {
   if (!Inside(canvas, row, col)) return;
-  canvas.cells[row * canvas.cols + col] = cell;
+  PutBlockCell(canvas.block, IndexOf(canvas, row, col), cell);
 }
 
 // Recolours one composite cell and keeps its character.
 void PutAttr(const Canvas& canvas, int row, int col, uint8_t attr) {
   if (!Inside(canvas, row, col)) return;
-  uint16_t& cell = canvas.cells[row * canvas.cols + col];
-  cell = static_cast<uint16_t>((cell & 0x00FF) | (attr << 8));
+  PutBlockAttr(canvas.block, IndexOf(canvas, row, col), attr);
 }
 
 // Fills `count` cells of one screen row from `col`, clipped to the screen.
@@ -46,8 +47,9 @@ void FillRow(const Canvas& canvas, int row, int col, int count, uint16_t cell) {
   int first = col < 0 ? 0 : col;
   int end = col + count;
   if (end > canvas.cols) end = canvas.cols;
-  uint16_t* out = canvas.cells + row * canvas.cols;
-  for (int j = first; j < end; ++j) out[j] = cell;
+  if (first >= end) return;
+  FillBlockCells(canvas.block, IndexOf(canvas, row, first), cell,
+                 static_cast<uint32_t>(end - first));
 }
 
 // Fills `count` cells of one screen column from `row`, clipped.
@@ -57,9 +59,9 @@ void FillColumn(const Canvas& canvas, int row, int col, int count,
   int first = row < 0 ? 0 : row;
   int end = row + count;
   if (end > canvas.rows) end = canvas.rows;
-  if (first >= end) return;
-  uint16_t* out = canvas.cells + first * canvas.cols + col;
-  for (int i = first; i < end; ++i, out += canvas.cols) *out = cell;
+  for (int i = first; i < end; ++i) {
+    PutBlockCell(canvas.block, IndexOf(canvas, i, col), cell);
+  }
 }
 
 uint16_t MakeCell(uint8_t ch, uint8_t attr) {
@@ -79,21 +81,20 @@ void DrawView(const Canvas& canvas, const WindowRecord& w) {
   if (r + height > canvas.rows) height = canvas.rows - r;
   if (count <= 0 || height <= 0) return;
 
-  const uint16_t* source = BufferCells(w) + w.viewTop * w.cols + w.viewLeft;
-  uint16_t* target = canvas.cells + r * canvas.cols + c;
-  const size_t rowBytes = static_cast<size_t>(count) * sizeof(uint16_t);
+  uint32_t source = static_cast<uint32_t>(w.viewTop) * w.cols + w.viewLeft;
+  uint32_t target = IndexOf(canvas, r, c);
   if (count == w.cols && count == canvas.cols) {
     // Buffer and screen rows have the same stride (the screen window): one
     // block move for the whole view.
-    memcpy(target, source, rowBytes * static_cast<size_t>(height));
+    MoveBlockCells(canvas.block, target, w.buffer, source,
+                   static_cast<uint32_t>(count) * static_cast<uint32_t>(height));
     return;
   }
-  // Rows are short (at most 255 cells): a plain cell loop, which compilers
-  // vectorise, beats the string-instruction copy they would inline here.
   for (int i = 0; i < height; ++i) {
-    for (int j = 0; j < count; ++j) target[j] = source[j];
+    MoveBlockCells(canvas.block, target, w.buffer, source,
+                   static_cast<uint32_t>(count));
     source += w.cols;
-    target += canvas.cols;
+    target += static_cast<uint32_t>(canvas.cols);
   }
 }
 
@@ -158,13 +159,16 @@ void DrawTitle(const Canvas& canvas, const WindowRecord& w) {
   if (r - 1 >= canvas.rows || first >= canvas.cols) return;
   if (first + n > canvas.cols) n = canvas.cols - first;
   const uint16_t high = static_cast<uint16_t>(MapAttribute(w.titleAttr) << 8);
-  uint16_t* out = canvas.cells + (r - 1) * canvas.cols + first;
-  for (int j = 0; j < n; ++j) out[j] = static_cast<uint16_t>(high | w.title[j]);
+  const uint32_t out = IndexOf(canvas, r - 1, first);
+  for (int j = 0; j < n; ++j) {
+    PutBlockCell(canvas.block, out + static_cast<uint32_t>(j),
+                 static_cast<uint16_t>(high | w.title[j]));
+  }
 }
 
 Canvas CompositeCanvas() {
   const WindowRecord& screen = vw.windows[0];
-  return Canvas{pcCells(vw.compositeSegment, 0), screen.rows, screen.cols};
+  return Canvas{vw.compositeSegment, screen.rows, screen.cols};
 }
 
 // Reads the status port until bit 0 shows `state`; false when it never does.

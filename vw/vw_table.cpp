@@ -182,16 +182,89 @@ uint8_t MapAttribute(uint8_t attr) {
   return kMonoInvisible;
 }
 
-uint16_t* BufferCells(const WindowRecord& w) { return pcCells(w.buffer, 0); }
+namespace {
+
+// Cells per far operation: a run starting at a normalised offset (below 16)
+// stays well inside its segment.
+constexpr uint32_t kRunCells = 0x4000;
+
+// Segment and offset of cell `index` of `block`, the offset below 16.
+void CellAddress(uint16_t block, uint32_t index, uint16_t& segment,
+                 uint16_t& offset) {
+  const uint32_t byte = index * 2;
+  segment = static_cast<uint16_t>(block + (byte >> 4));
+  offset = static_cast<uint16_t>(byte & 0xF);
+}
+
+uint32_t LinearOf(uint16_t block, uint32_t index) {
+  return (static_cast<uint32_t>(block) << 4) + index * 2;
+}
+
+}  // namespace
+
+uint16_t BlockCell(uint16_t block, uint32_t index) {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  CellAddress(block, index, segment, offset);
+  return pcPeekWord(segment, offset);
+}
+
+void PutBlockCell(uint16_t block, uint32_t index, uint16_t cell) {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  CellAddress(block, index, segment, offset);
+  pcPokeWord(segment, offset, cell);
+}
+
+void PutBlockAttr(uint16_t block, uint32_t index, uint8_t attr) {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  CellAddress(block, index, segment, offset);
+  pcPokeByte(segment, static_cast<uint16_t>(offset + 1), attr);
+}
+
+void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,
+                    uint32_t count) {
+  while (count > 0) {
+    const uint32_t run = count < kRunCells ? count : kRunCells;
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+    CellAddress(block, index, segment, offset);
+    pcFillCells(segment, offset, cell, static_cast<uint16_t>(run));
+    index += run;
+    count -= run;
+  }
+}
+
+void MoveBlockCells(uint16_t toBlock, uint32_t toIndex, uint16_t fromBlock,
+                    uint32_t fromIndex, uint32_t count) {
+  // A target above its source is copied from the end, run by run, so that
+  // no run overwrites source cells a later run still reads.
+  const bool downwards =
+      LinearOf(toBlock, toIndex) > LinearOf(fromBlock, fromIndex);
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t left = count - done;
+    const uint32_t run = left < kRunCells ? left : kRunCells;
+    const uint32_t first = downwards ? left - run : done;
+    uint16_t toSegment = 0;
+    uint16_t toOffset = 0;
+    uint16_t fromSegment = 0;
+    uint16_t fromOffset = 0;
+    CellAddress(toBlock, toIndex + first, toSegment, toOffset);
+    CellAddress(fromBlock, fromIndex + first, fromSegment, fromOffset);
+    pcMoveCells(toSegment, toOffset, fromSegment, fromOffset,
+                static_cast<uint16_t>(run));
+    done += run;
+  }
+}
 
 void ClearBuffer(WindowRecord& w) {
   // A record that never got a block has segment 0: the interrupt vectors.
   if (w.buffer == 0) return;
   const uint16_t blank =
       static_cast<uint16_t>((MapAttribute(w.attr) << 8) | kCharBlank);
-  uint16_t* cells = BufferCells(w);
-  const uint16_t count = static_cast<uint16_t>(w.rows * w.cols);
-  for (uint16_t i = 0; i < count; ++i) cells[i] = blank;
+  FillBlockCells(w.buffer, 0, blank, static_cast<uint32_t>(w.rows) * w.cols);
 }
 
 void VwInit(int16_t rows, int16_t cols, int16_t& status) {

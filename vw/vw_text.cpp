@@ -5,7 +5,6 @@
 // except codes 7 and 11, which belong to the BIOS.
 
 #include <stdint.h>
-#include <string.h>
 
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
@@ -26,20 +25,18 @@ uint16_t CellOf(uint8_t ch, uint8_t attr) {
 uint16_t BlankOf(const WindowRecord& w) { return CellOf(kCharBlank, w.attr); }
 
 // Cell number of (row, col) in w's buffer.
-uint16_t CellIndex(const WindowRecord& w, uint8_t row, uint8_t col) {
-  return static_cast<uint16_t>(row * w.cols + col);
+uint32_t CellIndex(const WindowRecord& w, uint8_t row, uint8_t col) {
+  return static_cast<uint32_t>(row) * w.cols + col;
 }
 
-void FillCells(uint16_t* cells, uint16_t count, uint16_t cell) {
-  for (uint16_t i = 0; i < count; ++i) cells[i] = cell;
-}
-
-void MoveCells(uint16_t* to, const uint16_t* from, uint16_t count) {
-  memmove(to, from, static_cast<size_t>(count) * sizeof(uint16_t));
+// Moves `count` cells of w's buffer from cell `from` to cell `to`.
+void MoveCells(const WindowRecord& w, uint32_t to, uint32_t from,
+               uint32_t count) {
+  MoveBlockCells(w.buffer, to, w.buffer, from, count);
 }
 
 void BlankRow(WindowRecord& w, uint8_t row) {
-  FillCells(BufferCells(w) + CellIndex(w, row, 0), w.cols, BlankOf(w));
+  FillBlockCells(w.buffer, CellIndex(w, row, 0), BlankOf(w), w.cols);
 }
 
 // The cursor is kept inside the buffer by every operation; a record that
@@ -51,7 +48,7 @@ bool CursorInside(const WindowRecord& w) {
 // An ordinary character: stored at the cursor, which moves on or wraps.
 void StoreChar(WindowRecord& w, uint8_t ch) {
   if (!CursorInside(w)) return;
-  BufferCells(w)[CellIndex(w, w.curRow, w.curCol)] = CellOf(ch, w.attr);
+  PutBlockCell(w.buffer, CellIndex(w, w.curRow, w.curCol), CellOf(ch, w.attr));
   if (w.curCol + 1 < w.cols) {
     ++w.curCol;
   } else {
@@ -68,9 +65,7 @@ void NewLine(WindowRecord& w) {
     return;
   }
   if (w.autoScroll == 0 || w.buffer == 0 || w.rows == 0) return;
-  uint16_t* cells = BufferCells(w);
-  MoveCells(cells, cells + w.cols,
-            static_cast<uint16_t>((w.rows - 1) * w.cols));
+  MoveCells(w, 0, w.cols, static_cast<uint32_t>(w.rows - 1) * w.cols);
   BlankRow(w, static_cast<uint8_t>(w.rows - 1));
 }
 
@@ -191,35 +186,35 @@ void VwGetScroll(int16_t handle, int16_t& flag) {
 void VwInsertChar(int16_t handle) {
   WindowRecord* w = ResolveHandle(handle);
   if (w == nullptr || !CursorInside(*w)) return;
-  uint16_t* at = BufferCells(*w) + CellIndex(*w, w->curRow, w->curCol);
-  MoveCells(at + 1, at, static_cast<uint16_t>(w->cols - 1 - w->curCol));
-  *at = BlankOf(*w);
+  const uint32_t at = CellIndex(*w, w->curRow, w->curCol);
+  MoveCells(*w, at + 1, at, static_cast<uint32_t>(w->cols - 1 - w->curCol));
+  PutBlockCell(w->buffer, at, BlankOf(*w));
 }
 
 void VwDeleteChar(int16_t handle) {
   WindowRecord* w = ResolveHandle(handle);
   if (w == nullptr || !CursorInside(*w)) return;
-  uint16_t* at = BufferCells(*w) + CellIndex(*w, w->curRow, w->curCol);
-  const uint16_t tail = static_cast<uint16_t>(w->cols - 1 - w->curCol);
-  MoveCells(at, at + 1, tail);
-  at[tail] = BlankOf(*w);
+  const uint32_t at = CellIndex(*w, w->curRow, w->curCol);
+  const uint32_t tail = static_cast<uint32_t>(w->cols - 1 - w->curCol);
+  MoveCells(*w, at, at + 1, tail);
+  PutBlockCell(w->buffer, at + tail, BlankOf(*w));
 }
 
 void VwInsertLine(int16_t handle) {
   WindowRecord* w = ResolveHandle(handle);
   if (w == nullptr || !CursorInside(*w)) return;
-  uint16_t* row = BufferCells(*w) + CellIndex(*w, w->curRow, 0);
-  MoveCells(row + w->cols, row,
-            static_cast<uint16_t>((w->rows - 1 - w->curRow) * w->cols));
+  const uint32_t row = CellIndex(*w, w->curRow, 0);
+  MoveCells(*w, row + w->cols, row,
+            static_cast<uint32_t>(w->rows - 1 - w->curRow) * w->cols);
   BlankRow(*w, w->curRow);
 }
 
 void VwDeleteLine(int16_t handle) {
   WindowRecord* w = ResolveHandle(handle);
   if (w == nullptr || !CursorInside(*w)) return;
-  uint16_t* row = BufferCells(*w) + CellIndex(*w, w->curRow, 0);
-  MoveCells(row, row + w->cols,
-            static_cast<uint16_t>((w->rows - 1 - w->curRow) * w->cols));
+  const uint32_t row = CellIndex(*w, w->curRow, 0);
+  MoveCells(*w, row, row + w->cols,
+            static_cast<uint32_t>(w->rows - 1 - w->curRow) * w->cols);
   BlankRow(*w, static_cast<uint8_t>(w->rows - 1));
 }
 
@@ -230,6 +225,6 @@ void VwCopy(int16_t source, int16_t destination) {
   // Equal cell counts are not enough: the rows would land misaligned.
   if (from->rows != to->rows || from->cols != to->cols) return;
   if (from->buffer == 0 || to->buffer == 0) return;
-  MoveCells(BufferCells(*to), BufferCells(*from),
-            static_cast<uint16_t>(from->rows * from->cols));
+  MoveBlockCells(to->buffer, 0, from->buffer, 0,
+                 static_cast<uint32_t>(from->rows) * from->cols);
 }

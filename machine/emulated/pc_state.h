@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "machine/emulated/flat_memory.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 

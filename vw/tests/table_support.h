@@ -43,7 +43,7 @@ inline std::vector<int> ZOrder() {
 
 inline uint16_t CellAt(int16_t handle, int row, int col) {
   const WindowRecord& w = vw.windows[handle];
-  return BufferCells(w)[row * w.cols + col];
+  return BlockCell(w.buffer, static_cast<uint32_t>(row * w.cols + col));
 }
 
 // One buffer row's characters, 0-based row.
@@ -60,7 +60,7 @@ inline std::string BufferRowText(int16_t handle, int row) {
 inline bool BufferIsAll(int16_t handle, uint16_t cell) {
   const WindowRecord& w = vw.windows[handle];
   for (int i = 0; i < w.rows * w.cols; ++i) {
-    if (BufferCells(w)[i] != cell) return false;
+    if (BlockCell(w.buffer, static_cast<uint32_t>(i)) != cell) return false;
   }
   return true;
 }

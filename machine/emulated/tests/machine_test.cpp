@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/emulated/flat_memory.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
 

@@ -1,0 +1,315 @@
+// The DOS services (INT 21h) of a real PC, the hooked vectors and every way
+// out of the program. The timer and keyboard vectors are the core's to hook;
+// Ctrl+Break, Ctrl+C and critical errors are hooked here for the whole run,
+// so that neither the keyboard nor DOS can end the program while any vector
+// still points into it.
+#include <stdint.h>
+
+#include "machine/dos/dos_machine.h"
+#include "machine/dos/dos_pc.h"
+
+extern "C" {
+// machine/dos/interrupts.asm
+void dosTimerEntry();
+void dosKeyboardEntry();
+void dosBreakEntry();
+void dosCtrlCEntry();
+void dosCriticalEntry();
+extern FarPointer dosOldTimer;
+extern FarPointer dosOldKeyboard;
+uint32_t dosExecRaw(const uint8_t* path, void* parameterBlock);
+// Called from the interrupt entries.
+void dosTimerInterrupt();
+void dosKeyboardInterrupt(uint32_t scanCode);
+}
+
+InterruptHandler dosTimerHandler;
+InterruptHandler dosKeyboardHandler;
+
+namespace {
+
+constexpr uint8_t kScanReleaseBit = 0x80;
+constexpr uint8_t kScanOverrun = 0x00;
+// The PSP's two file-control blocks, which EXEC takes from the tail.
+constexpr uint16_t kFcbBytes = 37;
+
+struct Hooks {
+  bool started;
+  FarPointer oldBreak;
+  FarPointer oldCtrlC;
+  FarPointer oldCritical;
+  uint8_t oldBreakChecking;  // DOS's BREAK setting at start
+  bool timerHooked;
+  bool keyboardHooked;
+  bool servicesHooked;  // Ctrl+Break, Ctrl+C, critical error
+};
+
+Hooks hooks;
+
+void dos(Registers& r) { softwareInterrupt<0x21>(r); }
+
+FarPointer entryOf(void (*entry)()) {
+  return FarPointer{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)),
+                    programSegment()};
+}
+
+void setBreakChecking(uint8_t on) {
+  Registers r = withAx(0x3301);
+  r.dx = on;
+  dos(r);
+}
+
+void hookServices() {
+  if (hooks.servicesHooked) return;
+  writeVector(kVectorCtrlBreak, entryOf(dosBreakEntry));
+  writeVector(kVectorCtrlC, entryOf(dosCtrlCEntry));
+  writeVector(kVectorCriticalError, entryOf(dosCriticalEntry));
+  // Without BREAK checking DOS looks for Ctrl+C only in its character
+  // services, which the program does not use: a typed Ctrl+C stays a key.
+  setBreakChecking(0);
+  hooks.servicesHooked = true;
+}
+
+void unhookServices() {
+  if (!hooks.servicesHooked) return;
+  setBreakChecking(hooks.oldBreakChecking);
+  writeVector(kVectorCtrlBreak, hooks.oldBreak);
+  writeVector(kVectorCtrlC, hooks.oldCtrlC);
+  writeVector(kVectorCriticalError, hooks.oldCritical);
+  hooks.servicesHooked = false;
+}
+
+void unhookTimer() {
+  if (!hooks.timerHooked) return;
+  writeVector(kVectorTimer, dosOldTimer);
+  hooks.timerHooked = false;
+}
+
+void unhookKeyboard() {
+  if (!hooks.keyboardHooked) return;
+  writeVector(kVectorKeyboard, dosOldKeyboard);
+  hooks.keyboardHooked = false;
+}
+
+}  // namespace
+
+FarPointer readVector(uint8_t vector) {
+  Registers r = withAx(static_cast<uint16_t>(0x3500 | vector));
+  r.es = 0;
+  dos(r);
+  return FarPointer{r.bx, r.es};
+}
+
+void writeVector(uint8_t vector, FarPointer target) {
+  // AH=25h takes the target in DS:DX; DS is the program's, so the segment
+  // goes in through the caller-saved register pair below.
+  uint16_t ax = static_cast<uint16_t>(0x2500 | vector);
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %[s], %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      : "+a"(ax)
+      : [s] "c"(target.segment), "d"(target.offset)
+      : "memory", "cc");
+}
+
+void restoreAllVectors() {
+  // Interrupts stay on: DOS sets a vector with them off, one at a time.
+  unhookTimer();
+  unhookKeyboard();
+  unhookServices();
+}
+
+extern "C" void dosTimerInterrupt() {
+  if (dosTimerHandler != nullptr) dosTimerHandler();
+}
+
+extern "C" void dosKeyboardInterrupt(uint32_t scanCode) {
+  // IRQ 1 comes for releases, E0h/E1h prefixes and controller answers too
+  // (all with bit 7 set), and 00h for an overrun; only a make code is a key
+  // going down.
+  uint8_t code = static_cast<uint8_t>(scanCode);
+  if ((code & kScanReleaseBit) != 0 || code == kScanOverrun) return;
+  if (dosKeyboardHandler != nullptr) dosKeyboardHandler();
+}
+
+void dosMachineStart() {
+  hooks = Hooks{};
+  hooks.oldBreak = readVector(kVectorCtrlBreak);
+  hooks.oldCtrlC = readVector(kVectorCtrlC);
+  hooks.oldCritical = readVector(kVectorCriticalError);
+  Registers r = withAx(0x3300);
+  dos(r);
+  hooks.oldBreakChecking = static_cast<uint8_t>(r.dx & 1);
+  dosOldTimer = readVector(kVectorTimer);
+  dosOldKeyboard = readVector(kVectorKeyboard);
+  hooks.started = true;
+  hookServices();
+}
+
+InterruptHandler dosGetVector(uint8_t vector) {
+  // The vectors found at start are the BIOS's own to the core: the entries
+  // chain to them themselves.
+  if (vector == kVectorTimer && hooks.timerHooked) return dosTimerHandler;
+  if (vector == kVectorKeyboard && hooks.keyboardHooked) return dosKeyboardHandler;
+  return nullptr;
+}
+
+void dosSetVector(uint8_t vector, InterruptHandler handler) {
+  if (vector == kVectorTimer) {
+    if (handler == nullptr) {
+      unhookTimer();
+      dosTimerHandler = nullptr;
+      return;
+    }
+    dosTimerHandler = handler;
+    if (!hooks.timerHooked) {
+      writeVector(kVectorTimer, entryOf(dosTimerEntry));
+      hooks.timerHooked = true;
+    }
+  } else if (vector == kVectorKeyboard) {
+    if (handler == nullptr) {
+      unhookKeyboard();
+      dosKeyboardHandler = nullptr;
+      return;
+    }
+    dosKeyboardHandler = handler;
+    if (!hooks.keyboardHooked) {
+      writeVector(kVectorKeyboard, entryOf(dosKeyboardEntry));
+      hooks.keyboardHooked = true;
+    }
+  }
+  // The other vectors are this machine's own for the whole run.
+}
+
+bool dosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest,
+                 uint8_t& error) {
+  Registers r = withAx(0x4800);
+  r.bx = paragraphs;
+  dos(r);
+  if ((r.flags & kCarryFlag) != 0) {
+    error = static_cast<uint8_t>(r.ax);
+    largest = r.bx;
+    return false;
+  }
+  segment = r.ax;
+  return true;
+}
+
+bool dosRelease(uint16_t segment, uint8_t& error) {
+  Registers r = withAx(0x4900);
+  r.es = segment;
+  dos(r);
+  if ((r.flags & kCarryFlag) != 0) {
+    error = static_cast<uint8_t>(r.ax);
+    return false;
+  }
+  return true;
+}
+
+bool dosResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest,
+               uint8_t& error) {
+  // The program's own segment holds its code and stack: it never shrinks
+  // below them.
+  if (segment == programSegment() && paragraphs < kProgramImageParagraphs) {
+    paragraphs = kProgramImageParagraphs;
+  }
+  Registers r = withAx(0x4A00);
+  r.es = segment;
+  r.bx = paragraphs;
+  dos(r);
+  if ((r.flags & kCarryFlag) != 0) {
+    error = static_cast<uint8_t>(r.ax);
+    largest = r.bx;
+    return false;
+  }
+  return true;
+}
+
+uint16_t dosProgramSegment() { return programSegment(); }
+
+void dosGetTime(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                uint8_t& hundredths) {
+  Registers r = withAx(0x2C00);
+  dos(r);
+  hours = static_cast<uint8_t>(r.cx >> 8);
+  minutes = static_cast<uint8_t>(r.cx);
+  seconds = static_cast<uint8_t>(r.dx >> 8);
+  hundredths = static_cast<uint8_t>(r.dx);
+}
+
+void dosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  Registers r = withAx(0x2A00);
+  dos(r);
+  year = r.cx;
+  month = static_cast<uint8_t>(r.dx >> 8);
+  day = static_cast<uint8_t>(r.dx);
+}
+
+uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
+  // DOS fills the child's file-control blocks from the first two names of
+  // the tail, as COMMAND.COM would.
+  static uint8_t fcb1[kFcbBytes];
+  static uint8_t fcb2[kFcbBytes];
+  for (uint16_t i = 0; i < kFcbBytes; ++i) fcb1[i] = fcb2[i] = 0;
+  uint16_t at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail) + 1);
+  uint16_t end = static_cast<uint16_t>(at + tail[0]);
+  Registers r = withAx(0x2901);  // skip leading separators
+  r.si = at;
+  r.di = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb1));
+  dos(r);
+  if (r.si <= end) {
+    r.ax = 0x2901;
+    r.di = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb2));
+    dos(r);
+  }
+
+  struct ParameterBlock {
+    uint16_t environment;  // 0: a copy of the program's own
+    FarPointer tail;
+    FarPointer fcb1;
+    FarPointer fcb2;
+  } __attribute__((packed));
+  const uint16_t self = programSegment();
+  ParameterBlock block{
+      0,
+      {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), self},
+      {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb1)), self},
+      {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb2)), self}};
+
+  // The command gets the start-up handlers, so that its own Ctrl+C and
+  // errors end it and not this program; the core has put back the timer
+  // and keyboard ones.
+  unhookServices();
+  uint32_t result = dosExecRaw(program, &block);
+  hookServices();
+  return static_cast<uint8_t>(result);
+}
+
+void dosWriteChar(uint8_t ch) {
+  // Straight to the BIOS teletype: DOS's character output would look for
+  // Ctrl+C in the keyboard buffer and take it away from the line editor.
+  biosTeletype(ch);
+}
+
+void dosFlushKeyboard() {
+  // The BIOS buffer, emptied through the BIOS, for the same reason.
+  uint16_t key = 0;
+  for (uint16_t n = 0; n < 64 && biosTestKey(key); ++n) biosReadKey();
+}
+
+void dosWriteOutput(const char* text, uint16_t length) {
+  Registers r = withAx(0x4000);
+  r.bx = 1;
+  r.cx = length;
+  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
+  dos(r);
+}
+
+void dosTerminate(uint8_t status) {
+  restoreAllVectors();
+  Registers r = withAx(static_cast<uint16_t>(0x4C00 | status));
+  dos(r);
+  for (;;) asm volatile("hlt");
+}

@@ -1,0 +1,12 @@
+// What the DOS program's start calls on a real PC, besides machine.h.
+#pragma once
+
+#include <stdint.h>
+
+// Records the vectors and the BREAK setting found at start and hooks
+// Ctrl+Break, Ctrl+C and critical errors for the whole run; every way out
+// (dosTerminate) puts them back. Called once, before anything else.
+void dosMachineStart();
+
+// AH=40h to standard output, so that the text can be redirected.
+void dosWriteOutput(const char* text, uint16_t length);

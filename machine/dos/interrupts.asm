@@ -1,0 +1,163 @@
+; Interrupt entry points and the one DOS call that cannot be made from C++.
+;
+; The C++ code is 32-bit code in a 16-bit segment (the compiler's -m16): it
+; expects DS = ES = SS = the program's segment, the direction flag clear and
+; the upper half of ESP zero, and its calls push 32-bit return addresses.
+; An interrupt can arrive while DOS, the BIOS or a resident program runs on a
+; stack of its own, so each entry below saves every register, switches to
+; the program's interrupt stack (unless it already runs there), calls C++ and
+; then continues to the vector it found, as the interrupt would have.
+
+bits 16
+cpu 386
+
+section .text
+
+extern dosTimerInterrupt          ; void dosTimerInterrupt()
+extern dosKeyboardInterrupt       ; void dosKeyboardInterrupt(uint32_t scanCode)
+
+global dosTimerEntry
+global dosKeyboardEntry
+global dosBreakEntry
+global dosCtrlCEntry
+global dosCriticalEntry
+global dosOldTimer
+global dosOldKeyboard
+global dosExecRaw
+global dosBreakCount
+
+; Saves the interrupted state and switches to the interrupt stack. Leaves
+; AX = the program's segment.
+%macro enter_handler 0
+        pushad
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        mov     ax, cs
+        mov     ds, ax
+        mov     es, ax
+        cld
+        inc     byte [nesting]
+        cmp     byte [nesting], 1
+        jne     %%on_our_stack
+        mov     [interruptedSs], ss
+        mov     [interruptedEsp], esp
+        mov     ss, ax
+        mov     esp, interruptStackTop
+%%on_our_stack:
+%endmacro
+
+%macro leave_handler 0
+        cmp     byte [nesting], 1
+        jne     %%stay
+        mov     ss, [interruptedSs]     ; the next instruction runs before
+        mov     esp, [interruptedEsp]   ; any interrupt can
+%%stay:
+        dec     byte [nesting]
+        pop     gs
+        pop     fs
+        pop     es
+        pop     ds
+        popad
+%endmacro
+
+; INT 08h: count the tick, then the BIOS's handler (which sends the EOI).
+dosTimerEntry:
+        enter_handler
+        call    dword dosTimerInterrupt
+        leave_handler
+        jmp     far [cs:dosOldTimer]
+
+; INT 09h: the scan code is read before the BIOS handler takes it, so the
+; C++ side sees every key-down before the key reaches the buffer.
+dosKeyboardEntry:
+        enter_handler
+        xor     eax, eax
+        in      al, 0x60
+        push    eax
+        call    dword dosKeyboardInterrupt
+        add     esp, 4
+        leave_handler
+        jmp     far [cs:dosOldKeyboard]
+
+; INT 1Bh, Ctrl+Break: the BIOS puts key 0000h in the buffer afterwards,
+; which the line editor reads as a break. DOS is never told, so it never
+; ends the program on its own.
+dosBreakEntry:
+        inc     word [cs:dosBreakCount]
+        iret
+
+; INT 23h, Ctrl+C seen by DOS: carry on (an IRET means continue).
+dosCtrlCEntry:
+        iret
+
+; INT 24h, critical error: fail the call where DOS allows it (AH bit 3),
+; else ignore it where allowed (bit 5); never abort, which would end the
+; program behind its back.
+dosCriticalEntry:
+        test    ah, 0x08
+        jnz     .fail
+        test    ah, 0x20
+        jz      .fail
+        xor     al, al
+        iret
+.fail:
+        mov     al, 3
+        iret
+
+; uint32_t dosExecRaw(const uint8_t* path, void* parameterBlock)
+; AX=4B00h with DS:DX = path and ES:BX = the parameter block, both in the
+; program's segment. Returns 0, or the DOS error code. DOS versions differ
+; in which registers survive EXEC: everything is saved here, SS:ESP in the
+; code segment.
+dosExecRaw:
+        mov     edx, [esp + 4]
+        mov     ebx, [esp + 8]
+        pushad
+        push    ds
+        push    es
+        push    fs
+        push    gs
+        mov     [cs:execSs], ss
+        mov     [cs:execEsp], esp
+        mov     ax, ds
+        mov     es, ax
+        mov     ax, 0x4B00
+        int     0x21
+        cli
+        mov     ss, [cs:execSs]
+        mov     esp, [cs:execEsp]
+        sti
+        cld
+        jc      .failed
+        xor     ax, ax
+.failed:
+        movzx   eax, ax
+        mov     [cs:execResult], eax
+        pop     gs
+        pop     fs
+        pop     es
+        pop     ds
+        popad
+        mov     eax, [cs:execResult]
+        o32 ret
+
+section .data
+align 4
+dosOldTimer:      dd 0
+dosOldKeyboard:   dd 0
+interruptedEsp:   dd 0
+execEsp:          dd 0
+execResult:       dd 0
+interruptedSs:    dw 0
+execSs:           dw 0
+dosBreakCount:    dw 0
+nesting:          db 0
+
+section .bss
+align 4
+interruptStack:   resb 1024
+interruptStackTop:
+
+section .note.GNU-stack noalloc noexec nowrite progbits

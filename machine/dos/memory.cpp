@@ -1,0 +1,117 @@
+// Memory outside the program's segment, the processor and the ports of a
+// real PC. A near pointer reaches only the program's own segment, so every
+// other place goes through a segment register here; nothing hands out a
+// pointer into another segment.
+#include <stdint.h>
+
+#include "machine/dos/dos_pc.h"
+
+namespace {
+
+uint32_t linear(uint16_t segment, uint16_t offset) {
+  return (static_cast<uint32_t>(segment) << 4) + offset;
+}
+
+// A string instruction's offset is 16 bits: a block stops at the end of its
+// segment instead of wrapping round to its start.
+uint16_t cellsInSegment(uint16_t offset, uint16_t count) {
+  uint32_t room = (0x10000u - offset) / 2;
+  return count < room ? count : static_cast<uint16_t>(room);
+}
+
+}  // namespace
+
+uint8_t pcPeekByte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %[s], %%fs\n\tmovb %%fs:(%%bx), %[v]"
+               : [v] "=q"(value)
+               : [s] "r"(segment), "b"(offset)
+               : "memory");
+  return value;
+}
+
+uint16_t pcPeekWord(uint16_t segment, uint16_t offset) {
+  uint16_t value;
+  asm volatile("movw %[s], %%fs\n\tmovw %%fs:(%%bx), %[v]"
+               : [v] "=r"(value)
+               : [s] "r"(segment), "b"(offset)
+               : "memory");
+  return value;
+}
+
+void pcPokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %[s], %%fs\n\tmovb %[v], %%fs:(%%bx)"
+               :
+               : [s] "r"(segment), "b"(offset), [v] "q"(value)
+               : "memory");
+}
+
+void pcPokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  asm volatile("movw %[s], %%fs\n\tmovw %[v], %%fs:(%%bx)"
+               :
+               : [s] "r"(segment), "b"(offset), [v] "r"(value)
+               : "memory");
+}
+
+void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
+                 uint16_t srcOffset, uint16_t count) {
+  uint16_t higher = dstOffset > srcOffset ? dstOffset : srcOffset;
+  count = cellsInSegment(higher, count);
+  if (count == 0) return;
+  uint32_t to = linear(dstSegment, dstOffset);
+  uint32_t from = linear(srcSegment, srcOffset);
+  uint16_t si = srcOffset;
+  uint16_t di = dstOffset;
+  uint16_t cx = count;
+  if (to > from && to < from + static_cast<uint32_t>(count) * 2) {
+    // The target overlaps the source's end: copy from the last cell down.
+    si = static_cast<uint16_t>(srcOffset + (count - 1) * 2);
+    di = static_cast<uint16_t>(dstOffset + (count - 1) * 2);
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\t"
+        "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+        "std\n\trep movsw\n\tcld\n\t"
+        "popw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : [s] "a"(srcSegment), [d] "d"(dstSegment)
+        : "memory", "cc");
+    return;
+  }
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\t"
+      "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+      "rep movsw\n\t"
+      "popw %%es\n\tpopw %%ds"
+      : "+S"(si), "+D"(di), "+c"(cx)
+      : [s] "a"(srcSegment), [d] "d"(dstSegment)
+      : "memory", "cc");
+}
+
+void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
+                 uint16_t count) {
+  count = cellsInSegment(offset, count);
+  uint16_t di = offset;
+  uint16_t cx = count;
+  asm volatile(
+      "pushw %%es\n\tmovw %[s], %%es\n\t"
+      "rep stosw\n\t"
+      "popw %%es"
+      : "+D"(di), "+c"(cx)
+      : [s] "d"(segment), "a"(cell)
+      : "memory", "cc");
+}
+
+void pcDisableInterrupts() { asm volatile("cli" ::: "memory"); }
+
+void pcEnableInterrupts() { asm volatile("sti" ::: "memory"); }
+
+void pcIdle(uint16_t) {
+  // The next interrupt is at most one timer tick away.
+  asm volatile("sti\n\thlt" ::: "memory");
+}
+
+uint8_t pcInPort(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %%dx, %%al" : "=a"(value) : "d"(port));
+  return value;
+}

@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# TARVO.COM in DOSBox, headless: each case is one DOSBox run with its own
+# folder and configuration, a hard time limit, all runs in parallel. In each
+# run FEEDER.COM starts TARVO.COM as a child and plays a script to it (see
+# feeder.cpp), then writes RESULT.TXT: the child's exit, the interrupt
+# vectors and the free memory before and after, and any screen dumps.
+#
+# Usage: run_tests.sh BUILD_DIR SIM_SCREEN
+#   BUILD_DIR holds TARVO.COM and feeder/FEEDER.COM; SIM_SCREEN is the
+#   banner screen of the simulated host (tarvo_sim_screen).
+set -uo pipefail
+build=$(realpath "$1")
+sim_screen=$(realpath "$2")
+work=$build/tests
+rm -rf "$work"
+mkdir -p "$work"
+limit=90  # seconds per DOSBox run
+cycles=20000
+
+# new_case NAME MACHINE: a folder with the programs and a configuration;
+# the autoexec lines come from add_line.
+new_case() {
+  local dir=$work/$1
+  mkdir -p "$dir/c"
+  cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$dir/c/"
+  cat >"$dir/dosbox.conf" <<EOF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=$2
+memsize=16
+[cpu]
+core=normal
+cputype=386
+cycles=fixed $cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[dos]
+xms=true
+ems=false
+umb=false
+[autoexec]
+mount c "$dir/c"
+c:
+EOF
+}
+add_line() { printf '%s\r\n' "$2" >>"$work/$1/dosbox.conf"; }
+# script CASE FILE LINES...: a feeder script, and the lines that run it and
+# keep its result as FILE's stem + .RES.
+script() {
+  local name=$1 file=$2
+  shift 2
+  printf '%s\r\n' "$@" >"$work/$name/c/$file"
+  [[ -e $work/$name/first ]] || echo "$file" >"$work/$name/first"
+  add_line "$name" "FEEDER $file"
+  add_line "$name" "copy RESULT.TXT ${file%.*}.RES"
+}
+
+# The beginning every case shares: the banner and input window pauses
+# skipped with a shift key (a key-down that types nothing).
+to_time_prompt=("wait Tarvo Timed Event Program" "delay 2" "shift"
+  "wait Your Time And Event Input Window" "delay 2" "shift"
+  "wait Using The HH:MM:SS Time Format:")
+to_wait=("${to_time_prompt[@]}" "typetime 600" "enter" "wait COMMAND:"
+  "type echo never>NEVER.TXT" "enter" "wait Computer's Current Time Now")
+
+# --- the cases ----------------------------------------------------------
+
+new_case launch vgaonly
+script launch BANNER.TXT "run TARVO.COM" "wait [ Tarvo Active" \
+  "mark shown" "wait Questions? Write" "mark full" "esc"
+script launch LAUNCH.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
+  "enter" "wait COMMAND:" "type echo hello>OUT.TXT" "enter" \
+  "wait Tarvo Executing"
+
+new_case invalid vgaonly
+script invalid INVALID.TXT "run TARVO.COM" "${to_time_prompt[@]}" \
+  "type 25:00:00" "enter" "wait You Have Entered An Incorrect Time!" \
+  "delay 3" "snap INVALID.BIN"
+
+new_case esc vgaonly
+script esc PAUSE.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" "esc"
+script esc WAITING.TXT "run TARVO.COM" "${to_wait[@]}" "delay 20" "esc"
+
+new_case ctrlc vgaonly
+script ctrlc ENTRY.TXT "run TARVO.COM" "${to_time_prompt[@]}" "type 12" \
+  "ctrlc" "wait Hit any key to return to system" "delay 5" "key 2D78"
+
+for adapter in ega vgaonly cga hercules; do
+  new_case "rows43_$adapter" "$adapter"
+  script "rows43_$adapter" ROWS.TXT "run TARVO.COM /43" \
+    "wait Tarvo Timed Event Program" "delay 9" "snap BANNER.BIN" "esc" \
+    "delay 9" "snap AFTER.BIN"
+done
+
+new_case same vgaonly
+script same SAME.TXT "run TARVO.COM" "wait Questions? Write" "delay 18" \
+  "snap BANNER.BIN" "esc"
+
+# Ctrl+Break and Ctrl+C at every stage. Each script ends the program from
+# wherever the keys left it: a break in an entry ends it after "Hit any
+# key"; elsewhere the keys are ignored or end a pause, and Esc in the wait
+# (or an invalid time) ends it.
+new_case breaks vgaonly
+script breaks B1.TXT "run TARVO.COM" "wait [ Tarvo Active" "break" "ctrlc" \
+  "wait Hit any key to return to system" "delay 5" "key 2D78"
+script breaks B2.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" \
+  "delay 4" "ctrlc" "break" "wait Hit any key to return to system" \
+  "delay 5" "key 2D78"
+script breaks B3.TXT "run TARVO.COM" "wait Your Time And Event Input Window" \
+  "break" "ctrlc" "wait Hit any key to return to system" "delay 5" "key 2D78"
+script breaks B4.TXT "run TARVO.COM" "${to_time_prompt[@]}" "type 1" "break" \
+  "wait Hit any key to return to system" "break" "ctrlc" "delay 5" "key 2D78"
+script breaks B5.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 600" \
+  "enter" "wait COMMAND:" "type echo" "break" \
+  "wait Hit any key to return to system" "delay 5" "key 2D78"
+script breaks B6.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 600" \
+  "enter" "wait COMMAND:" "type echo never>NEVER.TXT" "enter" "break" \
+  "ctrlc" "wait Computer's Current Time Now" "break" "ctrlc" "delay 20" "esc"
+
+new_case comspec vgaonly
+add_line comspec 'set COMSPEC=C:\NOPE.COM'
+script comspec COMSPEC.TXT "run TARVO.COM" "${to_time_prompt[@]}" \
+  "typetime 20" "enter" "wait COMMAND:" "type echo hello>OUT.TXT" "enter" \
+  "wait Illegal function call" "wait Hit any key to return to system" \
+  "delay 5" "key 2D78"
+
+new_case memory vgaonly
+script memory SMALL.TXT "memory 0E00" "run TARVO.COM"
+script memory HEAP.TXT "memory 1040" "run TARVO.COM" \
+  "wait Error: insufficient memory"
+
+new_case flood vgaonly
+script flood FLOOD.TXT "run TARVO.COM" "wait [ Tarvo Active" "flood 200" \
+  "wait [ Your Time And Event" "flood 200" \
+  "wait Using The HH:MM:SS Time Format:" "enter" \
+  "wait You Have Entered An Incorrect Time!"
+
+# Every case runs its scripts twice over in one DOSBox, as one more check
+# that the first run put everything back: the vectors and free memory of
+# the second run's start must equal the first's.
+for dir in "$work"/*/; do
+  name=$(basename "$dir")
+  add_line "$name" "FEEDER $(cat "$dir/first")"
+  add_line "$name" "copy RESULT.TXT AGAIN.RES"
+  add_line "$name" "exit"
+done
+
+# --- run them -------------------------------------------------------------
+
+for dir in "$work"/*/; do
+  (
+    cd "$dir" || exit 1
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=$dir \
+      timeout -k 5 $limit dosbox -conf dosbox.conf -noconsole >dosbox.log 2>&1
+    echo $? >rc
+  ) &
+done
+wait
+
+# --- checks ---------------------------------------------------------------
+
+failures=0
+fail() {
+  echo "FAIL $1: $2"
+  failures=$((failures + 1))
+}
+field() { tr -d '\r' <"$1" | awk -v k="$2" '$1 == k {$1 = ""; sub(/^ /, ""); print}'; }
+
+# The result of one feeder run: it ran, the child ended normally with
+# status STATUS (hex, default 0), every step happened, no wait timed out,
+# and the vectors and free memory are as before.
+check_result() {
+  local name=$1 res=$work/$1/c/$2 status=${3:-0000}
+  if [[ ! -f $res ]]; then
+    fail "$name" "$2 missing (DOSBox ended with $(cat "$work/$name/rc"))"
+    return 1
+  fi
+  local steps exec exit vectors free timeouts
+  exec=$(field "$res" exec)
+  exit=$(field "$res" exit)
+  steps=$(field "$res" steps)
+  timeouts=$(field "$res" timeouts)
+  vectors=$(field "$res" vectors)
+  free=$(field "$res" free)
+  [[ $exec == 0 ]] || fail "$name" "$2: EXEC failed with $exec"
+  [[ $exit == "$status" ]] || fail "$name" "$2: exit $exit, expected $status"
+  [[ ${timeouts%% *} == 0 ]] || fail "$name" "$2: a wait timed out ($timeouts)"
+  read -r done total <<<"$steps"
+  [[ $done == "$total" ]] || fail "$name" "$2: script stopped at step $done of $total"
+  [[ $vectors == same ]] || fail "$name" "$2: vectors changed: $vectors"
+  read -r before after <<<"$free"
+  [[ $before == "$after" ]] || fail "$name" "$2: free memory $before before, $after after"
+}
+
+# Row ROW (1-based) of a dump, characters only.
+snap_row() {
+  local file=$1 row=$2
+  od -An -v -tu1 -w1 "$file" | awk -v row="$row" '
+    NR == 1 {rows = $1} NR == 2 {cols = $1}
+    NR > 3 && (NR - 4) % 2 == 0 {
+      cell = (NR - 4) / 2
+      if (int(cell / cols) == row - 1) {
+        c = $1 + 0
+        line = line (c >= 32 && c < 127 ? sprintf("%c", c) : "?")
+      }
+    }
+    END {print line}'
+}
+snap_byte() { od -An -v -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+
+check_again() {
+  local name=$1 first=$2
+  check_result "$name" AGAIN.RES "${3:-0000}"
+  local a b
+  a=$(field "$work/$name/c/$first" free)
+  b=$(field "$work/$name/c/AGAIN.RES" free)
+  [[ ${a%% *} == "${b%% *}" ]] ||
+    fail "$name" "free memory at the second start ${b%% *}, at the first ${a%% *}"
+}
+
+check_result launch BANNER.RES
+check_result launch LAUNCH.RES
+check_again launch BANNER.RES
+[[ $(tr -d '\r' <"$work/launch/c/OUT.TXT" 2>/dev/null) == hello ]] ||
+  fail launch "the command did not write OUT.TXT"
+shown=$(field "$work/launch/c/BANNER.RES" mark | awk '$1 == "shown" {print $2}')
+full=$(field "$work/launch/c/BANNER.RES" mark | awk '$1 == "full" {print $2}')
+if [[ -n $shown && -n $full ]]; then
+  echo "banner explode at cycles=$cycles: $((full - shown)) timer ticks (of 55 ms) from its first frame with the title to the whole window"
+fi
+
+check_result invalid INVALID.RES
+check_again invalid INVALID.RES
+grep -q "You Have Entered An Incorrect Time!" <(for r in $(seq 1 25); do snap_row "$work/invalid/c/INVALID.BIN" "$r"; done) ||
+  fail invalid "the message is not on the screen the program left"
+
+check_result esc PAUSE.RES
+check_result esc WAITING.RES
+check_again esc PAUSE.RES
+[[ ! -e $work/esc/c/NEVER.TXT ]] || fail esc "Esc in the wait still ran the command"
+
+check_result ctrlc ENTRY.RES
+check_again ctrlc ENTRY.RES
+
+for adapter in ega vgaonly cga hercules; do
+  name=rows43_$adapter
+  check_result "$name" ROWS.RES
+  check_again "$name" ROWS.RES
+  rows=$(snap_byte "$work/$name/c/BANNER.BIN" 0)
+  after=$(snap_byte "$work/$name/c/AFTER.BIN" 0)
+  mode=$(snap_byte "$work/$name/c/BANNER.BIN" 2)
+  case $adapter in
+    ega | vgaonly) want=43 ;;
+    *) want=25 ;;
+  esac
+  [[ $rows == "$want" ]] || fail "$name" "/43 gave $rows rows, expected $want"
+  [[ $after == 25 ]] || fail "$name" "the program left $after rows, expected 25"
+  if [[ $adapter == hercules ]]; then
+    [[ $mode == 7 ]] || fail "$name" "monochrome adapter in mode $mode"
+  else
+    [[ $mode == 3 ]] || fail "$name" "colour adapter in mode $mode"
+  fi
+  banner=$(for r in $(seq 1 "${rows:-25}"); do snap_row "$work/$name/c/BANNER.BIN" "$r"; done)
+  grep -q "Tarvo Timed Event Program" <<<"$banner" || fail "$name" "no banner on the screen"
+done
+
+check_result same SAME.RES
+check_again same SAME.RES
+if ! cmp -s "$work/same/c/BANNER.BIN" "$sim_screen"; then
+  fail same "the banner differs from the simulated host's: $(cmp "$work/same/c/BANNER.BIN" "$sim_screen" 2>&1 | head -1)"
+fi
+
+for n in 1 2 3 4 5 6; do check_result breaks "B$n.RES"; done
+check_again breaks B1.RES
+[[ ! -e $work/breaks/c/NEVER.TXT ]] || fail breaks "a broken run still ran the command"
+
+check_result comspec COMSPEC.RES
+check_again comspec COMSPEC.RES
+[[ ! -e $work/comspec/c/OUT.TXT ]] || fail comspec "something ran the command"
+
+check_result memory SMALL.RES 0001
+check_result memory HEAP.RES
+check_again memory SMALL.RES 0001
+
+check_result flood FLOOD.RES
+check_again flood FLOOD.RES
+dropped=$(field "$work/flood/c/FLOOD.RES" keys)
+echo "keyboard flood: keys sent and dropped by a full BIOS buffer: $dropped"
+
+cases=$(ls -d "$work"/*/ | wc -l)
+if ((failures > 0)); then
+  echo "DOSBox tests: $failures failures in $cases runs (folders in $work)"
+  exit 1
+fi
+echo "DOSBox tests: $cases runs passed"
