@@ -24,7 +24,7 @@ uint8_t currentMode() { return pcPeekByte(kBiosDataSegment, kBdaVideoMode); }
 }  // namespace
 
 void biosSetVideoMode(uint8_t mode) {
-  if (mode != kModeColor80 && mode != kModeMono80) return;
+  if (mode != kModeColour80 && mode != kModeMono80) return;
   Registers r = withAx(mode);
   video(r);
 }
@@ -32,7 +32,7 @@ void biosSetVideoMode(uint8_t mode) {
 bool biosSetEga43Rows() {
   if (!egaBiosPresent()) return false;
   // An EGA on a monochrome display keeps mode 7 and its screen at B000h.
-  uint8_t mode = currentMode() == kModeMono80 ? kModeMono80 : kModeColor80;
+  uint8_t mode = currentMode() == kModeMono80 ? kModeMono80 : kModeColour80;
   Registers r = withAx(0x1201);  // 350 scan lines (a VGA; an EGA has them)
   r.bx = 0x30;
   video(r);
@@ -118,7 +118,7 @@ uint8_t biosScreenCols() {
 }
 
 uint16_t biosVideoSegment() {
-  return currentMode() == kModeMono80 ? kMonoVideoSegment : kColorVideoSegment;
+  return currentMode() == kModeMono80 ? kMonoVideoSegment : kColourVideoSegment;
 }
 
 bool biosTestKey(uint16_t& key) {

@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "app/tarvo.h"
-#include "console/console.h"
+#include "console/services.h"
 #include "machine/dos/dos_machine.h"
 #include "machine/machine.h"
 

@@ -293,7 +293,7 @@ bool parseScript(const char* text, uint16_t n) {
 
 uint16_t videoSegment() {
   return pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80 ? kMonoVideoSegment
-                                                                     : kColorVideoSegment;
+                                                                     : kColourVideoSegment;
 }
 
 uint8_t screenRows() {
