@@ -21,7 +21,7 @@ fi
 cd "$source_dir"
 sources=(app/*.cpp app/*.h effects/*.cpp effects/*.h vw/*.cpp vw/*.h
          console/*.cpp console/*.h machine/*.h machine/emulated/*.cpp
-         machine/emulated/*.h)
+         machine/emulated/*.h machine/dos/*.cpp machine/dos/*.h)
 # Code only: comments and string literals may say anything.
 code_of() { sed -E -e 's://.*$::' -e 's/"([^"\\]|\\.)*"/""/g' "$1" | grep -n ''; }
 forbidden='\b(u?int64_t|long long|new|delete|malloc|calloc|realloc|free|throw|try|catch|dynamic_cast|typeid)\b'
