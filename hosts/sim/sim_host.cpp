@@ -1,6 +1,7 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// the next scripted key or by the allowed wait, and a poll that may not wait
-// costs a few microseconds, so busy loops still see the clock move.
+// its first news (the next tick, scripted key or half second of the clock)
+// or by the allowed wait, and a poll that may not wait costs a few
+// microseconds, so busy loops still see the clock move.
 #include "hosts/sim/sim_host.h"
 
 #include <setjmp.h>
@@ -97,12 +98,23 @@ int64_t daysFromCivil(int year, int month, int day) {
   return era * 146097 + doe - 719468;
 }
 
-// Centiseconds since the start-up day's midnight.
-uint64_t centisNow() {
+// The clock at power-on, in centiseconds since that day's midnight.
+uint64_t startCentis() {
   const SimConfig& c = sim.config;
   int64_t start = ((static_cast<int64_t>(c.hours) * 60 + c.minutes) * 60 +
                    c.seconds) * 100 + c.hundredths;
-  return static_cast<uint64_t>(start) + sim.now / 10000;
+  return static_cast<uint64_t>(start);
+}
+
+// Centiseconds since the start-up day's midnight.
+uint64_t centisNow() { return startCentis() + sim.now / 10000; }
+
+// The first virtual microsecond after `now` at which the rounded time of day
+// ("HH:MM:SS") can change: the clock's next half second.
+uint64_t nextHalfSecond(uint64_t now) {
+  constexpr uint64_t kHalfSecond = kMicrosPerSecond / 2;
+  const uint64_t clock = startCentis() * 10000 + now;
+  return now + (kHalfSecond - clock % kHalfSecond);
 }
 
 }  // namespace
@@ -138,7 +150,11 @@ void hostPoll(uint16_t waitMs) {
   if (waitMs == 0) {
     sim.now += c.pollMicroseconds;
   } else {
+    // A halted processor wakes at the first news: the next tick, the next
+    // key, the clock's next half second, or the end of the allowed wait.
     uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
+    until = std::min(until, microsForTick(ticksAt(sim.now) + 1));
+    until = std::min(until, nextHalfSecond(sim.now));
     if (!sim.keys.empty()) {
       until = std::min(until, std::max(sim.now, microsForTick(sim.keys.front().tick)));
     }
@@ -147,8 +163,12 @@ void hostPoll(uint16_t waitMs) {
   if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
     stopRun(kSimTimedOut);
   }
+  if (waitMs > 0) ++sim.log.halts;
   deliverNews();
 }
+
+// Scripted keys are whole keys: nothing is half received.
+void hostPollKeyboard(uint16_t waitMs) { hostPoll(waitMs); }
 
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
                    uint8_t& hundredths) {
@@ -175,6 +195,12 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 void hostShow() {
   ++sim.log.shows;
   if (sim.onShow) sim.onShow();
+  // Showing a frame may keep the processor, as the terminal's pacing does;
+  // the clock and the keyboard go on meanwhile.
+  if (sim.config.showMicroseconds > 0) {
+    sim.now += sim.config.showMicroseconds;
+    deliverNews();
+  }
 }
 
 void hostModeSet(uint8_t rows) { sim.log.modeSets.push_back(rows); }

@@ -65,6 +65,10 @@ struct SimConfig {
 
   // Virtual microseconds that one poll without waiting costs.
   uint32_t pollMicroseconds = 20;
+  // Virtual microseconds that showing a frame keeps the processor (the
+  // terminal paces frames at about 70 a second: 14286). Ticks and keys that
+  // come meanwhile are delivered before the show returns.
+  uint32_t showMicroseconds = 0;
   // A run that lasts longer than this in virtual time is stopped
   // (simRun returns kSimTimedOut).
   uint32_t limitSeconds = 3600;
@@ -100,6 +104,7 @@ struct SimLog {
   std::vector<SimLaunch> launches;
   std::vector<uint8_t> modeSets;      // rows after each mode set
   int shows = 0;                      // hostShow calls
+  int halts = 0;                      // polls that could wait (waitMs > 0)
   int exitStatus = -1;
 };
 const SimLog& simLog();
