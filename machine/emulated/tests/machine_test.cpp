@@ -69,8 +69,10 @@ TEST_F(MachineTest, EnvironmentCopyAlwaysHoldsComspec) {
     std::string comspec;  // the first COMSPEC entry expected in the copy
     size_t atLeast;       // entries copied: the room left is used
   };
-  std::vector<std::string> big;  // 100 KB of variables
-  for (int i = 0; i < 100; ++i) big.push_back("BIG" + std::to_string(i) + "=" + std::string(1000, 'x'));
+  // 100 KB of variables; the small ones fill the copy to its last bytes.
+  std::vector<std::string> big;
+  for (int i = 0; i < 90; ++i) big.push_back("BIG" + std::to_string(i) + "=" + std::string(1000, 'x'));
+  for (int i = 0; i < 1000; ++i) big.push_back("S" + std::to_string(i) + "=x");
   std::vector<std::string> bigThenComspec = big;
   bigThenComspec.push_back("COMSPEC=/usr/bin/fish");
   bigThenComspec.push_back("COMSPEC=/bin/second");
@@ -106,7 +108,8 @@ TEST_F(MachineTest, EnvironmentCopyAlwaysHoldsComspec) {
       while (from < c.environment.size() && c.environment[from] != entry) ++from;
       EXPECT_LT(from, c.environment.size()) << entry.substr(0, 8) << " out of order";
     }
-    EXPECT_EQ(comspec, c.comspec);
+    EXPECT_TRUE(comspec == c.comspec) << "copied: " << comspec.substr(0, 40) << "..., "
+                                      << comspec.size() << " bytes";
     EXPECT_GE(copied.size(), c.atLeast) << "the room left is used";
   }
 }
