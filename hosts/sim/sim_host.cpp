@@ -27,6 +27,8 @@ struct SimState {
   std::vector<std::string> environment;
   std::vector<const char*> environmentPointers;
   SimLog log;
+  bool framed = false;     // a paced frame was shown (lastFrame is valid)
+  uint64_t lastFrame = 0;  // when
   std::function<void()> onShow;
   std::function<void()> onLaunch;
   bool running = false;
@@ -193,14 +195,22 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 }
 
 void hostShow() {
+  // Showing a changed screen with the cursor hidden may keep the processor
+  // for what is left of the frame interval, as the terminal's pacing does;
+  // the clock and the keyboard go on meanwhile.
+  const bool paced = sim.config.showMicroseconds > 0 &&
+                     (pcScreen().cursorShape & kCursorOff) != 0 &&
+                     pcTakeScreenChanged();
+  if (paced) {
+    if (sim.framed) {
+      sim.now = std::max(sim.now, sim.lastFrame + sim.config.showMicroseconds);
+    }
+    sim.lastFrame = sim.now;
+    sim.framed = true;
+  }
   ++sim.log.shows;
   if (sim.onShow) sim.onShow();
-  // Showing a frame may keep the processor, as the terminal's pacing does;
-  // the clock and the keyboard go on meanwhile.
-  if (sim.config.showMicroseconds > 0) {
-    sim.now += sim.config.showMicroseconds;
-    deliverNews();
-  }
+  if (paced) deliverNews();
 }
 
 void hostModeSet(uint8_t rows) { sim.log.modeSets.push_back(rows); }
@@ -242,6 +252,8 @@ void simPowerOn(const SimConfig& config) {
   }
   sim.environmentPointers.push_back(nullptr);
   sim.log = SimLog{};
+  sim.framed = false;
+  sim.lastFrame = 0;
   sim.onShow = nullptr;
   sim.onLaunch = nullptr;
   sim.running = false;

@@ -65,9 +65,11 @@ struct SimConfig {
 
   // Virtual microseconds that one poll without waiting costs.
   uint32_t pollMicroseconds = 20;
-  // Virtual microseconds that showing a frame keeps the processor (the
-  // terminal paces frames at about 70 a second: 14286). Ticks and keys that
-  // come meanwhile are delivered before the show returns.
+  // The frame interval of paced shows, in virtual microseconds (the
+  // terminal shows at most about 70 frames a second: 14286); 0 shows at
+  // once. A show of a changed screen with the cursor hidden then keeps the
+  // processor for what is left of the interval, and ticks and keys that come
+  // meanwhile are delivered before it returns.
   uint32_t showMicroseconds = 0;
   // A run that lasts longer than this in virtual time is stopped
   // (simRun returns kSimTimedOut).
