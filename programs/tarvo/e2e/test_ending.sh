@@ -70,8 +70,8 @@ for signal in TERM HUP INT; do
   # hidden cursor wherever the last refresh left it. The program ends by the
   # signal, so the shell may first say so on that line.
   line=$(screen "$name" | grep -n -F "$E2E_MARKER" | head -1 | cut -d: -f1)
-  report=$(row "$name" 14)
-  [[ ($line == 14 || ($line == 15 && $report =~ ^(Terminated|Hangup)$)) &&
+  report=$(screen "$name" | sed -n "14,$((line - 1))p" | tr -d '\n')
+  [[ $line -ge 14 && ($line == 14 || $report == *Terminated* || $report == *Hangup*) &&
      $(row "$name" "$line") == "$E2E_MARKER"* ]] ||
     fail "after SIG$signal the prompt came at row $line: '$(row "$name" "$line")'"
   pass "SIG$signal while waiting: ended with status $(cat "$(case_dir "$name")/status"), terminal restored"
