@@ -9,9 +9,13 @@
 //  - the time from the clock text reaching the entered second to the
 //    command starting;
 //  - the latency from Esc to the end of the program while waiting.
+// With --pauses it instead runs the program once without keys that cut a
+// pause short, and reports each pause that follows an animation, measured
+// from the animation's last frame.
 // Never pass/fail: it prints figures.
 //
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
+//                   [--pauses]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -324,6 +328,7 @@ struct Frame {
   bool bannerDone = false;
   bool inputDone = false;
   std::string shape;   // where the window's top corners stand (--frames)
+  std::vector<std::string> rows;  // the screen after it (--pauses)
 };
 
 // One run of tarvo on a pseudo-terminal.
@@ -357,6 +362,8 @@ class Run {
   const std::vector<Frame>& frames() const { return frames_; }
   bool exited() const { return exited_; }
   Clock::time_point exitTime() const { return exitTime_; }
+  // Keep each frame's screen text (for --pauses).
+  void keepScreens() { keepScreens_ = true; }
 
   void type(const std::string& keys) {
     if (write(master_, keys.data(), keys.size()) < 0) perror("write");
@@ -387,6 +394,8 @@ class Run {
             g == "\u255a" || g == "\u2558")
           f.shape += " " + std::to_string(r + 1) + "," + std::to_string(c + 1);
       }
+    if (keepScreens_)
+      for (int r = 0; r < kRows; ++r) f.rows.push_back(term_.rowText(r));
     open_ = false;
   }
 
@@ -407,7 +416,7 @@ class Run {
           frameRow_ = term_.row();
           frameCol_ = term_.col();
           framePen_ = term_.pen();
-          frames_.push_back(Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}});
+          frames_.push_back(Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}, {}});
           open_ = true;
         }
         frames_.back().bytes += static_cast<size_t>(n);
@@ -438,6 +447,7 @@ class Run {
   Pen framePen_;
   bool exited_ = false;
   Clock::time_point exitTime_;
+  bool keepScreens_ = false;
 };
 
 // utime + stime of a process in seconds.
@@ -522,20 +532,118 @@ void reportExplode(const char* name, const std::vector<Frame>& frames) {
               bound ? static_cast<double>(bytes) / static_cast<double>(bound) : 0.0);
 }
 
+// The length of one timer tick and a time in ticks.
+constexpr double kTickSeconds = 65536.0 / 1193182.0;
+
+void reportPause(const char* what, const Frame* from, const Frame* to, int ticks) {
+  if (from == nullptr || to == nullptr) {
+    std::printf("%s: not seen\n", what);
+    return;
+  }
+  double seconds = to->start - from->start;
+  std::printf("%s: %.3f s = %.1f ticks (its length: %d ticks = %.3f s; off by %+.2f ticks)\n",
+              what, seconds, seconds / kTickSeconds, ticks, ticks * kTickSeconds,
+              seconds / kTickSeconds - ticks);
+}
+
+bool isDigit(const std::string& row, size_t at) {
+  return at < row.size() && row[at] >= '0' && row[at] <= '9';
+}
+
+// --pauses: one run in which no key cuts a pause short. Every pause that
+// follows an animation is measured from the animation's last frame to the
+// first frame after the pause.
+void reportPauses(const std::string& tarvo, const std::string& dir) {
+  Run run(tarvo, dir);
+  run.keepScreens();
+  auto prompt = [&] { return run.term().rowText(8).find("Format:") != std::string::npos; };
+  if (!run.until(prompt, 15)) die(run, "no time prompt");
+  run.until([] { return false; }, 0.3);
+  run.type(clockText(time(nullptr) + 60) + "\r");
+  auto commandPrompt = [&] { return run.term().rowText(14).find("COMMAND:") != std::string::npos; };
+  if (!run.until(commandPrompt, 5)) die(run, "no command prompt");
+  run.type("true\r");
+  auto waiting = [&] { return run.term().rowText(11).find("Current Time Now") != std::string::npos; };
+  if (!run.until(waiting, 30)) die(run, "the wait did not begin");
+  run.until([] { return false; }, 1.5);
+  run.closeFrame();
+  run.type("\x1b");
+  run.until([&] { return run.exited(); }, 5);
+
+  const std::vector<Frame>& frames = run.frames();
+  auto find = [&](size_t from, const std::function<bool(const Frame&)>& is) -> size_t {
+    for (size_t i = from; i < frames.size(); ++i)
+      if (is(frames[i])) return i;
+    return frames.size();
+  };
+  auto at = [&](size_t i) -> const Frame* { return i < frames.size() ? &frames[i] : nullptr; };
+  auto changes = [](const Frame& f) { return f.changed > 0; };
+  // A frame still open when the run ended has no screen kept.
+  static const std::string kNoRow;
+  auto row = [](const Frame& f, int r) -> const std::string& {
+    return static_cast<size_t>(r) < f.rows.size() ? f.rows[static_cast<size_t>(r)] : kNoRow;
+  };
+
+  size_t bannerLast = find(0, [](const Frame& f) { return f.bannerDone; });
+  size_t inputFirst = find(bannerLast + 1, changes);
+  size_t inputLast = find(0, [](const Frame& f) { return f.inputDone; });
+  size_t clockShown = find(inputLast + 1, [&](const Frame& f) {
+    // "Current Time Is" and the time after it, at column 29.
+    const std::string& r = row(f, 4);
+    size_t label = r.find("Current Time Is");
+    return label != std::string::npos && isDigit(r, label + 16);
+  });
+  size_t confirmed = find(0, [&](const Frame& f) {
+    return row(f, 17).find("Tarvo Will Execute") != std::string::npos;
+  });
+  // The input window's collapse: the frames that follow one another closely.
+  size_t collapseLast = find(confirmed + 1, changes);
+  while (collapseLast + 1 < frames.size() &&
+         frames[collapseLast + 1].start - frames[collapseLast].start < 0.5)
+    ++collapseLast;
+  size_t bannerCollapse = find(collapseLast + 1, changes);
+  size_t bannerCollapseLast = bannerCollapse;
+  while (bannerCollapseLast + 1 < frames.size() &&
+         frames[bannerCollapseLast + 1].start - frames[bannerCollapseLast].start < 0.5)
+    ++bannerCollapseLast;
+  // The status lines come in the frame after the collapse's last one.
+  if (bannerCollapseLast > bannerCollapse) --bannerCollapseLast;
+  size_t status = find(0, [&](const Frame& f) {
+    const std::string& r = row(f, 10);
+    size_t label = r.find("Tarvo Started This Event At: ");
+    return label != std::string::npos && isDigit(r, label + 29 + 7);
+  });
+  size_t clockLine = find(status + 1, [&](const Frame& f) {
+    return row(f, 11).find("Current Time Now") != std::string::npos;
+  });
+
+  reportPause("banner alone (explode's last frame to the input window)", at(bannerLast),
+              at(inputFirst), 91);
+  reportPause("time and date after the input window's last frame", at(inputLast),
+              at(clockShown), 18);
+  reportPause("banner's collapse after the input window closed", at(collapseLast),
+              at(bannerCollapse), 55);
+  reportPause("first clock line after the status lines", at(status), at(clockLine), 18);
+  reportPause("first clock line after the banner collapse's last frame", at(bannerCollapseLast),
+              at(clockLine), 18);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string tarvo = TARVO_BINARY;
   int waitSeconds = 60;
   int escRuns = 3;
+  bool pauses = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--tarvo" && i + 1 < argc) tarvo = argv[++i];
     else if (a == "--wait" && i + 1 < argc) waitSeconds = std::atoi(argv[++i]);
     else if (a == "--esc-runs" && i + 1 < argc) escRuns = std::atoi(argv[++i]);
     else if (a == "--frames") showFrames = true;
+    else if (a == "--pauses") pauses = true;
     else {
-      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] [--pauses]\n", argv[0]);
       return 2;
     }
   }
@@ -543,6 +651,11 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dirTemplate)) { perror("mkdtemp"); return 2; }
   const std::string dir = dirTemplate;
   const std::string stamp = dir + "/started";
+  if (pauses) {
+    reportPauses(tarvo, dir);
+    rmdir(dir.c_str());
+    return 0;
+  }
 
   // Run 1: start-up and explodes, then a wait of `waitSeconds` for the
   // processor time, then the launch.

@@ -1,6 +1,7 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// the next scripted key or by the allowed wait, and a poll that may not wait
-// costs a few microseconds, so busy loops still see the clock move.
+// its first news (the next tick, scripted key or half second of the clock)
+// or by the allowed wait, and a poll that may not wait costs a few
+// microseconds, so busy loops still see the clock move.
 #include "hosts/sim/sim_host.h"
 
 #include <setjmp.h>
@@ -26,11 +27,10 @@ struct SimState {
   std::vector<std::string> environment;
   std::vector<const char*> environmentPointers;
   SimLog log;
+  bool framed = false;     // a paced frame was shown (lastFrame is valid)
+  uint64_t lastFrame = 0;  // when
   std::function<void()> onShow;
   std::function<void()> onLaunch;
-  std::vector<uint16_t> shownCells;  // the screen of the last paced frame
-  uint64_t shownAt = 0;              // when it was shown
-  bool framed = false;               // a paced frame was shown
   bool running = false;
   jmp_buf jump;
   int result = kSimReturned;
@@ -100,24 +100,23 @@ int64_t daysFromCivil(int year, int month, int day) {
   return era * 146097 + doe - 719468;
 }
 
-// Centiseconds since the start-up day's midnight.
-uint64_t centisNow() {
+// The clock at power-on, in centiseconds since that day's midnight.
+uint64_t startCentis() {
   const SimConfig& c = sim.config;
   int64_t start = ((static_cast<int64_t>(c.hours) * 60 + c.minutes) * 60 +
                    c.seconds) * 100 + c.hundredths;
-  return static_cast<uint64_t>(start) + sim.now / 10000;
+  return static_cast<uint64_t>(start);
 }
 
-// With frameMicroseconds set, a changed screen waits out what is left of
-// the frame interval; the time passes on the virtual clock.
-void paceFrame() {
-  PcScreen screen = pcScreen();
-  const uint16_t* end = screen.cells + static_cast<size_t>(screen.rows) * screen.cols;
-  if (std::equal(screen.cells, end, sim.shownCells.begin(), sim.shownCells.end())) return;
-  sim.shownCells.assign(screen.cells, end);
-  if (sim.framed) sim.now = std::max(sim.now, sim.shownAt + sim.config.frameMicroseconds);
-  sim.shownAt = sim.now;
-  sim.framed = true;
+// Centiseconds since the start-up day's midnight.
+uint64_t centisNow() { return startCentis() + sim.now / 10000; }
+
+// The first virtual microsecond after `now` at which the rounded time of day
+// ("HH:MM:SS") can change: the clock's next half second.
+uint64_t nextHalfSecond(uint64_t now) {
+  constexpr uint64_t kHalfSecond = kMicrosPerSecond / 2;
+  const uint64_t clock = startCentis() * 10000 + now;
+  return now + (kHalfSecond - clock % kHalfSecond);
 }
 
 }  // namespace
@@ -142,7 +141,11 @@ void hostPoll(uint16_t waitMs) {
   if (waitMs == 0) {
     sim.now += c.pollMicroseconds;
   } else {
+    // A halted processor wakes at the first news: the next tick, the next
+    // key, the clock's next half second, or the end of the allowed wait.
     uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
+    until = std::min(until, microsForTick(ticksAt(sim.now) + 1));
+    until = std::min(until, nextHalfSecond(sim.now));
     if (!sim.keys.empty()) {
       until = std::min(until, std::max(sim.now, microsForTick(sim.keys.front().tick)));
     }
@@ -151,8 +154,12 @@ void hostPoll(uint16_t waitMs) {
   if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
     stopRun(kSimTimedOut);
   }
+  if (waitMs > 0) ++sim.log.halts;
   deliverNews();
 }
+
+// Scripted keys are whole keys: nothing is half received.
+void hostPollKeyboard(uint16_t waitMs) { hostPoll(waitMs); }
 
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
                    uint8_t& hundredths) {
@@ -177,9 +184,22 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 }
 
 void hostShow() {
+  // Showing a changed screen with the cursor hidden may keep the processor
+  // for what is left of the frame interval, as the terminal's pacing does;
+  // the clock and the keyboard go on meanwhile.
+  const bool paced = sim.config.showMicroseconds > 0 &&
+                     (pcScreen().cursorShape & kCursorOff) != 0 &&
+                     pcTakeScreenChanged();
+  if (paced) {
+    if (sim.framed) {
+      sim.now = std::max(sim.now, sim.lastFrame + sim.config.showMicroseconds);
+    }
+    sim.lastFrame = sim.now;
+    sim.framed = true;
+  }
   ++sim.log.shows;
-  if (sim.config.frameMicroseconds != 0) paceFrame();
   if (sim.onShow) sim.onShow();
+  if (paced) deliverNews();
 }
 
 void hostModeSet(uint8_t rows) { sim.log.modeSets.push_back(rows); }
@@ -221,11 +241,10 @@ void simPowerOn(const SimConfig& config) {
   }
   sim.environmentPointers.push_back(nullptr);
   sim.log = SimLog{};
+  sim.framed = false;
+  sim.lastFrame = 0;
   sim.onShow = nullptr;
   sim.onLaunch = nullptr;
-  sim.shownCells.clear();
-  sim.shownAt = 0;
-  sim.framed = false;
   sim.running = false;
   sim.result = kSimReturned;
   pcPowerOn();

@@ -59,10 +59,12 @@ struct SimConfig : AdapterAnswers {
 
   // Virtual microseconds that one poll without waiting costs.
   uint32_t pollMicroseconds = 20;
-  // A screen whose cells changed is shown no sooner than this many virtual
-  // microseconds after the last such one, as a terminal that paces its
-  // frames shows it; 0 shows every frame at once.
-  uint32_t frameMicroseconds = 0;
+  // The frame interval of paced shows, in virtual microseconds (the
+  // terminal shows at most about 70 frames a second: 14286); 0 shows at
+  // once. A show of a changed screen with the cursor hidden then keeps the
+  // processor for what is left of the interval, and ticks and keys that come
+  // meanwhile are delivered before it returns.
+  uint32_t showMicroseconds = 0;
   // A run that lasts longer than this in virtual time is stopped
   // (simRun returns kSimTimedOut).
   uint32_t limitSeconds = 3600;
@@ -98,6 +100,7 @@ struct SimLog {
   std::vector<SimLaunch> launches;
   std::vector<uint8_t> modeSets;      // rows after each mode set
   int shows = 0;                      // hostShow calls
+  int halts = 0;                      // polls that could wait (waitMs > 0)
   int exitStatus = -1;
 };
 const SimLog& simLog();

@@ -64,6 +64,7 @@ void biosPowerOn() {
   storeCursor(row, col);
   pcPokeWord(kBiosDataSegment, kBdaCursorShape, s.cursorShape);
   pc.screenChanged = false;
+  pc.newsSinceKeyTest = true;  // the first test of the keyboard waits for nothing
 }
 
 void biosSetVideoMode(uint8_t mode) {
@@ -182,9 +183,14 @@ uint16_t biosVideoSegment() {
 }
 
 bool biosTestKey(uint16_t& key) {
-  // An empty buffer gives the processor away for a moment; either way the
-  // host gets to deliver its news (ticks, keys).
-  hostPoll(keyCount() == 0 ? kEmptyKeyboardWaitMs : 0);
+  if (keyCount() > 0) {
+    hostPoll(0);
+  } else {
+    // A first look answers at once; a look that finds nothing new since the
+    // last one halts until the next news.
+    hostPollKeyboard(pc.newsSinceKeyTest ? 0 : kHaltMaxMs);
+  }
+  pc.newsSinceKeyTest = false;
   if (keyCount() == 0) return false;
   key = pc.keyBuffer[pc.keyHead];
   return true;
@@ -192,7 +198,7 @@ bool biosTestKey(uint16_t& key) {
 
 uint16_t biosReadKey() {
   hostPoll(0);
-  while (keyCount() == 0) hostPoll(kKeyWaitSliceMs);
+  while (keyCount() == 0) hostPollKeyboard(kHaltMaxMs);
   uint16_t key = pc.keyBuffer[pc.keyHead];
   pc.keyHead = static_cast<uint8_t>((pc.keyHead + 1) % kKeyBufferSize);
   return key;

@@ -114,16 +114,51 @@ uint32_t textLength(const char* text) {
   return length;
 }
 
+// The variable that names the command interpreter.
+constexpr char kComspecPrefix[] = "COMSPEC=";
+
+bool namesInterpreter(const char* entry) {
+  for (uint32_t i = 0; kComspecPrefix[i] != 0; ++i) {
+    if (entry[i] != kComspecPrefix[i]) return false;  // the entry's end included
+  }
+  return true;
+}
+
+// The host's first COMSPEC entry, or null.
+const char* firstComspec(const char* const* entries) {
+  for (; entries != nullptr && *entries != nullptr; ++entries) {
+    if (namesInterpreter(*entries)) return *entries;
+  }
+  return nullptr;
+}
+
+// Copies the host's environment in its order, as far as DOS's limit lets
+// it. The first COMSPEC entry always gets its room first, however much
+// comes before it, so that the interpreter it names is the one used; other
+// entries that no longer fit are left out of the copy (the command itself
+// gets the whole environment from the host). A COMSPEC longer than the whole
+// copy is cut short, and so names no interpreter that can be found.
 void buildEnvironment(uint16_t segment, uint16_t paragraphs) {
   uint8_t* out = pcBytes(segment, 0);
-  uint32_t room = static_cast<uint32_t>(paragraphs) * 16;
-  uint32_t used = 0;
+  // One byte always stays for the list's end.
+  const uint32_t room = static_cast<uint32_t>(paragraphs) * 16 - 1;
   const char* const* entries = pc.setup.environment;
+  const char* comspec = firstComspec(entries);
+  uint32_t reserved = 0;  // room kept for COMSPEC until it is copied
+  if (comspec != nullptr) {
+    reserved = textLength(comspec) + 1;
+    if (reserved > room) reserved = room;
+  }
+  uint32_t used = 0;
   for (; entries != nullptr && *entries != nullptr; ++entries) {
     const char* entry = *entries;
     uint32_t length = textLength(entry);
-    // Keep one byte for this entry's zero and one for the list's end.
-    if (used + length + 2 > room) continue;
+    if (entry == comspec) {
+      length = reserved - 1;
+      reserved = 0;
+    } else if (used + length + 1 + reserved > room) {
+      continue;
+    }
     memcpy(out + used, entry, length);
     used += length;
     out[used++] = 0;

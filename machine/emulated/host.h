@@ -44,9 +44,16 @@ struct HostSetup : AdapterAnswers {
 // Fills `setup` (the machine has zeroed it).
 void hostPowerOn(HostSetup& setup);
 
-// Delivers news through pcTimerTicks and pcKeyDown. With waitMs > 0 the host
-// may block up to that long when it has nothing to report.
+// Delivers news through pcTimerTicks and pcKeyDown. With waitMs > 0 the
+// processor halts when there is nothing to report: the host blocks until its
+// next news (the next tick due, a key, the clock's next half second, a frame
+// due), at most waitMs.
 void hostPoll(uint16_t waitMs);
+// The same for a test of the keyboard that found the BIOS buffer empty. It
+// sees every key typed before it: a key the host has begun to receive and
+// cannot tell yet (an Esc that may start a sequence) is waited for, even with
+// waitMs = 0.
+void hostPollKeyboard(uint16_t waitMs);
 
 // The clock: local time of day with hundredths, and the date.
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,

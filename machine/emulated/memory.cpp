@@ -145,6 +145,7 @@ uint8_t pcInPort(uint16_t port) {
 }
 
 void pcTimerTicks(uint32_t count) {
+  if (count > 0) pc.newsSinceKeyTest = true;
   if (!pc.interruptsEnabled) {
     pc.heldTicks += count;
     return;
@@ -157,6 +158,7 @@ bool pcKeyDown(uint16_t key) {
   uint8_t next = static_cast<uint8_t>((pc.keyTail + 1) % kKeyBufferSize);
   bool typesSomething = key != 0;
   if (typesSomething && next == pc.keyHead) return false;
+  pc.newsSinceKeyTest = true;
   if (pc.vectors[kVectorKeyboard] != nullptr) pc.vectors[kVectorKeyboard]();
   if (typesSomething) {
     pc.keyBuffer[pc.keyTail] = key;

@@ -11,14 +11,13 @@
 constexpr uint8_t kKeyBufferSize = 16;
 // The largest text screen: 80 columns by 50 rows.
 constexpr uint16_t kMaxScreenCells = 80 * 50;
-// How long an empty keyboard poll may give the processor away, in
-// milliseconds: short enough that a second of the clock is seen many times
-// (the host also wakes at each half second, when a rounded time can
-// change), long enough that a wait loop costs next to nothing. Typed keys
-// end the wait at once.
-constexpr uint16_t kEmptyKeyboardWaitMs = 8;
-// How long a blocking key read sleeps between looks, in milliseconds.
-constexpr uint16_t kKeyWaitSliceMs = 20;
+// How long a halted processor waits at most for news: a little over one
+// timer tick, so that the next tick always wakes it first. A program that
+// tests the keyboard again before any news came is waiting in a loop, and
+// halts until the next tick, key, half second of the clock or due frame
+// (the host knows which comes first), as a PC sleeps until its next
+// interrupt.
+constexpr uint16_t kHaltMaxMs = 60;
 // The status register is read in tight loops; news is fetched every so
 // many reads.
 constexpr uint8_t kStatusReadsPerPoll = 16;
@@ -29,6 +28,7 @@ struct PcState {
   // Processor.
   bool interruptsEnabled;
   uint32_t heldTicks;          // ticks that came while interrupts were off
+  bool newsSinceKeyTest;       // a tick or key came since the keyboard was last tested
   InterruptHandler vectors[256];
 
   // Keyboard: a ring of 16 slots, at most 15 keys.

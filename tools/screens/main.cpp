@@ -91,7 +91,7 @@ bool screenAt(SimConfig config, uint32_t seconds, ScreenShot& shot) {
 // shown, and the time the input window replaces it after the pause.
 bool explodeFrames(std::vector<TimedShot>& frames, uint64_t& endMicros) {
   SimConfig config = baseConfig();
-  config.frameMicroseconds = kTerminalFrameMicros;
+  config.showMicroseconds = kTerminalFrameMicros;
   config.limitSeconds = 7;
   startProgram(config);
   std::vector<TimedShot> shown;

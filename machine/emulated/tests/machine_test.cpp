@@ -60,6 +60,92 @@ TEST_F(MachineTest, ProgramSegmentPrefixHoldsTailAndEnvironment) {
   EXPECT_EQ(block[26], 0) << "the list ends with an empty entry";
 }
 
+// DOS keeps at most 32 KiB of the environment. Whatever comes before it,
+// the first COMSPEC entry is in the copy, so that the interpreter it names is
+// the one used; the entries around it keep their order as far as they fit.
+TEST_F(MachineTest, EnvironmentCopyAlwaysHoldsComspec) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string comspec;  // the first COMSPEC entry expected in the copy
+    size_t atLeast;       // entries copied: the room left is used
+  };
+  // 100 KB of variables; the small ones fill the copy to its last bytes.
+  std::vector<std::string> big;
+  for (int i = 0; i < 90; ++i) big.push_back("BIG" + std::to_string(i) + "=" + std::string(1000, 'x'));
+  for (int i = 0; i < 1000; ++i) big.push_back("S" + std::to_string(i) + "=x");
+  std::vector<std::string> bigThenComspec = big;
+  bigThenComspec.push_back("COMSPEC=/usr/bin/fish");
+  bigThenComspec.push_back("COMSPEC=/bin/second");
+  std::vector<std::string> bigComspecFirst = {"COMSPEC=/bin/bash"};
+  bigComspecFirst.insert(bigComspecFirst.end(), big.begin(), big.end());
+  const std::string huge = "COMSPEC=/" + std::string(40000, 'c');
+  const Case cases[] = {
+      {"100 KB before COMSPEC", bigThenComspec, "COMSPEC=/usr/bin/fish", 30},
+      {"COMSPEC first", bigComspecFirst, "COMSPEC=/bin/bash", 30},
+      {"a COMSPEC longer than the copy", {"A=1", huge}, huge.substr(0, 0x8000 - 2), 1},
+      {"no COMSPEC", big, "", 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.environment = c.environment;
+    powerOn();
+    uint16_t env = pcPeekWord(dosProgramSegment(), kPspEnvironment);
+    const char* block = reinterpret_cast<const char*>(pcBytes(env, 0));
+    std::vector<std::string> copied;
+    size_t at = 0;
+    while (at < 0x8000 && block[at] != 0) {
+      copied.emplace_back(block + at);
+      at += copied.back().size() + 1;
+    }
+    ASSERT_LT(at, 0x8000u) << "the copy and its end stay within 32 KiB";
+    std::string comspec;
+    size_t from = 0;  // copied entries come in the host's order
+    for (const std::string& entry : copied) {
+      if (comspec.empty() && entry.rfind("COMSPEC=", 0) == 0) {
+        comspec = entry;
+        continue;
+      }
+      while (from < c.environment.size() && c.environment[from] != entry) ++from;
+      EXPECT_LT(from, c.environment.size()) << entry.substr(0, 8) << " out of order";
+    }
+    EXPECT_TRUE(comspec == c.comspec) << "copied: " << comspec.substr(0, 40) << "..., "
+                                      << comspec.size() << " bytes";
+    EXPECT_GE(copied.size(), c.atLeast) << "the room left is used";
+  }
+}
+
+// The keyboard test of a program that waits in a loop halts the processor
+// until the next news, as a PC that halts between interrupts: a first test
+// answers at once, and a test that finds nothing new since the last one
+// sleeps until the next tick (or key, or half second of the clock).
+TEST_F(MachineTest, RepeatedEmptyKeyboardTestsHaltUntilTheNextNews) {
+  config.hundredths = 30;  // the clock's half seconds fall between ticks
+  powerOn();
+  uint16_t key = 0;
+  uint64_t start = simMicroseconds();
+  EXPECT_FALSE(biosTestKey(key));
+  EXPECT_LE(simMicroseconds() - start, 1000u) << "a first test waits for nothing";
+  EXPECT_FALSE(biosTestKey(key));
+  EXPECT_EQ(simTicks(), 1u) << "the second one wakes at the first tick";
+  EXPECT_LE(simMicroseconds(), 54926u);
+
+  // A minute of testing: about 18.2 ticks and two half seconds a second.
+  const int haltsBefore = simLog().halts;
+  while (simMicroseconds() < 60000000u) biosTestKey(key);
+  const int halts = simLog().halts - haltsBefore;
+  EXPECT_GE(halts, 60 * 18);
+  EXPECT_LE(halts, 60 * 21);
+
+  // The test that sees a key returns it in the tick the key came.
+  const uint32_t keyTick = simTicks() + 3;
+  simAddKey(keyTick, 'k');
+  while (!biosTestKey(key)) {
+  }
+  EXPECT_EQ(key, 'k');
+  EXPECT_EQ(simTicks(), keyTick);
+}
+
 TEST_F(MachineTest, ArenaAllocatesSplitsAndJoinsBlocks) {
   config.freeParagraphs = 1000;
   powerOn();

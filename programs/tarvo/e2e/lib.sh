@@ -334,7 +334,7 @@ program_pid() {
   pane=$(e2e_tmux display-message -p -t "=$1:" '#{pane_pid}')
   local stat pid ppid
   for stat in /proc/[0-9]*/stat; do
-    read -r pid _ _ ppid _ <"$stat" 2>/dev/null || continue
+    { read -r pid _ _ ppid _ <"$stat"; } 2>/dev/null || continue
     [[ $ppid == "$pane" ]] && { echo "$pid"; return; }
   done
 }

@@ -67,9 +67,12 @@ for signal in TERM HUP INT; do
   [[ ! -e $(case_dir "$name")/out ]] || fail "the command ran"
   expect_restored "$name"
   # The shell's prompt comes at column 1 below the status lines, not at the
-  # hidden cursor wherever the last refresh left it.
+  # hidden cursor wherever the last refresh left it. The program ends by the
+  # signal, so the shell may first say so on that line.
   line=$(screen "$name" | grep -n -F "$E2E_MARKER" | head -1 | cut -d: -f1)
-  [[ $line == 14 && $(row "$name" 14) == "$E2E_MARKER"* ]] ||
+  report=$(screen "$name" | sed -n "14,$((line - 1))p" | tr -d '\n')
+  [[ $line -ge 14 && ($line == 14 || $report == *Terminated* || $report == *Hangup*) &&
+     $(row "$name" "$line") == "$E2E_MARKER"* ]] ||
     fail "after SIG$signal the prompt came at row $line: '$(row "$name" "$line")'"
   pass "SIG$signal while waiting: ended with status $(cat "$(case_dir "$name")/status"), terminal restored"
 done

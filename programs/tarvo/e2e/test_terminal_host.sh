@@ -1,6 +1,8 @@
 # What the terminal host does beyond drawing: a resize repaints, a crash
-# leaves the terminal as found, and a pasted command line longer than the
-# BIOS keyboard buffer arrives whole. The cases run side by side.
+# leaves the terminal as found, a pasted command line longer than the BIOS
+# keyboard buffer arrives whole, and a paste far longer than an entry takes
+# rings the terminal's bell at most once a frame. The cases run side by
+# side.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -9,6 +11,7 @@ for name in resize crash; do
 done
 start_case paste 80 25 -- "$TARVO"
 start_case scroll 80 25 -- "$TARVO"
+start_case bell 80 25 -- "$TARVO"
 
 # The launching cases go first: their launches come last.
 name=paste
@@ -40,6 +43,30 @@ wait_for_exit "$name" 10
 expect_status "$name" 0
 expect_restored "$name"
 pass "a resize repaints the screen"
+
+# 20,000 characters at the time prompt: each one past the entry's 255 rings
+# the BIOS bell, but the terminal's bell rings at most once a frame (frames
+# come at most about 70 a second). What the program writes is recorded.
+name=bell
+E2E_LAST_CASE=$name
+dir=$(case_dir "$name")
+to_time_prompt "$name"
+e2e_tmux pipe-pane -o -t "=$name:" "cat >>'$dir/output'"
+head -c 20000 /dev/zero | tr '\0' 'x' >"$dir/paste"
+e2e_tmux load-buffer -b paste "$dir/paste"
+start=$(date +%s%N)
+e2e_tmux paste-buffer -b paste -t "=$name:"
+send "$name" Enter
+wait_for_exit "$name" 60
+elapsedMs=$((($(date +%s%N) - start) / 1000000))
+wait_for_text "$name" "You Have Entered An Incorrect Time!" 5
+e2e_tmux pipe-pane -t "=$name:"
+bells=$(tr -cd '\a' <"$dir/output" | wc -c)
+((bells >= 1)) || fail "the bell never rang"
+((bells <= 80 * elapsedMs / 1000 + 2)) ||
+  fail "the bell rang $bells times in ${elapsedMs} ms, more than once a frame"
+expect_restored "$name"
+pass "a 20,000-character paste rang the bell $bells times in ${elapsedMs} ms"
 
 name=crash
 wait_for_text "$name" "Tarvo Active!" 10 1
