@@ -106,6 +106,11 @@ void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
 }
 
 void pcNoteWrite(uint32_t first, uint32_t bytes) {
+  // Most writes go to window buffers in conventional memory: they are told
+  // apart before the BIOS is asked where the screen is.
+  constexpr uint32_t kVideoFirst = static_cast<uint32_t>(kMonoVideoSegment) << 4;
+  constexpr uint32_t kVideoEnd = (static_cast<uint32_t>(kColourVideoSegment) << 4) + 0x8000;
+  if (first >= kVideoEnd || first + bytes <= kVideoFirst) return;
   uint32_t page = linear(biosVideoSegment(), 0);
   uint32_t pageBytes = static_cast<uint32_t>(pc.screenRows) * pc.screenCols * 2;
   if (bytes == 0 || first >= page + pageBytes || first + bytes <= page) return;
