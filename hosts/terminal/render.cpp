@@ -407,10 +407,14 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
   for (int r = 0; r < rows; ++r) {
     moveTo(nullptr, r, 0, lastMono_);
     setPen(blank, false);
+    // A blank in the bottom-right cell would scroll such a terminal, as a
+    // glyph would; that cell keeps what it shows.
+    const bool skipLast = !erase && caps_.lastCellScrolls &&
+                          r == termRows_ - 1 && cols == termCols_;
     if (erase) {
       out_ += caps_.clearToEnd;
     } else {
-      for (int c = 0; c < cols; ++c) {
+      for (int c = 0; c < (skipLast ? cols - 1 : cols); ++c) {
         out_ += ' ';
         advanceCursor();
       }
@@ -422,6 +426,7 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
       front[c].known = true;
       front[c].mono = lastMono_;
     }
+    if (skipLast) front[cols - 1].known = false;
   }
   return out_;
 }

@@ -673,6 +673,20 @@ TEST(RenderFrame, ClearAreaBlanksTheFront) {
   EXPECT_EQ(rig.frame(), "");
 }
 
+TEST(RenderFrame, ClearAreaLeavesTheCornerThatWouldScroll) {
+  // am without xenl, and no el that fills with the blank's background: the
+  // area is cleared with spaces, which must stop short of the last cell.
+  TerminalCaps caps = fakeCaps(8);
+  caps.lastCellScrolls = true;
+  caps.clearToEnd = tag("E");
+  Rig rig(std::move(caps), 25, 80);
+  rig.terminal.feed(rig.renderer.clearArea(25, 80));
+  EXPECT_TRUE(rig.terminal.faults.empty()) << rig.terminal.faults[0];
+  EXPECT_EQ(rig.terminal.writesAt(24, 78), 1);
+  EXPECT_EQ(rig.terminal.writesAt(24, 79), 0);
+  EXPECT_EQ(rig.terminal.writesAt(23, 79), 1);
+}
+
 TEST(RenderFrame, ClearAreaUsesClearToEndOnlyAtTheRightEdge) {
   struct Case {
     int termCols;

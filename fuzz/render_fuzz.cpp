@@ -1,0 +1,1012 @@
+// Drives the terminal renderer with arbitrary screens and replays what it
+// writes on a small terminal of its own. The terminal understands the
+// sequences of the terminfo entries the program meets (the renderer gets
+// them from terminfo exactly as the program does) and keeps, per cell, the
+// glyph and the SGR state it was written in. After every frame each cell the
+// program wrote must show as the PC shows it: the glyph of code page 437,
+// the PC's colours in ANSI order, or in monochrome the MDA's attributes
+// (underline, reverse, intense, blink, invisible); the cursor must stand
+// where the BIOS has it, or be hidden. Anything a terminal would misread (a
+// raw control byte, a scroll, a glyph that relies on the line wrap, a cell
+// the program never wrote) aborts.
+//
+// Input: a byte chooses the terminal entry and one its variant (UTF-8 or
+// not, colours switched off, synchronized output, no el, a monochrome
+// adapter); two give the terminal's size and two seed what it shows before
+// the program; then operations, each an operation byte followed by its
+// argument bytes. Missing bytes read as 0.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/cp437.h"
+#include "hosts/terminal/render.h"
+
+// clang-format off
+#include <term.h>  // last: it defines macros with common names
+// clang-format on
+
+namespace {
+
+// --- Input -----------------------------------------------------------------
+
+struct Input {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+Input input;
+
+uint8_t NextByte() {
+  return input.at < input.size ? input.data[input.at++] : 0;
+}
+
+uint16_t NextWord() {
+  const uint16_t low = NextByte();
+  return static_cast<uint16_t>(low | NextByte() << 8);
+}
+
+// --- Terminals -------------------------------------------------------------
+
+// Entries the program is run on, from Debian's ncurses-base: 256, 8 and no
+// colours, with and without xenl (am without xenl scrolls at the
+// bottom-right cell), padding in vt100, cursor styles in tmux, "\E[0;10m"
+// resets, cursors switched by private modes of their own. A machine without
+// them fuzzes the built-in entry alone.
+constexpr const char* kEntryNames[] = {
+    "xterm-256color",
+    "xterm",
+    "xterm-color",
+    "xterm-mono",
+    "vt100",
+    "vt220",
+    "linux",
+    "screen-256color",
+    "tmux-256color",
+    "rxvt-unicode-256color",
+    "ansi",
+    "cons25",
+    "sun",
+    "mach-color",
+    "Eterm",
+};
+
+struct Terminal {
+  const char* name;
+  TerminalCaps caps;
+  bool autoMargin;  // am: a glyph in the last column moves the cursor on
+  bool eatNewline;  // xenl: ... only when the next glyph comes (pending wrap)
+};
+std::vector<Terminal> terminals;
+
+// Keeps the loaded entries reachable to the end (a plain array, which no
+// destructor empties before the leak check): the renderer's sequences are
+// built with tiparm from strings copied out of them.
+TERMINAL* loadedEntries[std::size(kEntryNames)];
+
+std::string Csi(const std::string& body) { return "\x1b[" + body; }
+
+// An xterm-like terminal written out by hand, so that the target runs
+// without a terminfo database too.
+Terminal BuiltIn() {
+  Terminal t{"built-in", {}, true, true};
+  TerminalCaps& caps = t.caps;
+  caps.moveTo = [](int row, int col) {
+    return Csi(std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
+  };
+  auto color = [](int base, int color) {
+    if (color < 8) return Csi(std::to_string(base + color) + "m");
+    if (color < 16) return Csi(std::to_string(base + 60 + color - 8) + "m");
+    return Csi(std::to_string(base + 8) + ";5;" + std::to_string(color) + "m");
+  };
+  caps.setForeground = [color](int c) { return color(30, c); };
+  caps.setBackground = [color](int c) { return color(40, c); };
+  caps.resetAttributes = Csi("m");
+  caps.bold = Csi("1m");
+  caps.blink = Csi("5m");
+  caps.reverse = Csi("7m");
+  caps.underline = Csi("4m");
+  caps.hideCursor = Csi("?25l");
+  caps.showCursor = Csi("?25h");
+  caps.cursorStyle = [](int style) {
+    return Csi(std::to_string(style) + " q");
+  };
+  caps.resetCursorStyle = Csi("0 q");
+  caps.clearToEnd = Csi("K");
+  caps.colors = 256;
+  caps.backColorErase = true;
+  return t;
+}
+
+void LoadTerminals() {
+  size_t loaded = 0;
+  for (const char* name : kEntryNames) {
+    int error = 0;
+    if (setupterm(name, -1, &error) != 0 || error != 1) continue;
+    loadedEntries[loaded++] = cur_term;
+    Terminal t{name, capsFromTerminfo(true), tigetflag("am") > 0,
+               tigetflag("xenl") > 0};
+    if (!t.caps.moveTo) continue;  // the program refuses such a terminal
+    terminals.push_back(std::move(t));
+  }
+  terminals.push_back(BuiltIn());
+}
+
+// --- The model terminal ----------------------------------------------------
+
+// What one cell shows: the glyph (a code point) and the SGR state it was
+// written in.
+struct Look {
+  uint32_t glyph = ' ';
+  int foreground = -1;  // -1: the terminal's default; else 0–255
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool underline = false;
+  bool other = false;  // any other attribute (dim, italic, strike, a font ...)
+  bool operator==(const Look&) const = default;
+};
+
+// A byte stream interpreter with the behaviour of a VT100-family terminal
+// where it matters: cursor addressing clamps, autowrap as am/xenl say, EL
+// fills as bce says. The first fault is kept and the rest of the stream is
+// not interpreted.
+class ModelTerminal {
+ public:
+  int rows = 0;
+  int cols = 0;
+  std::vector<Look> cells;
+  // Per cell: a glyph or an erase reached it in the last feed.
+  std::vector<uint8_t> written;
+  Look pen;
+  int row = 0;
+  int col = 0;
+  bool wrapPending = false;
+  bool cursorVisible = true;
+  int cursorStyle = 0;  // DECSCUSR value last set
+  bool sync = false;    // inside a synchronized update
+  bool shiftedOut = false;
+  bool graphicsG0 = false;  // G0 holds a set other than ASCII
+  std::string fault;
+
+  bool utf8 = true;
+  bool autoMargin = true;
+  bool eatNewline = true;
+  bool backColorErase = false;
+  bool canHideCursor = true;
+
+  Look& at(int r, int c) { return cells[static_cast<size_t>(r * cols + c)]; }
+
+  // A new size; what the terminal shows afterwards is up to it (reflowed,
+  // cleared): the cells become garbage from `seed`.
+  void resize(int newRows, int newCols, uint8_t seed) {
+    rows = newRows;
+    cols = newCols;
+    cells.assign(static_cast<size_t>(rows * cols), Look{});
+    written.assign(cells.size(), 0);
+    row = std::min(row, std::max(rows - 1, 0));
+    col = std::min(col, std::max(cols - 1, 0));
+    wrapPending = false;
+    scramble(seed, false);
+  }
+
+  // Another program used the terminal: it left anything in the cells, the
+  // SGR state, the cursor and its style.
+  void scramble(uint8_t seed, bool moveCursor) {
+    uint32_t state = seed * 2654435761u + 1;
+    auto next = [&state]() {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      return state;
+    };
+    // One random word per cell: glyph, colours (−1 to 254) and attributes.
+    auto garbage = [](Look& look, uint32_t bits) {
+      look.glyph = 'a' + (bits & 0x0F);
+      look.foreground = static_cast<int>(bits >> 4 & 0xFF) - 1;
+      look.background = static_cast<int>(bits >> 12 & 0xFF) - 1;
+      look.bold = (bits & 1u << 20) != 0;
+      look.blink = (bits & 1u << 21) != 0;
+      look.reverse = (bits & 1u << 22) != 0;
+      look.underline = (bits & 1u << 23) != 0;
+      look.other = (bits & 1u << 24) != 0;
+    };
+    for (Look& cell : cells) garbage(cell, next());
+    if ((seed & 1) != 0) garbage(pen, next());
+    if (moveCursor && rows > 0 && cols > 0) {
+      row = static_cast<int>(next() % static_cast<uint32_t>(rows));
+      col = static_cast<int>(next() % static_cast<uint32_t>(cols));
+      wrapPending = (seed & 2) != 0 && col == cols - 1;
+    }
+    // Only a terminal that can hide its cursor has it hidden by others.
+    if (canHideCursor) cursorVisible = (seed & 4) != 0;
+    cursorStyle = static_cast<int>(next() % 7);
+  }
+
+  void feed(const std::string& bytes) {
+    std::fill(written.begin(), written.end(), 0);
+    size_t i = 0;
+    while (i < bytes.size() && fault.empty()) {
+      const auto byte = static_cast<uint8_t>(bytes[i]);
+      if (byte == 0x1B) {
+        i = escape(bytes, i);
+      } else if (byte == 0x0F) {  // SI: G0 into GL
+        shiftedOut = false;
+        ++i;
+      } else if (byte == 0x0E) {  // SO: G1 into GL
+        shiftedOut = true;
+        ++i;
+      } else if (byte < 0x20 || byte == 0x7F) {
+        fail("raw control byte " + std::to_string(byte));
+      } else if (!utf8) {
+        if (byte >= 0x80) {
+          fail("byte " + std::to_string(byte) + " in an ASCII locale");
+        }
+        glyph(byte);
+        ++i;
+      } else {
+        i = utf8Glyph(bytes, i);
+      }
+    }
+  }
+
+ private:
+  void fail(const std::string& what) {
+    if (fault.empty()) fault = what;
+  }
+
+  size_t utf8Glyph(const std::string& bytes, size_t i) {
+    const auto lead = static_cast<uint8_t>(bytes[i]);
+    size_t length = 0;
+    uint32_t cp = 0;
+    uint32_t least = 0;
+    if (lead < 0x80) {
+      length = 1;
+      cp = lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      cp = lead & 0x1Fu;
+      least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      cp = lead & 0x0Fu;
+      least = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      length = 4;
+      cp = lead & 0x07u;
+      least = 0x10000;
+    } else {
+      fail("invalid UTF-8 lead byte");
+      return bytes.size();
+    }
+    if (i + length > bytes.size()) {
+      fail("UTF-8 sequence cut short");
+      return bytes.size();
+    }
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        fail("invalid UTF-8 continuation byte");
+        return bytes.size();
+      }
+      cp = cp << 6 | (next & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+      fail("invalid UTF-8 sequence");
+    } else if (cp >= 0x80 && cp < 0xA0) {
+      fail("C1 control character");
+    } else {
+      glyph(cp);
+    }
+    return i + length;
+  }
+
+  void glyph(uint32_t cp) {
+    if (rows == 0 || cols == 0) {
+      return fail("glyph on a terminal without cells");
+    }
+    if (shiftedOut || graphicsG0) {
+      return fail("glyph in a graphics character set");
+    }
+    if (wrapPending) return fail("glyph relies on the line wrap");
+    Look& cell = at(row, col);
+    cell = pen;
+    cell.glyph = cp;
+    written[static_cast<size_t>(row * cols + col)] = 1;
+    if (col < cols - 1) {
+      ++col;
+    } else if (autoMargin && eatNewline) {
+      wrapPending = true;
+    } else if (autoMargin) {
+      col = 0;
+      if (++row == rows) {
+        fail("the terminal scrolled (bottom-right cell written)");
+      }
+    }
+  }
+
+  // ESC at bytes[i]; returns the index after the sequence.
+  size_t escape(const std::string& bytes, size_t i) {
+    if (i + 1 >= bytes.size()) {
+      fail("escape at the end of the output");
+      return bytes.size();
+    }
+    const char kind = bytes[i + 1];
+    if (kind == '[') return controlSequence(bytes, i + 2);
+    if (kind == '(' || kind == ')') {
+      if (i + 2 >= bytes.size()) {
+        fail("character set designation cut short");
+        return bytes.size();
+      }
+      if (kind == '(') graphicsG0 = bytes[i + 2] != 'B';
+      return i + 3;
+    }
+    if (kind == 'P') {  // DCS up to ST
+      const size_t end = bytes.find("\x1b\\", i + 2);
+      if (end == std::string::npos) {
+        fail("device control string without its end");
+        return bytes.size();
+      }
+      return end + 2;
+    }
+    fail(std::string("unknown escape sequence ESC ") + kind);
+    return bytes.size();
+  }
+
+  size_t controlSequence(const std::string& bytes, size_t i) {
+    char prefix = 0;
+    if (i < bytes.size() && bytes[i] >= 0x3C && bytes[i] <= 0x3F) {
+      prefix = bytes[i++];
+    }
+    std::vector<int> params;
+    int value = -1;  // -1: parameter left out
+    while (i < bytes.size() &&
+           ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+      if (bytes[i] == ';') {
+        params.push_back(value);
+        value = -1;
+      } else {
+        value =
+            std::min((value < 0 ? 0 : value) * 10 + (bytes[i] - '0'), 100000);
+      }
+      ++i;
+    }
+    params.push_back(value);
+    std::string intermediates;
+    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) {
+      intermediates += bytes[i++];
+    }
+    if (i >= bytes.size() || bytes[i] < 0x40 || bytes[i] > 0x7E) {
+      fail("control sequence without its final byte");
+      return bytes.size();
+    }
+    const char final = bytes[i];
+    dispatch(prefix, params, intermediates, final);
+    return i + 1;
+  }
+
+  static int param(const std::vector<int>& params, size_t n, int absent) {
+    return n < params.size() && params[n] > 0 ? params[n] : absent;
+  }
+
+  void dispatch(char prefix, const std::vector<int>& params,
+                const std::string& intermediates, char final) {
+    if (intermediates == " " && final == 'q' && prefix == 0) {
+      cursorStyle = param(params, 0, 0);
+      return;
+    }
+    if (!intermediates.empty()) return fail("unknown control sequence");
+    if (prefix == 0 && (final == 'H' || final == 'f')) {
+      row = std::clamp(param(params, 0, 1), 1, std::max(rows, 1)) - 1;
+      col = std::clamp(param(params, 1, 1), 1, std::max(cols, 1)) - 1;
+      wrapPending = false;
+      return;
+    }
+    if (prefix == 0 && final == 'm') return selectGraphicRendition(params);
+    if (prefix == 0 && final == 'K') {
+      if (param(params, 0, 0) != 0) {
+        return fail("EL other than to the end of the line");
+      }
+      for (int c = col; c < cols && rows > 0; ++c) {
+        Look blank;
+        blank.background = backColorErase ? pen.background : -1;
+        at(row, c) = blank;
+        written[static_cast<size_t>(row * cols + c)] = 1;
+      }
+      wrapPending = false;
+      return;
+    }
+    if (final == 'h' || final == 'l') {
+      const bool set = final == 'h';
+      for (int mode : params) {
+        if (prefix == '?' && mode == 25) {
+          cursorVisible = set;
+        } else if (prefix == '?' && mode == 2026) {
+          sync = set;
+        } else if ((prefix == '?' && mode == 12) ||
+                   (prefix == 0 && mode == 34)) {
+          // cursor blinking and emphasis: no effect on what is checked
+        } else {
+          return fail("unknown mode " + std::to_string(mode));
+        }
+      }
+      return;
+    }
+    // The Linux console's and cons25's cursor types, sent with civis/cnorm.
+    if ((prefix == '?' && final == 'c') || (prefix == '=' && final == 'C')) {
+      return;
+    }
+    fail(std::string("unknown control sequence, final byte ") + final);
+  }
+
+  void selectGraphicRendition(const std::vector<int>& params) {
+    for (size_t n = 0; n < params.size(); ++n) {
+      const int p = params[n] < 0 ? 0 : params[n];
+      if (p == 0) {
+        pen = Look{};
+      } else if (p == 1) {
+        pen.bold = true;
+      } else if (p == 4) {
+        pen.underline = true;
+      } else if (p == 5 || p == 6) {
+        pen.blink = true;
+      } else if (p == 7) {
+        pen.reverse = true;
+      } else if (p == 10) {
+        // the primary font, part of some entries' sgr0
+      } else if (p == 2 || p == 3 || p == 8 || p == 9 || (p >= 11 && p <= 21)) {
+        pen.other = true;
+      } else if (p == 22) {
+        pen.bold = false;
+      } else if (p == 24) {
+        pen.underline = false;
+      } else if (p == 25) {
+        pen.blink = false;
+      } else if (p == 27) {
+        pen.reverse = false;
+      } else if (p >= 30 && p <= 37) {
+        pen.foreground = p - 30;
+      } else if (p >= 40 && p <= 47) {
+        pen.background = p - 40;
+      } else if (p >= 90 && p <= 97) {
+        pen.foreground = p - 90 + 8;
+      } else if (p >= 100 && p <= 107) {
+        pen.background = p - 100 + 8;
+      } else if (p == 39) {
+        pen.foreground = -1;
+      } else if (p == 49) {
+        pen.background = -1;
+      } else if ((p == 38 || p == 48) && n + 2 < params.size() &&
+                 params[n + 1] == 5 && params[n + 2] >= 0 &&
+                 params[n + 2] <= 255) {
+        (p == 38 ? pen.foreground : pen.background) = params[n + 2];
+        n += 2;
+      } else {
+        return fail("unknown SGR parameter " + std::to_string(p));
+      }
+    }
+  }
+};
+
+// --- What the PC shows -----------------------------------------------------
+
+// PC colour number (blue 1, red 4) to ANSI (red 1, blue 4).
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint32_t CodePointOf(const char* utf8) {
+  ModelTerminal decoder;
+  decoder.resize(1, 2, 0);
+  decoder.row = decoder.col = 0;
+  decoder.feed(utf8);
+  return decoder.at(0, 0).glyph;
+}
+
+uint32_t utf8Glyphs[256];
+
+// How a video memory cell must look on the terminal: in colour when both the
+// adapter and the terminal have colours, else in the MDA's attributes. What
+// the terminal cannot do (no blink, no bold ...) is left out.
+Look Expected(uint16_t cell, bool mono, const TerminalCaps& caps) {
+  const uint8_t attr = static_cast<uint8_t>(cell >> 8);
+  const uint8_t ch = static_cast<uint8_t>(cell);
+  Look look;
+  const bool intense = (attr & 0x08) != 0;
+  const bool blink = (attr & 0x80) != 0 && !caps.blink.empty();
+  if (mono) {
+    const uint8_t visible = attr & 0x77;
+    if (visible == 0) return look;  // nothing shows
+    look.underline = visible == 0x01 && !caps.underline.empty();
+    look.reverse = visible == 0x70 && !caps.reverse.empty();
+    look.bold = intense && !caps.bold.empty();
+  } else {
+    look.foreground = kAnsiOfPc[attr & 7];
+    look.background = kAnsiOfPc[(attr >> 4) & 7];
+    if (intense && caps.colors >= 16) {
+      look.foreground += 8;
+    } else if (intense) {
+      look.bold = !caps.bold.empty();
+    }
+  }
+  look.blink = blink;
+  look.glyph =
+      caps.utf8 ? utf8Glyphs[ch] : static_cast<uint8_t>(cp437ToAscii(ch));
+  return look;
+}
+
+// A blank without underline or reverse shows only its background.
+bool LooksAlike(const Look& got, const Look& want) {
+  if (want.glyph != ' ' || want.reverse || want.underline) return got == want;
+  return got.glyph == ' ' && got.background == want.background &&
+         !got.reverse && !got.underline && !got.other;
+}
+
+// --- The run ---------------------------------------------------------------
+
+struct Screen {
+  int rows = 25;
+  int cols = 80;
+  std::vector<uint16_t> cells;
+  std::vector<uint8_t> touched;
+  bool mono = false;
+  uint8_t cursorRow = 0;
+  uint8_t cursorCol = 0;
+  uint16_t cursorShape = kCursorOff;
+  uint8_t charHeight = 16;
+  int lastWrite = 0;  // where the last run of cells began
+
+  void layOut(int newRows, int newCols) {
+    rows = newRows;
+    cols = newCols;
+    lastWrite = 0;
+    cells.assign(static_cast<size_t>(rows * cols), 0x0720);
+    touched.assign(cells.size(), 0);
+  }
+  PcScreen view() const {
+    PcScreen s{};
+    s.cells = cells.data();
+    s.rows = static_cast<uint8_t>(rows);
+    s.cols = static_cast<uint8_t>(cols);
+    s.mono = mono;
+    s.touched = touched.data();
+    s.cursorRow = cursorRow;
+    s.cursorCol = cursorCol;
+    s.cursorShape = cursorShape;
+    s.charHeight = charHeight;
+    return s;
+  }
+};
+
+struct Run {
+  const Terminal* terminal = nullptr;
+  TerminalCaps caps;
+  bool monoCaps = false;
+  bool lastMono = false;  // the monochrome flag of the last frame drawn
+  int termRows = 0;
+  int termCols = 0;
+  Screen screen;
+  ModelTerminal model;
+  // FreshCursorStyle's answers by cursor shape and cell height.
+  std::map<uint32_t, int> freshStyles;
+};
+
+[[noreturn]] void Broken(const Run& run, const std::string& what,
+                         const std::string& out) {
+  std::fprintf(
+      stderr,
+      "renderer and terminal disagree on %s (%dx%d, screen %dx%d%s): %s\n",
+      run.terminal->name, run.termRows, run.termCols, run.screen.rows,
+      run.screen.cols, run.screen.mono ? " mono" : "", what.c_str());
+  std::fprintf(stderr, "output:");
+  for (char ch : out) {
+    const auto byte = static_cast<uint8_t>(ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      std::fputc(byte, stderr);
+    } else {
+      std::fprintf(stderr, "\\x%02x", byte);
+    }
+  }
+  std::fputc('\n', stderr);
+  std::abort();
+}
+
+void CheckFault(const Run& run, const std::string& out) {
+  if (!run.model.fault.empty()) Broken(run, run.model.fault, out);
+}
+
+std::string At(int r, int c) {
+  return " at " + std::to_string(r) + "," + std::to_string(c);
+}
+
+// The cursor style a renderer that knows nothing sends for this screen.
+int FreshCursorStyle(Run& run) {
+  const uint32_t key = static_cast<uint32_t>(run.screen.cursorShape) << 8 |
+                       run.screen.charHeight;
+  const auto known = run.freshStyles.find(key);
+  if (known != run.freshStyles.end()) return known->second;
+  ScreenRenderer fresh(run.caps);
+  fresh.setTerminalSize(run.termRows, run.termCols);
+  Screen bare = run.screen;
+  std::fill(bare.touched.begin(), bare.touched.end(), 0);
+  ModelTerminal scratch;
+  scratch.cursorStyle = -1;
+  scratch.feed(fresh.render(bare.view()));
+  run.freshStyles[key] = scratch.cursorStyle;
+  return scratch.cursorStyle;
+}
+
+void Frame(Run& run, ScreenRenderer& renderer) {
+  const PcScreen view = run.screen.view();
+  const std::string out = renderer.render(view);
+  run.lastMono = run.screen.mono || run.monoCaps;
+  run.model.feed(out);
+  CheckFault(run, out);
+  const TerminalCaps& caps = run.caps;
+  if (!out.empty() && !caps.syncBegin.empty() &&
+      (out.compare(0, caps.syncBegin.size(), caps.syncBegin) != 0 ||
+       out.size() < caps.syncEnd.size() ||
+       out.compare(out.size() - caps.syncEnd.size(), caps.syncEnd.size(),
+                   caps.syncEnd) != 0)) {
+    Broken(run, "frame not wrapped in synchronized output", out);
+  }
+  if (run.model.sync) Broken(run, "synchronized update left open", out);
+
+  const Screen& s = run.screen;
+  const int rows = std::min(s.rows, run.termRows);
+  const int cols = std::min(s.cols, run.termCols);
+  const bool lastCellScrolls = run.caps.lastCellScrolls;
+  for (int r = 0; r < run.model.rows; ++r) {
+    for (int c = 0; c < run.model.cols; ++c) {
+      const bool wrote =
+          run.model.written[static_cast<size_t>(r * run.model.cols + c)] != 0;
+      const bool onScreen = r < s.rows && c < s.cols;
+      const bool touched =
+          onScreen && s.touched[static_cast<size_t>(r * s.cols + c)] != 0;
+      if (wrote && !touched) {
+        Broken(run, "a cell the program never wrote was drawn" + At(r, c), out);
+      }
+      if (!touched || r >= rows || c >= cols) continue;
+      if (lastCellScrolls && r == run.termRows - 1 && c == run.termCols - 1) {
+        continue;
+      }
+      const uint16_t cell = s.cells[static_cast<size_t>(r * s.cols + c)];
+      const Look want = Expected(cell, run.lastMono, caps);
+      const Look& got = run.model.at(r, c);
+      if (!LooksAlike(got, want)) {
+        char detail[160];
+        std::snprintf(detail, sizeof detail,
+                      " (cell %04X: want U+%04X fg %d bg %d b%d k%d r%d u%d, "
+                      "got U+%04X fg %d bg %d b%d k%d r%d u%d o%d)",
+                      cell, want.glyph, want.foreground, want.background,
+                      want.bold, want.blink, want.reverse, want.underline,
+                      got.glyph, got.foreground, got.background, got.bold,
+                      got.blink, got.reverse, got.underline, got.other);
+        Broken(run, "cell shows the wrong look" + At(r, c) + detail, out);
+      }
+    }
+  }
+
+  const bool on = (s.cursorShape & 0x2000) == 0;
+  const bool inside = s.cursorRow < rows && s.cursorCol < cols;
+  if (on && inside) {
+    if (run.model.row != s.cursorRow || run.model.col != s.cursorCol ||
+        run.model.wrapPending) {
+      Broken(run,
+             "cursor not at the BIOS cursor" + At(s.cursorRow, s.cursorCol),
+             out);
+    }
+    if (!caps.showCursor.empty() && !run.model.cursorVisible) {
+      Broken(run, "cursor hidden while the BIOS shows it", out);
+    }
+    if (caps.cursorStyle && run.model.cursorStyle != FreshCursorStyle(run)) {
+      Broken(run, "cursor style differs from a fresh renderer's", out);
+    }
+  } else if (!caps.hideCursor.empty() && run.model.cursorVisible) {
+    Broken(run, "cursor shown while the BIOS hides it", out);
+  }
+
+  // Nothing changed since: nothing to write.
+  const std::string again = renderer.render(view);
+  if (!again.empty()) {
+    Broken(run, "an unchanged screen wrote bytes again", again);
+  }
+}
+
+void Leave(Run& run, ScreenRenderer& renderer) {
+  const std::string out = renderer.leave(run.screen.view());
+  run.model.feed(out);
+  CheckFault(run, out);
+  const TerminalCaps& caps = run.caps;
+  Look pen = run.model.pen;
+  pen.glyph = ' ';
+  if (!caps.resetAttributes.empty() && !(pen == Look{})) {
+    Broken(run, "attributes left set", out);
+  }
+  if (!caps.showCursor.empty() && !run.model.cursorVisible) {
+    Broken(run, "cursor left hidden", out);
+  }
+  if (!caps.resetCursorStyle.empty()) {
+    ModelTerminal scratch;
+    scratch.feed(caps.resetCursorStyle);
+    if (run.model.cursorStyle != scratch.cursorStyle) {
+      Broken(run, "cursor style left set", out);
+    }
+  }
+  if (run.termRows > 0 && run.termCols > 0) {
+    const int r = std::min<int>(run.screen.cursorRow, run.termRows - 1);
+    const int c = std::min<int>(run.screen.cursorCol, run.termCols - 1);
+    if (run.model.row != r || run.model.col != c || run.model.wrapPending) {
+      Broken(run, "cursor left away from the BIOS cursor" + At(r, c), out);
+    }
+  }
+}
+
+// A mode set: the host clears what the old and the new mode covered.
+void ModeSet(Run& run, ScreenRenderer& renderer, int rows, int cols) {
+  const int clearRows = std::max(run.screen.rows, rows);
+  const int clearCols = std::max(run.screen.cols, cols);
+  const std::string out = renderer.clearArea(clearRows, clearCols);
+  run.model.feed(out);
+  CheckFault(run, out);
+  const Look want = Expected(0x0720, run.lastMono, run.caps);
+  const int r1 = std::min(clearRows, run.termRows);
+  const int c1 = std::min(clearCols, run.termCols);
+  for (int r = 0; r < run.model.rows; ++r) {
+    for (int c = 0; c < run.model.cols; ++c) {
+      const bool inArea = r < r1 && c < c1;
+      if (run.model.written[static_cast<size_t>(r * run.model.cols + c)] != 0 &&
+          !inArea) {
+        Broken(run, "clearing wrote outside the area" + At(r, c), out);
+      }
+      if (!inArea) continue;
+      if (run.caps.lastCellScrolls && r == run.termRows - 1 &&
+          c == run.termCols - 1)
+        continue;
+      if (!LooksAlike(run.model.at(r, c), want)) {
+        Broken(run, "cell not cleared" + At(r, c), out);
+      }
+    }
+  }
+  run.screen.layOut(rows, cols);
+  // The BIOS blanks the new page with its string instruction: every cell
+  // counts as written.
+  std::fill(run.screen.touched.begin(), run.screen.touched.end(), 1);
+}
+
+// Mostly the usual sizes; any from none to 71 × 255.
+int TerminalRows(uint8_t b) {
+  return b < 0x40 ? (b % 2 == 0 ? 25 : 43) : b % 72;
+}
+int TerminalCols(uint8_t b) { return b < 0x40 ? 80 : b; }
+
+// A size the terminal does not have already: the host hears of the change
+// and tells the renderer (which forgets what the terminal shows).
+void Resize(Run& run, ScreenRenderer& renderer) {
+  const int rows = TerminalRows(NextByte());
+  const int cols = TerminalCols(NextByte());
+  const uint8_t seed = NextByte();
+  if (rows == run.termRows && cols == run.termCols) return;
+  run.termRows = rows;
+  run.termCols = cols;
+  run.model.resize(rows, cols, seed);
+  renderer.setTerminalSize(rows, cols);
+}
+
+// Characters and attributes read from the input are taken exclusive-or
+// these, so that bytes left out (zeros) give a visible letter in a colour
+// that shows in monochrome too, rather than blanks that hide the attributes.
+constexpr uint8_t kCharBias = 'A';
+constexpr uint8_t kAttrBias = 0x17;
+
+enum class Fill { OneCell, Characters, Cells };
+
+// Writes a run of cells as the core's block moves and fills do: row by row
+// from a position, wrapping at the end of the page. One cell repeated, the
+// characters of a text in one attribute, or each cell its own.
+void WriteCells(Screen& s, Fill fill) {
+  const int row = NextByte();
+  const int col = NextByte();
+  const int length = NextByte() % 64 + 1;
+  uint8_t attr = static_cast<uint8_t>(NextByte() ^ kAttrBias);
+  uint8_t ch = static_cast<uint8_t>(NextByte() ^ kCharBias);
+  const int total = s.rows * s.cols;
+  if (total == 0) return;
+  int index = (row * s.cols + col) % total;
+  s.lastWrite = index;
+  for (int k = 0; k < length; ++k) {
+    if (k > 0 && fill != Fill::OneCell) {
+      ch = static_cast<uint8_t>(NextByte() ^ kCharBias);
+    }
+    if (k > 0 && fill == Fill::Cells) {
+      attr = static_cast<uint8_t>(NextByte() ^ kAttrBias);
+    }
+    s.cells[static_cast<size_t>(index)] = static_cast<uint16_t>(attr << 8 | ch);
+    s.touched[static_cast<size_t>(index)] = 1;
+    index = (index + 1) % total;
+  }
+}
+
+// Changes one cell a little after the start of the last run written, so
+// that changes between frames land beside cells the terminal already shows
+// (the renderer bridges short gaps by rewriting them).
+void ChangeNearby(Screen& s) {
+  const int offset = NextByte() % 16;
+  const uint8_t ch = static_cast<uint8_t>(NextByte() ^ kCharBias);
+  const uint8_t attr = NextByte();
+  const int total = s.rows * s.cols;
+  if (total == 0) return;
+  const auto index = static_cast<size_t>((s.lastWrite + offset) % total);
+  // Bit 0 of the attribute byte keeps the cell's attribute.
+  const uint8_t keep = static_cast<uint8_t>(s.cells[index] >> 8);
+  s.cells[index] = static_cast<uint16_t>(
+      ((attr & 1) != 0 ? keep : attr ^ kAttrBias) << 8 | ch);
+  s.touched[index] = 1;
+}
+
+void ForgetCells(Screen& s) {
+  const int row = NextByte();
+  const int col = NextByte();
+  const int length = NextByte() + 1;
+  const int total = s.rows * s.cols;
+  if (total == 0) return;
+  int index = (row * s.cols + col) % total;
+  for (int k = 0; k < length; ++k) {
+    s.touched[static_cast<size_t>(index)] = 0;
+    index = (index + 1) % total;
+  }
+}
+
+// Shapes the BIOS and the window system set, and any other.
+constexpr uint16_t kShapes[] = {0x0607, 0x0E0F, 0x0C0D,          0x0B0C,
+                                0x0007, 0x000D, 0x0607 | 0x2000, kCursorOff};
+constexpr uint8_t kCharHeights[] = {16, 14, 8, 0};
+
+void SetCursor(Screen& s) {
+  s.cursorRow = NextByte();
+  s.cursorCol = NextByte();
+  const uint8_t shape = NextByte();
+  s.cursorShape = shape < 0xF0 ? kShapes[shape % 8] : NextWord();
+  const uint8_t height = NextByte();
+  s.charHeight = height < 0xF0 ? kCharHeights[height % 4]
+                               : static_cast<uint8_t>(height & 0x1F);
+  // Most cursors stand on the screen.
+  if ((shape & 0x10) == 0 && s.rows > 0 && s.cols > 0) {
+    s.cursorRow = static_cast<uint8_t>(s.cursorRow % s.rows);
+    s.cursorCol = static_cast<uint8_t>(s.cursorCol % s.cols);
+  }
+}
+
+constexpr int kMaxOperations = 300;
+
+void RunInput() {
+  const uint8_t choice = NextByte();
+  const uint8_t flags = NextByte();
+  Run run;
+  run.terminal = &terminals[choice % terminals.size()];
+  run.caps = run.terminal->caps;
+  run.caps.utf8 = (flags & 0x01) == 0;
+  if ((flags & 0x02) != 0) run.caps.colors = 0;  // colours switched off
+  if ((flags & 0x04) != 0) {
+    run.caps.syncBegin = Csi("?2026h");
+    run.caps.syncEnd = Csi("?2026l");
+  }
+  if ((flags & 0x08) != 0) run.caps.clearToEnd.clear();
+  run.monoCaps =
+      run.caps.colors < 8 || !run.caps.setForeground || !run.caps.setBackground;
+  run.lastMono = run.monoCaps;
+  run.screen.mono = (flags & 0x10) != 0;
+  run.screen.layOut(25, 80);
+
+  run.model.utf8 = run.caps.utf8;
+  run.model.autoMargin = run.terminal->autoMargin;
+  run.model.eatNewline = run.terminal->eatNewline;
+  run.model.backColorErase = run.caps.backColorErase;
+  run.model.canHideCursor = !run.caps.hideCursor.empty();
+  run.termRows = TerminalRows(NextByte());
+  run.termCols = TerminalCols(NextByte());
+  run.model.resize(run.termRows, run.termCols, NextByte());
+  run.model.scramble(NextByte(), true);
+
+  ScreenRenderer renderer(run.caps);
+  renderer.setTerminalSize(run.termRows, run.termCols);
+  for (int n = 0; n < kMaxOperations && input.at < input.size; ++n) {
+    const uint8_t op = NextByte();
+    switch (op % 15) {
+      case 0:
+        WriteCells(run.screen, Fill::Characters);
+        break;
+      case 1:
+        WriteCells(run.screen, Fill::Cells);
+        break;
+      case 2:
+        WriteCells(run.screen, Fill::OneCell);
+        break;
+      case 3:
+        ForgetCells(run.screen);
+        break;
+      case 4:
+        SetCursor(run.screen);
+        break;
+      case 5:
+      case 6:
+        Frame(run, renderer);
+        break;
+      case 7:
+        Resize(run, renderer);
+        break;
+      case 8:
+        // Repaint: the terminal was used by someone else (a stop and
+        // continue), same size.
+        run.model.scramble(NextByte(), true);
+        renderer.setTerminalSize(run.termRows, run.termCols);
+        renderer.forget();
+        break;
+      case 9: {
+        const uint8_t rows = NextByte();
+        const uint8_t cols = NextByte();
+        ModeSet(run, renderer,
+                rows < 0xC0 ? (rows % 2 == 0 ? 25 : 43) : rows & 0x3F,
+                cols < 0xC0 ? 80 : cols);
+        // Mode 7 or mode 3: the adapter's attributes change with the mode.
+        run.screen.mono = (NextByte() & 1) != 0;
+        break;
+      }
+      case 10:
+        Leave(run, renderer);
+        break;
+      case 11: {
+        // A launched command: the program leaves the terminal, the command
+        // prints anything, video memory forgets what it wrote, and the
+        // renderer starts from nothing on a terminal that may have changed
+        // size.
+        Leave(run, renderer);
+        run.model.scramble(NextByte(), true);
+        std::fill(run.screen.touched.begin(), run.screen.touched.end(), 0);
+        if ((NextByte() & 1) != 0) {
+          Resize(run, renderer);
+        }
+        renderer.setTerminalSize(run.termRows, run.termCols);
+        renderer.forget();
+        break;
+      }
+      case 12:
+        // The same cells under the other adapter's attributes.
+        run.screen.mono = !run.screen.mono;
+        break;
+      case 13:
+      case 14:
+        ChangeNearby(run.screen);
+        break;
+      default:
+        break;
+    }
+    // Bit 7 shows a frame after the operation, so that frames come often
+    // between the changes without an operation byte of their own.
+    if ((op & 0x80) != 0) Frame(run, renderer);
+  }
+  Frame(run, renderer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  LoadTerminals();
+  for (int ch = 0; ch < 256; ++ch) {
+    utf8Glyphs[ch] = CodePointOf(cp437ToUtf8(static_cast<uint8_t>(ch)));
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  input = Input{data, size, 0};
+  RunInput();
+  return 0;
+}
