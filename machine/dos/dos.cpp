@@ -281,9 +281,10 @@ uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
   // The command gets the start-up handlers, so that its own Ctrl+C and
   // errors end it and not this program; the core has put back the timer
   // and keyboard ones.
+  const bool servicesHooked = hooks.servicesHooked;
   unhookServices();
   uint32_t result = dosExecRaw(program, &block);
-  hookServices();
+  if (servicesHooked) hookServices();
   return static_cast<uint8_t>(result);
 }
 

@@ -634,6 +634,11 @@ extern "C" [[noreturn]] void dosMain() {
   uint8_t port92 = pcInPort(0x92);
   asm volatile("outb %%al, $0x92" : : "a"(static_cast<uint8_t>(port92 | 2)));
 
+  // DOS's own Ctrl+Break, Ctrl+C and critical-error handlers back, and its
+  // BREAK setting: the child gets them as it would from a command
+  // interpreter.
+  restoreAllVectors();
+
   uint16_t eaten = 0;
   if (leaveParagraphs != 0) {
     uint16_t free = largestFree();

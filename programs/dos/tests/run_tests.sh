@@ -22,7 +22,8 @@ cycles=20000
 new_case() {
   local dir=$work/$1
   mkdir -p "$dir/c"
-  cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$dir/c/"
+  cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$build/feeder/WAITKEY.COM" \
+    "$dir/c/"
   cat >"$dir/dosbox.conf" <<EOF
 [sdl]
 fullscreen=false
@@ -144,6 +145,29 @@ new_case memory vgaonly
 script memory SMALL.TXT "memory 0E00" "run TARVO.COM"
 script memory HEAP.TXT "memory 1040" "run TARVO.COM" \
   "wait Error: insufficient memory"
+
+# Too little memory left for the command interpreter: a COMMAND.COM the size
+# of MS-DOS 6.22's cannot be loaded into the ~16 KiB the program gives back.
+new_case oom vgaonly
+head -c 54645 /dev/zero >"$work/oom/c/COMMAND.COM"
+printf '\xcd\x20' | dd of="$work/oom/c/COMMAND.COM" conv=notrunc status=none
+add_line oom 'set COMSPEC=C:\COMMAND.COM'
+script oom OOM.TXT "memory 1400" "run TARVO.COM" "${to_time_prompt[@]}" \
+  "typetime 20" "enter" "wait COMMAND:" "type echo hello>OUT.TXT" "enter" \
+  "wait Out of memory in module TARVO" "wait Hit any key to return to system" \
+  "delay 5" "key 2D78"
+
+# Ctrl+C while the launched command runs (WAITKEY.COM, under DOS's own
+# handlers): the command goes on, a q ends it, and the program ends after it
+# with every vector back. (A Ctrl+Break into WAITKEY.COM hangs DOSBox even
+# when FEEDER.COM runs it itself, so it has no case here.)
+for key in ctrlc; do
+  new_case "command_$key" vgaonly
+  script "command_$key" KEY.TXT "run TARVO.COM" "${to_time_prompt[@]}" \
+    "typetime 20" "enter" "wait COMMAND:" "type WAITKEY" "enter" \
+    "wait WAITKEY: waiting for q" "delay 5" "$key" "wait WAITKEY: going on" \
+    "snap SCREEN.BIN" "key 1071"
+done
 
 new_case flood vgaonly
 script flood FLOOD.TXT "run TARVO.COM" "wait [ Tarvo Active" "flood 200" \
@@ -310,6 +334,20 @@ check_again comspec COMSPEC.RES
 check_result memory SMALL.RES 0001
 check_result memory HEAP.RES
 check_again memory SMALL.RES 0001
+
+check_result oom OOM.RES
+check_again oom OOM.RES
+[[ ! -e $work/oom/c/OUT.TXT ]] || fail oom "something ran the command"
+
+for key in ctrlc; do
+  name=command_$key
+  check_result "$name" KEY.RES
+  check_again "$name" KEY.RES
+  [[ -e $work/$name/c/QUIT.TXT ]] ||
+    fail "$name" "the command did not go on to its end after $key"
+  grep -q "WAITKEY: going on" <(for r in $(seq 1 25); do snap_row "$work/$name/c/SCREEN.BIN" "$r"; done) ||
+    fail "$name" "the command never saw the $key"
+done
 
 check_result flood FLOOD.RES
 check_again flood FLOOD.RES
