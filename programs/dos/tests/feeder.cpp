@@ -246,6 +246,10 @@ struct Out {
     } while (v != 0);
     while (k > 0 && n < sizeof text) text[n++] = digits[--k];
   }
+  void field(const char* label, uint32_t v) {
+    put(label);
+    number(v);
+  }
   void hex(uint32_t v, uint8_t places) {
     for (int8_t i = static_cast<int8_t>(places - 1); i >= 0; --i) {
       uint8_t d = static_cast<uint8_t>((v >> (i * 4)) & 0xF);
@@ -721,16 +725,11 @@ extern "C" [[noreturn]] void dosMain() {
   for (uint8_t i = 0; i < markCount; ++i) {
     out.put("\r\nmark ");
     out.put(markNames[i]);
-    out.put(" ");
-    out.number(markTicks[i]);
-    out.put(" bios ");
-    out.number(markBiosTicks[i]);
-    out.put(" timer ");
-    out.number(markStamps[i]);
-    out.put(" feeder ");
-    out.number(markFeederTime[i]);
-    out.put(" frames ");
-    out.number(markFrames[i]);
+    out.field(" ", markTicks[i]);
+    out.field(" bios ", markBiosTicks[i]);
+    out.field(" timer ", markStamps[i]);
+    out.field(" feeder ", markFeederTime[i]);
+    out.field(" frames ", markFrames[i]);
   }
   out.put("\r\ntimermode ");
   out.number(timerMode);
