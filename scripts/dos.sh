@@ -100,6 +100,8 @@ step "FEEDER.COM: the DOSBox tests' key feeder"
 build_com clang++ build/dos/feeder FEEDER programs/dos/start.asm \
   machine/dos/interrupts.asm programs/dos/tests/feeder.asm \
   programs/dos/tests/feeder.cpp "${machine_sources[@]}"
+# A command that waits for a key, to break into while it runs.
+nasm -f bin -o build/dos/feeder/WAITKEY.COM programs/dos/tests/waitkey.asm
 
 [[ ${1:-} == --build-only ]] && exit 0
 

@@ -79,16 +79,33 @@ void unhookServices() {
   hooks.servicesHooked = false;
 }
 
-void unhookTimer() {
-  if (!hooks.timerHooked) return;
-  writeVector(kVectorTimer, dosOldTimer);
-  hooks.timerHooked = false;
+// The two vectors the core hooks: each with its handler, its entry in
+// interrupts.asm and the vector found at start.
+struct CoreVector {
+  uint8_t vector;
+  InterruptHandler* handler;
+  bool* hooked;
+  void (*entry)();
+  FarPointer* old;
+};
+
+const CoreVector kCoreVectors[] = {
+    {kVectorTimer, &dosTimerHandler, &hooks.timerHooked, dosTimerEntry, &dosOldTimer},
+    {kVectorKeyboard, &dosKeyboardHandler, &hooks.keyboardHooked, dosKeyboardEntry,
+     &dosOldKeyboard},
+};
+
+const CoreVector* coreVector(uint8_t vector) {
+  for (const CoreVector& v : kCoreVectors) {
+    if (v.vector == vector) return &v;
+  }
+  return nullptr;
 }
 
-void unhookKeyboard() {
-  if (!hooks.keyboardHooked) return;
-  writeVector(kVectorKeyboard, dosOldKeyboard);
-  hooks.keyboardHooked = false;
+void unhook(const CoreVector& v) {
+  if (!*v.hooked) return;
+  writeVector(v.vector, *v.old);
+  *v.hooked = false;
 }
 
 }  // namespace
@@ -116,8 +133,7 @@ void writeVector(uint8_t vector, FarPointer target) {
 
 void restoreAllVectors() {
   // Interrupts stay on: DOS sets a vector with them off, one at a time.
-  unhookTimer();
-  unhookKeyboard();
+  for (const CoreVector& v : kCoreVectors) unhook(v);
   unhookServices();
 }
 
@@ -151,36 +167,24 @@ void dosMachineStart() {
 InterruptHandler dosGetVector(uint8_t vector) {
   // The vectors found at start are the BIOS's own to the core: the entries
   // chain to them themselves.
-  if (vector == kVectorTimer && hooks.timerHooked) return dosTimerHandler;
-  if (vector == kVectorKeyboard && hooks.keyboardHooked) return dosKeyboardHandler;
-  return nullptr;
+  const CoreVector* v = coreVector(vector);
+  return v != nullptr && *v->hooked ? *v->handler : nullptr;
 }
 
 void dosSetVector(uint8_t vector, InterruptHandler handler) {
-  if (vector == kVectorTimer) {
-    if (handler == nullptr) {
-      unhookTimer();
-      dosTimerHandler = nullptr;
-      return;
-    }
-    dosTimerHandler = handler;
-    if (!hooks.timerHooked) {
-      writeVector(kVectorTimer, entryOf(dosTimerEntry));
-      hooks.timerHooked = true;
-    }
-  } else if (vector == kVectorKeyboard) {
-    if (handler == nullptr) {
-      unhookKeyboard();
-      dosKeyboardHandler = nullptr;
-      return;
-    }
-    dosKeyboardHandler = handler;
-    if (!hooks.keyboardHooked) {
-      writeVector(kVectorKeyboard, entryOf(dosKeyboardEntry));
-      hooks.keyboardHooked = true;
-    }
-  }
   // The other vectors are this machine's own for the whole run.
+  const CoreVector* v = coreVector(vector);
+  if (v == nullptr) return;
+  if (handler == nullptr) {
+    unhook(*v);
+    *v->handler = nullptr;
+    return;
+  }
+  *v->handler = handler;
+  if (!*v->hooked) {
+    writeVector(v->vector, entryOf(v->entry));
+    *v->hooked = true;
+  }
 }
 
 bool dosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest,
@@ -281,9 +285,10 @@ uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
   // The command gets the start-up handlers, so that its own Ctrl+C and
   // errors end it and not this program; the core has put back the timer
   // and keyboard ones.
+  const bool servicesHooked = hooks.servicesHooked;
   unhookServices();
   uint32_t result = dosExecRaw(program, &block);
-  hookServices();
+  if (servicesHooked) hookServices();
   return static_cast<uint8_t>(result);
 }
 

@@ -1,6 +1,7 @@
 ; FEEDER.COM's keyboard entry, in front of the BIOS's: an interrupt the
 ; feeder raised delivers its scripted key and ends here; any other goes on
-; to the BIOS.
+; to the BIOS. And its video entry, in front of the BIOS's INT 10h: the
+; child's every video call is a moment to look at the screen.
 
 bits 16
 cpu 386
@@ -8,8 +9,11 @@ cpu 386
 section .text
 
 extern feederKeyboard            ; uint32_t feederKeyboard(uint32_t portByte)
+extern feederVideo               ; void feederVideo(uint32_t ax)
 global feederKeyboardEntry
 global feederOldKeyboard
+global feederVideoEntry
+global feederOldVideo
 
 feederKeyboardEntry:
         pushad
@@ -43,15 +47,45 @@ feederKeyboardEntry:
 .bios:
         jmp     far [cs:feederOldKeyboard]
 
+; INT 10h runs with interrupts off until the BIOS's handler: neither the
+; timer nor the keyboard entry can come in while the feeder looks.
+feederVideoEntry:
+        pushad
+        push    ds
+        push    es
+        mov     bx, cs
+        mov     ds, bx
+        mov     es, bx
+        cld
+        mov     [videoSs], ss
+        mov     [videoEsp], esp
+        mov     ss, bx
+        mov     esp, videoStackTop
+        movzx   eax, ax
+        push    eax
+        call    dword feederVideo
+        add     esp, 4
+        mov     ss, [videoSs]
+        mov     esp, [videoEsp]
+        pop     es
+        pop     ds
+        popad
+        jmp     far [cs:feederOldVideo]
+
 section .data
 align 4
 feederOldKeyboard: dd 0
 savedEsp:          dd 0
+feederOldVideo:    dd 0
+videoEsp:          dd 0
 savedSs:           dw 0
+videoSs:           dw 0
 
 section .bss
 align 4
 stack:             resb 512
 stackTop:
+videoStack:        resb 512
+videoStackTop:
 
 section .note.GNU-stack noalloc noexec nowrite progbits

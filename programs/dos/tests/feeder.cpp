@@ -4,10 +4,16 @@
 // (the child's exit, the vectors and free memory before and after) to
 // RESULT.TXT. DOSBox has no scripted input of its own; this is it.
 //
+// Waits are looked at on every timer tick and on every video call of the
+// child's (INT 10h): a window system's refresh ends by placing the cursor,
+// so a frame is seen as it ends, however many frames a tick holds.
+//
 // Usage: FEEDER script-file. Script lines (one command each):
 //   run PATH TAIL      the program and its tail (first line)
 //   memory N           leave the child about N paragraphs (hex)
 //   wait TEXT          until TEXT shows on the screen (at most 40 s)
+//   waitscreen NAME    until the screen is the one in file NAME, in the
+//                      snap format (at most 40 s)
 //   delay N            N timer ticks
 //   key HHHH           one key: scan code and character (hex)
 //   type TEXT          keys for the characters of TEXT
@@ -15,7 +21,9 @@
 //   enter / esc / ctrlc / break / shift
 //   flood N            N keys as fast as the keyboard takes them
 //   snap NAME          the screen now (rows, cols, mode, then the cells)
-//   mark NAME          the tick count now, into RESULT.TXT
+//   mark NAME          the time now, into RESULT.TXT: ticks, the timer's
+//                      count to the microsecond, the feeder's own time so
+//                      far and the child's cursor-shape calls (its frames)
 #include <stdint.h>
 
 #include "machine/dos/dos_machine.h"
@@ -26,6 +34,9 @@ extern "C" {
 // feeder.asm: the keyboard entry in front of the BIOS's.
 void feederKeyboardEntry();
 extern uint32_t feederOldKeyboard;
+void feederVideoEntry();
+extern uint32_t feederOldVideo;
+void feederVideo(uint32_t ax);
 // Called from feederKeyboardEntry with the byte read from port 60h; returns
 // nonzero when the interrupt was one of ours and is finished.
 uint32_t feederKeyboard(uint32_t portByte);
@@ -35,7 +46,7 @@ uint32_t feederKeyboard(uint32_t portByte);
 namespace {
 
 enum Op : uint8_t {
-  kOpWait, kOpDelay, kOpKey, kOpType, kOpTypeTime,
+  kOpWait, kOpWaitScreen, kOpDelay, kOpKey, kOpType, kOpTypeTime,
   kOpFlood, kOpSnap, kOpMark
 };
 
@@ -46,6 +57,7 @@ constexpr uint16_t kSnapCells = 80 * 43;
 constexpr uint8_t kMaxSnaps = 3;
 constexpr uint16_t kKeyBreak = 0xFFFF;  // stands for Ctrl+Break
 constexpr uint16_t kKeyShift = 0xFFFE;  // a key-down that types nothing
+constexpr uint8_t kVectorVideo = 0x10;
 
 struct Step {
   Op op;
@@ -81,10 +93,23 @@ uint8_t lastPortByte;
 uint16_t sentKeys;
 Snap snaps[kMaxSnaps];
 uint8_t snapCount;
+Snap reference;  // the screen a waitscreen step waits for
 char markNames[8][13];
 uint32_t markTicks[8];
 uint32_t markBiosTicks[8];
+uint32_t markStamps[8];
+uint32_t markFeederTime[8];
+uint16_t markFrames[8];
 uint8_t markCount;
+
+// Time in counts of the timer's 1.193182 MHz clock: ticks * 65536 plus the
+// counts into the tick. eventStamp is when the handler now running began;
+// feederTime adds up the counts the feeder's handlers spent while the child
+// ran, which a duration can take out again.
+uint32_t eventStamp;
+uint32_t feederTime;
+uint16_t frames;     // the child's INT 10h AH=01h calls
+uint8_t timerMode;   // channel 0's counting mode, as the timer reports it
 
 uint8_t runPath[80];
 uint8_t runTail[128];
@@ -221,6 +246,10 @@ struct Out {
     } while (v != 0);
     while (k > 0 && n < sizeof text) text[n++] = digits[--k];
   }
+  void field(const char* label, uint32_t v) {
+    put(label);
+    number(v);
+  }
   void hex(uint32_t v, uint8_t places) {
     for (int8_t i = static_cast<int8_t>(places - 1); i >= 0; --i) {
       uint8_t d = static_cast<uint8_t>((v >> (i * 4)) & 0xF);
@@ -232,6 +261,22 @@ Out out;
 
 // ---------------------------------------------------------------------------
 // The script.
+
+// A waitscreen step's screen, from its file (rows, cols, mode, cells).
+bool loadReference(const Step& s) {
+  char name[13];
+  uint8_t k = 0;
+  for (; k < s.length && k < 12; ++k) name[k] = s.text[k];
+  name[k] = 0;
+  uint16_t got = 0;
+  if (!feederReadFile(name, reinterpret_cast<char*>(&reference.rows),
+                      static_cast<uint16_t>(3 + sizeof reference.cells), got) ||
+      got < 3 || reference.cols != 80 || reference.rows == 0 || reference.rows > 43 ||
+      got != 3 + reference.rows * reference.cols * 2) {
+    return false;
+  }
+  return true;
+}
 
 bool parseScript(const char* text, uint16_t n) {
   uint16_t at = 0;
@@ -270,7 +315,12 @@ bool parseScript(const char* text, uint16_t n) {
       for (uint16_t i = from; i < len; ++i) v = static_cast<uint16_t>(v * 10 + (line[i] - '0'));
       return v;
     };
-    if (startsWith(line, len, "wait")) { s.op = kOpWait; takeText(5); }
+    if (startsWith(line, len, "waitscreen")) {
+      s.op = kOpWaitScreen;
+      takeText(11);
+      if (!loadReference(s)) return false;
+    }
+    else if (startsWith(line, len, "wait")) { s.op = kOpWait; takeText(5); }
     else if (startsWith(line, len, "delay")) { s.op = kOpDelay; s.value = number(6); }
     else if (startsWith(line, len, "key")) { s.op = kOpKey; s.value = hexValue(line + 4, 4); }
     else if (startsWith(line, len, "typetime")) { s.op = kOpTypeTime; s.value = number(9); }
@@ -316,6 +366,48 @@ bool screenShows(const Step& s) {
   return false;
 }
 
+bool screenIsReference() {
+  if (screenRows() != reference.rows ||
+      pcPeekByte(kBiosDataSegment, kBdaVideoMode) != reference.mode) {
+    return false;
+  }
+  const uint16_t segment = videoSegment();
+  for (uint16_t i = 0; i < reference.rows * 80; ++i) {
+    if (pcPeekWord(segment, static_cast<uint16_t>(i * 2)) != reference.cells[i]) return false;
+  }
+  return true;
+}
+
+void outPort(uint16_t port, uint8_t value) {
+  asm volatile("outb %%al, %%dx" : : "a"(value), "d"(port));
+}
+
+// The time now (see eventStamp); interrupts must be off. The read-back
+// command latches channel 0's status and count together. In mode 3 (the
+// BIOS's square wave) the count runs down twice a tick in steps of two,
+// and the output pin tells the halves apart.
+uint32_t timerStamp() {
+  outPort(0x43, 0xC2);
+  const uint8_t status = pcInPort(0x40);
+  const uint8_t low = pcInPort(0x40);
+  const uint8_t high = pcInPort(0x40);
+  const uint32_t count = (static_cast<uint32_t>(high) << 8 | low) == 0
+                             ? 0x10000u
+                             : (static_cast<uint32_t>(high) << 8 | low);
+  timerMode = static_cast<uint8_t>((status >> 1) & 3);
+  uint32_t into = 0x10000u - count;
+  if (timerMode == 3) {
+    into = into / 2 + ((status & 0x80) != 0 ? 0 : 0x8000u);
+  }
+  // A tick that has ended but whose interrupt waits (IRQ 0 requested, as
+  // the PIC's request register shows) is not in the count yet.
+  outPort(0x20, 0x0A);
+  const bool pending = (pcInPort(0x20) & 1) != 0;
+  uint32_t t = ticks;
+  if (pending && into < 0x8000u) ++t;
+  return (t << 16) + into;
+}
+
 void copyName(char (&to)[13], const Step& s) {
   uint8_t k = 0;
   for (; k < s.length && k < 12; ++k) to[k] = s.text[k];
@@ -357,18 +449,22 @@ void nextStep() {
   typed = 0;
 }
 
-void feederTick() {
-  ticks = ticks + 1;
-  // Work through steps that finish at once; stop at one that waits.
+// Works through the steps that finish at once and stops at one that waits.
+// At a frame (a video call of the child's) only waits and marks are taken;
+// the rest belongs to the ticks.
+void runSteps(bool atFrame) {
   for (uint8_t guard = 0; guard < 8 && current < stepCount; ++guard) {
     Step& s = steps[current];
     if (keyPending) return;
+    if (atFrame && s.op != kOpWait && s.op != kOpWaitScreen && s.op != kOpMark) return;
     switch (s.op) {
       case kOpWait:
-        if (screenShows(s)) {
+      case kOpWaitScreen:
+        if (s.op == kOpWait ? screenShows(s) : screenIsReference()) {
           nextStep();
           continue;
         }
+        if (atFrame) return;
         if (++stepTicks >= kWaitTicks) {
           ++timeouts;
           if (firstTimeout == 0xFFFF) firstTimeout = current;
@@ -427,12 +523,22 @@ void feederTick() {
         if (markCount < 8) {
           copyName(markNames[markCount], s);
           markBiosTicks[markCount] = pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
+          markStamps[markCount] = eventStamp;
+          markFeederTime[markCount] = feederTime;
+          markFrames[markCount] = frames;
           markTicks[markCount++] = ticks;
         }
         nextStep();
         continue;
     }
   }
+}
+
+void feederTick() {
+  ticks = ticks + 1;
+  eventStamp = timerStamp();
+  runSteps(false);
+  if (!childEnded) feederTime += timerStamp() - eventStamp;
 }
 
 void storeKey(uint16_t key) {
@@ -455,6 +561,14 @@ void storeKey(uint16_t key) {
 }
 
 }  // namespace
+
+extern "C" void feederVideo(uint32_t ax) {
+  if (childEnded) return;
+  eventStamp = timerStamp();
+  if ((ax >> 8) == 0x01) ++frames;
+  runSteps(true);
+  feederTime += timerStamp() - eventStamp;
+}
 
 extern "C" uint32_t feederKeyboard(uint32_t portByte) {
   if (!keyPending) return 0;
@@ -524,6 +638,11 @@ extern "C" [[noreturn]] void dosMain() {
   uint8_t port92 = pcInPort(0x92);
   asm volatile("outb %%al, $0x92" : : "a"(static_cast<uint8_t>(port92 | 2)));
 
+  // DOS's own Ctrl+Break, Ctrl+C and critical-error handlers back, and its
+  // BREAK setting: the child gets them as it would from a command
+  // interpreter.
+  restoreAllVectors();
+
   uint16_t eaten = 0;
   if (leaveParagraphs != 0) {
     uint16_t free = largestFree();
@@ -539,6 +658,11 @@ extern "C" [[noreturn]] void dosMain() {
   feederSetVector(kVectorKeyboard,
                   (static_cast<uint32_t>(dosProgramSegment()) << 16) |
                       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederKeyboardEntry)));
+
+  feederOldVideo = feederVector(kVectorVideo);
+  feederSetVector(kVectorVideo,
+                  (static_cast<uint32_t>(dosProgramSegment()) << 16) |
+                      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederVideoEntry)));
 
   Vectors before{};
   for (uint8_t i = 0; i < 5; ++i) before.v[i] = feederVector(kCheckedVectors[i]);
@@ -556,6 +680,7 @@ extern "C" [[noreturn]] void dosMain() {
   // Steps left (a dump of the screen the program left) get two seconds.
   while (current < stepCount && ticks - endedAt < 36) pcIdle(0);
 
+  feederSetVector(kVectorVideo, feederOldVideo);
   feederSetVector(kVectorKeyboard, feederOldKeyboard);
   dosSetVector(kVectorTimer, nullptr);
   dosFlushKeyboard();
@@ -600,11 +725,14 @@ extern "C" [[noreturn]] void dosMain() {
   for (uint8_t i = 0; i < markCount; ++i) {
     out.put("\r\nmark ");
     out.put(markNames[i]);
-    out.put(" ");
-    out.number(markTicks[i]);
-    out.put(" bios ");
-    out.number(markBiosTicks[i]);
+    out.field(" ", markTicks[i]);
+    out.field(" bios ", markBiosTicks[i]);
+    out.field(" timer ", markStamps[i]);
+    out.field(" feeder ", markFeederTime[i]);
+    out.field(" frames ", markFrames[i]);
   }
+  out.put("\r\ntimermode ");
+  out.number(timerMode);
   out.put("\r\n");
   feederWriteFile("RESULT.TXT", out.text, out.n);
   for (uint8_t i = 0; i < snapCount; ++i) {

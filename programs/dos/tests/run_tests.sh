@@ -17,12 +17,13 @@ mkdir -p "$work"
 limit=90  # seconds per DOSBox run
 cycles=20000
 
-# new_case NAME MACHINE: a folder with the programs and a configuration;
-# the autoexec lines come from add_line.
+# new_case NAME MACHINE [CYCLES]: a folder with the programs and a
+# configuration; the autoexec lines come from add_line.
 new_case() {
   local dir=$work/$1
   mkdir -p "$dir/c"
-  cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$dir/c/"
+  cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$build/feeder/WAITKEY.COM" \
+    "$dir/c/"
   cat >"$dir/dosbox.conf" <<EOF
 [sdl]
 fullscreen=false
@@ -33,7 +34,7 @@ memsize=16
 [cpu]
 core=normal
 cputype=386
-cycles=fixed $cycles
+cycles=fixed ${3:-$cycles}
 [mixer]
 nosound=true
 [speaker]
@@ -75,6 +76,18 @@ script launch BANNER.TXT "run TARVO.COM" "wait [ Tarvo Active" \
 script launch LAUNCH.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
   "enter" "wait COMMAND:" "type echo hello>OUT.TXT" "enter" \
   "wait Tarvo Executing"
+
+# The banner's explode, timed from the frame that first shows the title to
+# the one that shows the whole window (the simulated host's banner, cell for
+# cell), at three processor speeds: the explode is paced by nothing but the
+# processor.
+explode_cycles=(3000 20000 100000)
+for c in "${explode_cycles[@]}"; do
+  new_case "explode_$c" vgaonly "$c"
+  cp "$sim_screen" "$work/explode_$c/c/BANNER.REF"
+  script "explode_$c" EXPLODE.TXT "run TARVO.COM" "wait [ Tarvo Active" \
+    "mark shown" "waitscreen BANNER.REF" "mark full" "esc"
+done
 
 new_case invalid vgaonly
 script invalid INVALID.TXT "run TARVO.COM" "${to_time_prompt[@]}" \
@@ -132,6 +145,29 @@ new_case memory vgaonly
 script memory SMALL.TXT "memory 0E00" "run TARVO.COM"
 script memory HEAP.TXT "memory 1040" "run TARVO.COM" \
   "wait Error: insufficient memory"
+
+# Too little memory left for the command interpreter: a COMMAND.COM the size
+# of MS-DOS 6.22's cannot be loaded into the ~16 KiB the program gives back.
+new_case oom vgaonly
+head -c 54645 /dev/zero >"$work/oom/c/COMMAND.COM"
+printf '\xcd\x20' | dd of="$work/oom/c/COMMAND.COM" conv=notrunc status=none
+add_line oom 'set COMSPEC=C:\COMMAND.COM'
+script oom OOM.TXT "memory 1400" "run TARVO.COM" "${to_time_prompt[@]}" \
+  "typetime 20" "enter" "wait COMMAND:" "type echo hello>OUT.TXT" "enter" \
+  "wait Out of memory in module TARVO" "wait Hit any key to return to system" \
+  "delay 5" "key 2D78"
+
+# Ctrl+C while the launched command runs (WAITKEY.COM, under DOS's own
+# handlers): the command goes on, a q ends it, and the program ends after it
+# with every vector back. (A Ctrl+Break into WAITKEY.COM hangs DOSBox even
+# when FEEDER.COM runs it itself, so it has no case here.)
+for key in ctrlc; do
+  new_case "command_$key" vgaonly
+  script "command_$key" KEY.TXT "run TARVO.COM" "${to_time_prompt[@]}" \
+    "typetime 20" "enter" "wait COMMAND:" "type WAITKEY" "enter" \
+    "wait WAITKEY: waiting for q" "delay 5" "$key" "wait WAITKEY: going on" \
+    "snap SCREEN.BIN" "key 1071"
+done
 
 new_case flood vgaonly
 script flood FLOOD.TXT "run TARVO.COM" "wait [ Tarvo Active" "flood 200" \
@@ -227,11 +263,24 @@ check_result launch LAUNCH.RES
 check_again launch BANNER.RES
 [[ $(tr -d '\r' <"$work/launch/c/OUT.TXT" 2>/dev/null) == hello ]] ||
   fail launch "the command did not write OUT.TXT"
-shown=$(field "$work/launch/c/BANNER.RES" mark | awk '$1 == "shown" {print $2}')
-full=$(field "$work/launch/c/BANNER.RES" mark | awk '$1 == "full" {print $2}')
-if [[ -n $shown && -n $full ]]; then
-  echo "banner explode at cycles=$cycles: $((full - shown)) timer ticks (of 55 ms) from its first frame with the title to the whole window"
-fi
+
+# A mark's line: NAME ticks bios TICKS timer COUNTS feeder COUNTS frames N,
+# counts of the timer's 1.193182 MHz clock.
+mark_field() { field "$1" mark | awk -v m="$2" -v k="$3" '$1 == m {for (i = 2; i < NF; i++) if ($i == k) print $(i + 1)}'; }
+for c in "${explode_cycles[@]}"; do
+  res=$work/explode_$c/c/EXPLODE.RES
+  check_result "explode_$c" EXPLODE.RES
+  check_again "explode_$c" EXPLODE.RES
+  t0=$(mark_field "$res" shown timer) t1=$(mark_field "$res" full timer)
+  f0=$(mark_field "$res" shown feeder) f1=$(mark_field "$res" full feeder)
+  n0=$(mark_field "$res" shown frames) n1=$(mark_field "$res" full frames)
+  [[ -n $t0 && -n $t1 && -n $f0 && -n $f1 ]] || continue
+  # The feeder's own time in its handlers (looking at the screen at every
+  # frame) is taken out.
+  awk -v c="$c" -v t=$((t1 - t0)) -v f=$((f1 - f0)) -v n=$((n1 - n0)) 'BEGIN {
+    printf "banner explode at cycles=fixed %s: %.3f ms over %d frames from its first frame with the title to the whole window (%.3f ms a frame; the feeder took %.3f ms more)\n",
+      c, (t - f) / 1193.182, n, (n > 0 ? (t - f) / 1193.182 / n : 0), f / 1193.182 }'
+done
 
 check_result invalid INVALID.RES
 check_again invalid INVALID.RES
@@ -285,6 +334,20 @@ check_again comspec COMSPEC.RES
 check_result memory SMALL.RES 0001
 check_result memory HEAP.RES
 check_again memory SMALL.RES 0001
+
+check_result oom OOM.RES
+check_again oom OOM.RES
+[[ ! -e $work/oom/c/OUT.TXT ]] || fail oom "something ran the command"
+
+for key in ctrlc; do
+  name=command_$key
+  check_result "$name" KEY.RES
+  check_again "$name" KEY.RES
+  [[ -e $work/$name/c/QUIT.TXT ]] ||
+    fail "$name" "the command did not go on to its end after $key"
+  grep -q "WAITKEY: going on" <(for r in $(seq 1 25); do snap_row "$work/$name/c/SCREEN.BIN" "$r"; done) ||
+    fail "$name" "the command never saw the $key"
+done
 
 check_result flood FLOOD.RES
 check_again flood FLOOD.RES
