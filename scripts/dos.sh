@@ -8,21 +8,7 @@ cd "$(dirname "$0")/.."
 
 step() { printf '\n=== %s\n' "$*"; }
 
-# Packages, each installed only when its command is missing.
-need=()
-for pair in nasm:nasm dosbox:dosbox clang++:clang g++:g++ ld:binutils \
-  cmake:cmake ninja:ninja-build; do
-  command -v "${pair%%:*}" >/dev/null 2>&1 || need+=("${pair#*:}")
-done
-# The simulated host's screen is built with the project's CMake, which
-# wants GoogleTest.
-dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
-if ((${#need[@]} > 0)); then
-  step "installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+bash scripts/setup.sh dos
 
 # The program's segment holds code, data, BSS and the stack; the file may
 # use at most this much of it.

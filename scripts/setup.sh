@@ -2,13 +2,22 @@
 # Installs the Debian 12 packages Tarvo needs, when they are missing:
 #   setup.sh run    what building and running the program need
 #   setup.sh test   that, and everything the tests and benchmarks need
+#   setup.sh dos    that of run, and what the DOS program and its tests need
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libncurses-dev            # terminfo (libtinfo) for the terminal
 )
-if [[ ${1:-test} == test ]]; then
+profile=${1:-test}
+if [[ $profile == dos ]]; then
+  packages+=(
+    clang nasm binutils       # TARVO.COM: -m16 objects, start-up code, ld and objcopy
+    dosbox                    # its tests
+    libgtest-dev              # the project's CMake build of the simulated host's screen
+  )
+fi
+if [[ $profile == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev # unit tests
     libbenchmark-dev          # benchmarks (ncurses panels come with libncurses-dev)
