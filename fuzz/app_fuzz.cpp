@@ -23,27 +23,15 @@
 
 #include "app/tarvo.h"
 #include "console/services.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/memory_chain.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
 
 namespace {
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-};
-Input input;
-
-uint8_t NextByte() {
-  return input.at < input.size ? input.data[input.at++] : 0;
-}
-
-uint16_t NextWord() {
-  const uint16_t low = NextByte();
-  return static_cast<uint16_t>(low | NextByte() << 8);
-}
+FuzzInput input;
 
 [[noreturn]] void Broken(const std::string& what) {
   std::fprintf(stderr, "program invariant broken: %s\n", what.c_str());
@@ -83,10 +71,10 @@ constexpr uint16_t kStartShapes[] = {kCursor16, kCursor14, kCursor8, kCursorOff,
 
 SimConfig Machine() {
   // One of the adapters as its BIOS answers, or with any answers.
-  const uint8_t adapter = NextByte();
+  const uint8_t adapter = input.byte();
   SimConfig config(static_cast<AdapterKind>(adapter % 6));
   if ((adapter & 0x80) != 0) {
-    const uint8_t flags = NextByte();
+    const uint8_t flags = input.byte();
     config.displayCombination = (flags & 0x01) != 0;
     config.egaBios = (flags & 0x02) != 0;
     config.statusBit7Toggles = (flags & 0x04) != 0;
@@ -97,50 +85,50 @@ SimConfig Machine() {
     const bool mono = (flags & 0x10) != 0;
     config.videoMode = mono ? kModeMono80 : kModeColour80;
     config.crtcPort = mono ? kMonoCrtcPort : kColourCrtcPort;
-    config.combinationCode = NextByte();
-    config.egaMemory = NextByte();
-    config.modelByte = NextByte();
-    config.charHeight = NextByte() & 0x1F;
-    config.videoControl = NextByte();
-    const uint8_t shape = NextByte();
-    config.cursorShape = shape < 0xC0 ? kStartShapes[shape % 5] : NextWord();
+    config.combinationCode = input.byte();
+    config.egaMemory = input.byte();
+    config.modelByte = input.byte();
+    config.charHeight = input.byte() & 0x1F;
+    config.videoControl = input.byte();
+    const uint8_t shape = input.byte();
+    config.cursorShape = shape < 0xC0 ? kStartShapes[shape % 5] : input.word();
   }
 
-  const uint8_t memory = NextByte();
+  const uint8_t memory = input.byte();
   if ((memory & 0x80) != 0) {
     config.freeParagraphs = static_cast<uint16_t>((memory & 0x7F) * 0x40);
   }
 
-  config.cursorRow = NextByte();
-  config.cursorCol = NextByte();
+  config.cursorRow = input.byte();
+  config.cursorCol = input.byte();
 
-  config.hours = NextByte() % 24;
-  config.minutes = NextByte() % 60;
-  config.seconds = NextByte() % 60;
-  config.hundredths = NextByte() % 100;
-  config.year = 1980 + NextByte() % 128;
-  config.month = 1 + NextByte() % 12;
-  config.day = 1 + NextByte() % 28;
+  config.hours = input.byte() % 24;
+  config.minutes = input.byte() % 60;
+  config.seconds = input.byte() % 60;
+  config.hundredths = input.byte() % 100;
+  config.year = 1980 + input.byte() % 128;
+  config.month = 1 + input.byte() % 12;
+  config.day = 1 + input.byte() % 28;
   startCentis = static_cast<uint32_t>(
       ((config.hours * 60 + config.minutes) * 60 + config.seconds) * 100 +
       config.hundredths);
 
-  const uint8_t tail = NextByte();
+  const uint8_t tail = input.byte();
   if ((tail & 0x01) != 0) config.tail = "/43";
   if ((tail & 0x02) != 0) {
-    const uint8_t length = NextByte();
+    const uint8_t length = input.byte();
     for (uint8_t i = 0; i < length; ++i) {
-      config.tail += static_cast<char>(NextByte());
+      config.tail += static_cast<char>(input.byte());
     }
   }
-  Environment(NextByte(), config.environment);
+  Environment(input.byte(), config.environment);
 
-  config.launchResult = kLaunchResults[NextByte() % 8];
-  config.launchCursorRow = NextByte();
-  config.launchCursorCol = NextByte();
-  config.launchMilliseconds = NextByte() * 50u;
+  config.launchResult = kLaunchResults[input.byte() % 8];
+  config.launchCursorRow = input.byte();
+  config.launchCursorCol = input.byte();
+  config.launchMilliseconds = input.byte() * 50u;
 
-  const uint8_t pace = NextByte();
+  const uint8_t pace = input.byte();
   config.pollMicroseconds = kPollMicroseconds[pace & 3];
   // Shows paced as the terminal paces them, or at once.
   if ((pace & 0x80) != 0) config.showMicroseconds = 14286;
@@ -198,7 +186,7 @@ void Type(SimConfig& config, uint32_t tick, const std::string& text) {
 // program reaches its wait (or before, which waits for the next day), and
 // a command. The random keys come on top.
 void AddTypist(SimConfig& config) {
-  const uint8_t typist = NextByte();
+  const uint8_t typist = input.byte();
   if ((typist & 0x01) != 0) {
     Type(config, kTimePromptTick, TimeAt(kTimePromptTick, typist >> 2));
   }
@@ -208,10 +196,10 @@ void AddTypist(SimConfig& config) {
 void AddKeys(SimConfig& config) {
   uint32_t tick = 0;
   constexpr size_t kMaxKeys = 600;
-  while (input.at < input.size && config.keys.size() < kMaxKeys) {
-    const uint8_t gap = NextByte();
+  while (!input.empty() && config.keys.size() < kMaxKeys) {
+    const uint8_t gap = input.byte();
     tick += gap < 0xF0 ? gap % 32 : (gap & 0x0F) * 128u;
-    const uint8_t choice = NextByte();
+    const uint8_t choice = input.byte();
     if (choice < 0x60) {
       config.keys.push_back({tick, static_cast<uint16_t>(0x20 + choice)});
     } else if (choice < 0x80) {
@@ -229,7 +217,7 @@ void AddKeys(SimConfig& config) {
       config.keys.push_back(
           {tick, static_cast<uint16_t>(digits[(choice - 0xA0) % 11])});
     } else if (choice < 0xE0) {
-      config.keys.push_back({tick, NextWord()});
+      config.keys.push_back({tick, input.word()});
     } else {
       // A short command and Enter.
       const char* commands[] = {"DIR", "echo hi", "", "   ", "x", "COPY A B"};
@@ -334,14 +322,7 @@ void CheckLaunch() {
 }
 
 void CheckMemoryChain() {
-  uint16_t segment = 0;
-  uint16_t largest = 0;
-  uint8_t error = 0;
-  if (dosAllocate(0xFFFF, segment, largest, error)) {
-    dosRelease(segment, error);
-  } else if (error == kDosArenaTrashed) {
-    Broken("DOS memory chain damaged");
-  }
+  if (!MemoryChainIntact()) Broken("DOS memory chain damaged");
 }
 
 void CheckEnd(int result) {
@@ -369,7 +350,7 @@ void CheckEnd(int result) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  input = Input{data, size, 0};
+  input = FuzzInput{data, size, 0};
   config = Machine();
   AddTypist(config);
   AddKeys(config);

@@ -8,7 +8,7 @@
 //    DCS, APC, PM and SOS strings, mouse reports, DECRQM replies and device
 //    attributes between them give the keys of the keys alone.
 //
-// Input: the first byte picks the check and the character set. Check 1
+// FuzzInput: the first byte picks the check and the character set. Check 1
 // reads chunks: a control byte (length, expire() before and after), a gap
 // byte and the chunk's bytes. Check 2 reads tokens: an operation byte
 // choosing a key from a table, a printable character or a generated reply,
@@ -23,20 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "hosts/terminal/key_decoder.h"
 
 namespace {
 
 constexpr uint32_t kTimeout = KeyDecoder::kEscTimeoutMs;
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-
-  bool empty() const { return at >= size; }
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-};
 
 // Time between two reads: mostly none or less than the Esc timeout, often
 // right at it, sometimes long.
@@ -97,7 +89,7 @@ void addTerminalStrings(KeyDecoder& decoder) {
 
 // --- 1. Chunking ------------------------------------------------------------
 
-void checkChunking(Input& in, const char* charset) {
+void checkChunking(FuzzInput& in, const char* charset) {
   KeyDecoder chunked, single;
   chunked.setCharset(charset);
   single.setCharset(charset);
@@ -164,7 +156,7 @@ const char* const kLatin1Text[] = {"\xe9",     "\xa3", "\xa4",
 constexpr size_t kTextCount = 6;
 
 // A decimal number of up to five digits.
-std::string number(Input& in) {
+std::string number(FuzzInput& in) {
   const uint8_t digits = 1 + in.byte() % 5;
   std::string text;
   for (uint8_t i = 0; i < digits; ++i) {
@@ -174,7 +166,7 @@ std::string number(Input& in) {
 }
 
 // A complete reply or report as a terminal sends it.
-std::string makeReply(Input& in, bool utf8) {
+std::string makeReply(FuzzInput& in, bool utf8) {
   const uint8_t kind = in.byte();
   switch (kind % 10) {
     case 0:
@@ -250,7 +242,7 @@ void append(std::vector<TimedByte>& to, const std::string& bytes,
   for (char c : bytes) to.push_back({static_cast<uint8_t>(c), atMs});
 }
 
-void checkReplies(Input& in, bool utf8) {
+void checkReplies(FuzzInput& in, bool utf8) {
   const char* charset = utf8 ? "UTF-8" : "ISO-8859-1";
   std::vector<TimedByte> withReplies, keysOnly;
   uint32_t now = 1000;
@@ -296,7 +288,7 @@ void checkReplies(Input& in, bool utf8) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in = {data, size, 0};
+  FuzzInput in = {data, size, 0};
   const uint8_t choice = in.byte();
   if ((choice & 1) == 0) {
     checkChunking(in, kCharsets[(choice >> 1) % 4]);

@@ -27,8 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "hosts/terminal/cp437.h"
 #include "hosts/terminal/render.h"
+#include "hosts/terminal/tests/owned_screen.h"
 
 // clang-format off
 #include <term.h>  // last: it defines macros with common names
@@ -38,21 +40,7 @@ namespace {
 
 // --- Input -----------------------------------------------------------------
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-};
-Input input;
-
-uint8_t NextByte() {
-  return input.at < input.size ? input.data[input.at++] : 0;
-}
-
-uint16_t NextWord() {
-  const uint16_t low = NextByte();
-  return static_cast<uint16_t>(low | NextByte() << 8);
-}
+FuzzInput input;
 
 // --- Terminals -------------------------------------------------------------
 
@@ -551,37 +539,13 @@ bool LooksAlike(const Look& got, const Look& want) {
 
 // --- The run ---------------------------------------------------------------
 
-struct Screen {
-  int rows = 25;
-  int cols = 80;
-  std::vector<uint16_t> cells;
-  std::vector<uint8_t> touched;
-  bool mono = false;
-  uint8_t cursorRow = 0;
-  uint8_t cursorCol = 0;
-  uint16_t cursorShape = kCursorOff;
-  uint8_t charHeight = 16;
-  int lastWrite = 0;  // where the last run of cells began
+// Video memory, and where the program last began a run of cells.
+struct Screen : OwnedScreen {
+  int lastWrite = 0;
 
   void layOut(int newRows, int newCols) {
-    rows = newRows;
-    cols = newCols;
+    OwnedScreen::layOut(newRows, newCols);
     lastWrite = 0;
-    cells.assign(static_cast<size_t>(rows * cols), 0x0720);
-    touched.assign(cells.size(), 0);
-  }
-  PcScreen view() const {
-    PcScreen s{};
-    s.cells = cells.data();
-    s.rows = static_cast<uint8_t>(rows);
-    s.cols = static_cast<uint8_t>(cols);
-    s.mono = mono;
-    s.touched = touched.data();
-    s.cursorRow = cursorRow;
-    s.cursorCol = cursorCol;
-    s.cursorShape = cursorShape;
-    s.charHeight = charHeight;
-    return s;
   }
 };
 
@@ -790,9 +754,9 @@ int TerminalCols(uint8_t b) { return b < 0x40 ? 80 : b; }
 // A size the terminal does not have already: the host hears of the change
 // and tells the renderer (which forgets what the terminal shows).
 void Resize(Run& run, ScreenRenderer& renderer) {
-  const int rows = TerminalRows(NextByte());
-  const int cols = TerminalCols(NextByte());
-  const uint8_t seed = NextByte();
+  const int rows = TerminalRows(input.byte());
+  const int cols = TerminalCols(input.byte());
+  const uint8_t seed = input.byte();
   if (rows == run.termRows && cols == run.termCols) return;
   run.termRows = rows;
   run.termCols = cols;
@@ -812,21 +776,21 @@ enum class Fill { OneCell, Characters, Cells };
 // from a position, wrapping at the end of the page. One cell repeated, the
 // characters of a text in one attribute, or each cell its own.
 void WriteCells(Screen& s, Fill fill) {
-  const int row = NextByte();
-  const int col = NextByte();
-  const int length = NextByte() % 64 + 1;
-  uint8_t attr = static_cast<uint8_t>(NextByte() ^ kAttrBias);
-  uint8_t ch = static_cast<uint8_t>(NextByte() ^ kCharBias);
+  const int row = input.byte();
+  const int col = input.byte();
+  const int length = input.byte() % 64 + 1;
+  uint8_t attr = static_cast<uint8_t>(input.byte() ^ kAttrBias);
+  uint8_t ch = static_cast<uint8_t>(input.byte() ^ kCharBias);
   const int total = s.rows * s.cols;
   if (total == 0) return;
   int index = (row * s.cols + col) % total;
   s.lastWrite = index;
   for (int k = 0; k < length; ++k) {
     if (k > 0 && fill != Fill::OneCell) {
-      ch = static_cast<uint8_t>(NextByte() ^ kCharBias);
+      ch = static_cast<uint8_t>(input.byte() ^ kCharBias);
     }
     if (k > 0 && fill == Fill::Cells) {
-      attr = static_cast<uint8_t>(NextByte() ^ kAttrBias);
+      attr = static_cast<uint8_t>(input.byte() ^ kAttrBias);
     }
     s.cells[static_cast<size_t>(index)] = static_cast<uint16_t>(attr << 8 | ch);
     s.touched[static_cast<size_t>(index)] = 1;
@@ -838,9 +802,9 @@ void WriteCells(Screen& s, Fill fill) {
 // that changes between frames land beside cells the terminal already shows
 // (the renderer bridges short gaps by rewriting them).
 void ChangeNearby(Screen& s) {
-  const int offset = NextByte() % 16;
-  const uint8_t ch = static_cast<uint8_t>(NextByte() ^ kCharBias);
-  const uint8_t attr = NextByte();
+  const int offset = input.byte() % 16;
+  const uint8_t ch = static_cast<uint8_t>(input.byte() ^ kCharBias);
+  const uint8_t attr = input.byte();
   const int total = s.rows * s.cols;
   if (total == 0) return;
   const auto index = static_cast<size_t>((s.lastWrite + offset) % total);
@@ -852,9 +816,9 @@ void ChangeNearby(Screen& s) {
 }
 
 void ForgetCells(Screen& s) {
-  const int row = NextByte();
-  const int col = NextByte();
-  const int length = NextByte() + 1;
+  const int row = input.byte();
+  const int col = input.byte();
+  const int length = input.byte() + 1;
   const int total = s.rows * s.cols;
   if (total == 0) return;
   int index = (row * s.cols + col) % total;
@@ -870,11 +834,11 @@ constexpr uint16_t kShapes[] = {0x0607, 0x0E0F, 0x0C0D,          0x0B0C,
 constexpr uint8_t kCharHeights[] = {16, 14, 8, 0};
 
 void SetCursor(Screen& s) {
-  s.cursorRow = NextByte();
-  s.cursorCol = NextByte();
-  const uint8_t shape = NextByte();
-  s.cursorShape = shape < 0xF0 ? kShapes[shape % 8] : NextWord();
-  const uint8_t height = NextByte();
+  s.cursorRow = input.byte();
+  s.cursorCol = input.byte();
+  const uint8_t shape = input.byte();
+  s.cursorShape = shape < 0xF0 ? kShapes[shape % 8] : input.word();
+  const uint8_t height = input.byte();
   s.charHeight = height < 0xF0 ? kCharHeights[height % 4]
                                : static_cast<uint8_t>(height & 0x1F);
   // Most cursors stand on the screen.
@@ -887,8 +851,8 @@ void SetCursor(Screen& s) {
 constexpr int kMaxOperations = 300;
 
 void RunInput() {
-  const uint8_t choice = NextByte();
-  const uint8_t flags = NextByte();
+  const uint8_t choice = input.byte();
+  const uint8_t flags = input.byte();
   Run run;
   run.terminal = &terminals[choice % terminals.size()];
   run.caps = run.terminal->caps;
@@ -910,15 +874,15 @@ void RunInput() {
   run.model.eatNewline = run.terminal->eatNewline;
   run.model.backColorErase = run.caps.backColorErase;
   run.model.canHideCursor = !run.caps.hideCursor.empty();
-  run.termRows = TerminalRows(NextByte());
-  run.termCols = TerminalCols(NextByte());
-  run.model.resize(run.termRows, run.termCols, NextByte());
-  run.model.scramble(NextByte(), true);
+  run.termRows = TerminalRows(input.byte());
+  run.termCols = TerminalCols(input.byte());
+  run.model.resize(run.termRows, run.termCols, input.byte());
+  run.model.scramble(input.byte(), true);
 
   ScreenRenderer renderer(run.caps);
   renderer.setTerminalSize(run.termRows, run.termCols);
-  for (int n = 0; n < kMaxOperations && input.at < input.size; ++n) {
-    const uint8_t op = NextByte();
+  for (int n = 0; n < kMaxOperations && !input.empty(); ++n) {
+    const uint8_t op = input.byte();
     switch (op % 15) {
       case 0:
         WriteCells(run.screen, Fill::Characters);
@@ -945,18 +909,18 @@ void RunInput() {
       case 8:
         // Repaint: the terminal was used by someone else (a stop and
         // continue), same size.
-        run.model.scramble(NextByte(), true);
+        run.model.scramble(input.byte(), true);
         renderer.setTerminalSize(run.termRows, run.termCols);
         renderer.forget();
         break;
       case 9: {
-        const uint8_t rows = NextByte();
-        const uint8_t cols = NextByte();
+        const uint8_t rows = input.byte();
+        const uint8_t cols = input.byte();
         ModeSet(run, renderer,
                 rows < 0xC0 ? (rows % 2 == 0 ? 25 : 43) : rows & 0x3F,
                 cols < 0xC0 ? 80 : cols);
         // Mode 7 or mode 3: the adapter's attributes change with the mode.
-        run.screen.mono = (NextByte() & 1) != 0;
+        run.screen.mono = (input.byte() & 1) != 0;
         break;
       }
       case 10:
@@ -968,9 +932,9 @@ void RunInput() {
         // renderer starts from nothing on a terminal that may have changed
         // size.
         Leave(run, renderer);
-        run.model.scramble(NextByte(), true);
+        run.model.scramble(input.byte(), true);
         std::fill(run.screen.touched.begin(), run.screen.touched.end(), 0);
-        if ((NextByte() & 1) != 0) {
+        if ((input.byte() & 1) != 0) {
           Resize(run, renderer);
         }
         renderer.setTerminalSize(run.termRows, run.termCols);
@@ -1006,7 +970,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  input = Input{data, size, 0};
+  input = FuzzInput{data, size, 0};
   RunInput();
   return 0;
 }

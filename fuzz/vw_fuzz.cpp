@@ -17,34 +17,25 @@
 #include <cstdlib>
 
 #include "console/services.h"
-#include "machine/machine.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/memory_chain.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/machine.h"
 #include "vw/vw_internal.h"
 
 namespace {
 
 // The input being run; simRun takes a plain function.
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-};
-Input input;
-
-uint8_t NextByte() {
-  return input.at < input.size ? input.data[input.at++] : 0;
-}
+FuzzInput input;
 
 // Most arguments of interest are small (sizes, positions, handles, colours),
 // so one byte gives 0–254; the byte FFh is followed by any 16-bit value.
 constexpr uint8_t kWideArg = 0xFF;
 
 int16_t NextArg() {
-  const uint8_t first = NextByte();
+  const uint8_t first = input.byte();
   if (first != kWideArg) return first;
-  const uint16_t low = NextByte();
-  const uint16_t high = NextByte();
-  return static_cast<int16_t>(low | (high << 8));
+  return static_cast<int16_t>(input.word());
 }
 
 // Handles: one byte picks −1 to 16 (every record and the nearest invalid
@@ -52,12 +43,8 @@ int16_t NextArg() {
 constexpr uint8_t kHandleChoices = 18;
 
 int16_t NextHandle() {
-  const uint8_t first = NextByte();
-  if (first == kWideArg) {
-    const uint16_t low = NextByte();
-    const uint16_t high = NextByte();
-    return static_cast<int16_t>(low | (high << 8));
-  }
+  const uint8_t first = input.byte();
+  if (first == kWideArg) return static_cast<int16_t>(input.word());
   return static_cast<int16_t>(first % kHandleChoices - 1);
 }
 
@@ -65,8 +52,8 @@ int16_t NextHandle() {
 uint8_t textStore[256];
 
 Text NextText() {
-  const uint8_t length = NextByte();
-  for (uint16_t i = 0; i < length; ++i) textStore[i] = NextByte();
+  const uint8_t length = input.byte();
+  for (uint16_t i = 0; i < length; ++i) textStore[i] = input.byte();
   return Text{textStore, length};
 }
 
@@ -99,12 +86,7 @@ void CheckMemory() {
     if (vw.inUse[h] != 0) CheckBlock(vw.windows[h].buffer, vw.windows[h], "a window");
   }
   if (vw.inUse[0] != 0) CheckBlock(vw.compositeSegment, vw.windows[0], "the composite");
-  uint16_t segment = 0;
-  uint16_t largest = 0;
-  uint8_t error = 0;
-  if (dosAllocate(0xFFFF, segment, largest, error)) {
-    dosRelease(segment, error);
-  } else if (error == kDosArenaTrashed) {
+  if (!MemoryChainIntact()) {
     std::fprintf(stderr, "DOS memory chain damaged\n");
     std::abort();
   }
@@ -195,20 +177,20 @@ void Call(uint8_t op) {
     case 36: VwGetBorder(NextHandle(), a, b, c); break;
     case 37: {
       const int16_t h = NextHandle();
-      const uint8_t length = NextByte() % sizeof field;
+      const uint8_t length = input.byte() % sizeof field;
       VwGetTitle(h, TextField{field, length}, a, b, c);
       break;
     }
     case 38: {
       const int16_t h = NextHandle();
-      const uint8_t length = NextByte() % sizeof field;
+      const uint8_t length = input.byte() % sizeof field;
       VwGetShadow(h, TextField{field, length}, a, b);
       break;
     }
     case 39: VwGetHidden(NextHandle(), a); break;
     case 40: {
       const int16_t style = NextArg();
-      const uint8_t length = NextByte() % sizeof field;
+      const uint8_t length = input.byte() % sizeof field;
       VwGetFrame(style, TextField{field, length});
       break;
     }
@@ -235,16 +217,16 @@ constexpr uint8_t kStartOn43Rows = 0x02;
 constexpr int32_t kHandBackUnit = 16384;
 
 void RunCalls() {
-  const uint8_t handBack = NextByte();
-  const uint8_t prelude = NextByte();
+  const uint8_t handBack = input.byte();
+  const uint8_t prelude = input.byte();
   shrinkHeap(-static_cast<int32_t>(handBack & 0x0F) * kHandBackUnit);
   if ((prelude & kStartFirst) != 0) {
     int16_t status = 0;
     VwStart((prelude & kStartOn43Rows) != 0 ? 43 : 25, 80, status);
   }
   CheckZOrder();
-  for (int calls = 0; calls < kMaxCalls && input.at < input.size; ++calls) {
-    Call(NextByte());
+  for (int calls = 0; calls < kMaxCalls && !input.empty(); ++calls) {
+    Call(input.byte());
     CheckZOrder();
     CheckMemory();
   }
@@ -270,9 +252,9 @@ SimConfig MachineFor(uint8_t adapter, uint8_t memory) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  input = Input{data, size, 0};
-  const uint8_t adapter = NextByte();
-  const uint8_t memory = NextByte();
+  input = FuzzInput{data, size, 0};
+  const uint8_t adapter = input.byte();
+  const uint8_t memory = input.byte();
   simPowerOn(MachineFor(adapter, memory));
   VwResetState();
   simRun([] {

@@ -108,6 +108,13 @@ void unhook(const CoreVector& v) {
   *v.hooked = false;
 }
 
+// DOS answers a failed call with the carry flag set and the error in AL.
+bool dosFailed(const Registers& r, uint8_t& error) {
+  if ((r.flags & kCarryFlag) == 0) return false;
+  error = static_cast<uint8_t>(r.ax);
+  return true;
+}
+
 }  // namespace
 
 FarPointer readVector(uint8_t vector) {
@@ -192,8 +199,7 @@ bool dosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest,
   Registers r = withAx(0x4800);
   r.bx = paragraphs;
   dos(r);
-  if ((r.flags & kCarryFlag) != 0) {
-    error = static_cast<uint8_t>(r.ax);
+  if (dosFailed(r, error)) {
     largest = r.bx;
     return false;
   }
@@ -205,11 +211,7 @@ bool dosRelease(uint16_t segment, uint8_t& error) {
   Registers r = withAx(0x4900);
   r.es = segment;
   dos(r);
-  if ((r.flags & kCarryFlag) != 0) {
-    error = static_cast<uint8_t>(r.ax);
-    return false;
-  }
-  return true;
+  return !dosFailed(r, error);
 }
 
 bool dosResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest,
@@ -223,8 +225,7 @@ bool dosResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest,
   r.es = segment;
   r.bx = paragraphs;
   dos(r);
-  if ((r.flags & kCarryFlag) != 0) {
-    error = static_cast<uint8_t>(r.ax);
+  if (dosFailed(r, error)) {
     largest = r.bx;
     return false;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/terminal/cp437.h"
+#include "hosts/terminal/tests/owned_screen.h"
 
 namespace {
 
@@ -45,41 +46,6 @@ std::string readable(const std::string& out) {
   }
   return result;
 }
-
-// A PC screen owned by the test.
-struct FakeScreen {
-  int rows = 25;
-  int cols = 80;
-  std::vector<uint16_t> cells = std::vector<uint16_t>(25 * 80, 0x0720);
-  std::vector<uint8_t> touched = std::vector<uint8_t>(25 * 80, 0);
-  bool mono = false;
-  uint8_t cursorRow = 0;
-  uint8_t cursorCol = 0;
-  uint16_t cursorShape = kCursorOff;
-  uint8_t charHeight = 16;
-
-  void put(int row, int col, const std::string& text, uint8_t attr) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      const size_t index = static_cast<size_t>(row * cols + col) + i;
-      cells[index] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
-      touched[index] = 1;
-    }
-  }
-  void touchAll() { std::fill(touched.begin(), touched.end(), 1); }
-  PcScreen view() const {
-    PcScreen screen{};
-    screen.cells = cells.data();
-    screen.rows = static_cast<uint8_t>(rows);
-    screen.cols = static_cast<uint8_t>(cols);
-    screen.mono = mono;
-    screen.touched = touched.data();
-    screen.cursorRow = cursorRow;
-    screen.cursorCol = cursorCol;
-    screen.cursorShape = cursorShape;
-    screen.charHeight = charHeight;
-    return screen;
-  }
-};
 
 // A terminal that understands the fake capabilities: it keeps what every
 // cell shows, counts writes per cell and notes anything a real terminal
@@ -215,7 +181,7 @@ FakeTerminal::Look colourLook(uint16_t cell) {
 
 // The renderer, a PC screen and a terminal of the given size, and a frame step.
 struct Rig {
-  FakeScreen screen;
+  OwnedScreen screen;
   FakeTerminal terminal;
   ScreenRenderer renderer;
   std::string last;
