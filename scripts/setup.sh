@@ -24,6 +24,7 @@ if [[ $profile == test ]]; then
     clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
     tmux faketime             # end-to-end tests
     dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
+    librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back
   )
 fi
 

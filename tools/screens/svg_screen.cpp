@@ -1,8 +1,9 @@
 // The picture is drawn in layers: the black screen, one rectangle per run of
 // a background colour (runs of the same place stacked into one), then the
-// glyphs, one <text> per run of one colour that a long blank does not break,
-// and the cursor. Rows and columns fix every position, so the grid is exact
-// whatever the font; textLength stretches each run to its cells.
+// glyphs, one <text> per row and colour, and the cursor. Every glyph is a
+// <tspan> with the x of its own cell, so the grid is exact whatever the font
+// and whatever the renderer: renderers disagree on textLength, and librsvg
+// reads only the first value of a list of x positions.
 #include "tools/screens/svg_screen.h"
 
 #include <stdio.h>
@@ -156,7 +157,7 @@ std::string screenBody(const ScreenShot& shot) {
   };
 
   std::map<int, std::vector<Rect>> backs;  // by colour; black is the ground
-  // By blink, then colour: glyph runs and underlines.
+  // By blink, then colour: the glyphs and underlines of every row.
   std::map<std::pair<bool, int>, std::string> fronts;
 
   for (int row = 0; row < shot.rows; ++row) {
@@ -185,39 +186,19 @@ std::string screenBody(const ScreenShot& shot) {
       col = end;
     }
 
-    // A glyph run goes on over single blanks between glyphs of its look.
-    for (int col = 0; col < shot.cols;) {
-      if (!showsGlyph(row, col)) {
-        ++col;
-        continue;
-      }
+    // This row's glyphs, by blink and colour.
+    std::map<std::pair<bool, int>, std::string> glyphs;
+    for (int col = 0; col < shot.cols; ++col) {
+      if (!showsGlyph(row, col)) continue;
       const Look look = lookAt(row, col);
-      auto sameLook = [&](int c) {
-        const Look other = lookAt(row, c);
-        return showsGlyph(row, c) && other.fore == look.fore && other.blink == look.blink;
-      };
-      int end = col + 1;
-      for (;;) {
-        if (end < shot.cols && sameLook(end)) {
-          ++end;
-        } else if (end + 1 < shot.cols && !showsGlyph(row, end) && sameLook(end + 1)) {
-          end += 2;
-        } else {
-          break;
-        }
-      }
-      std::string text;
-      for (int c = col; c < end; ++c) {
-        appendEscaped(text, showsGlyph(row, c)
-                                ? cp437ToUtf8(static_cast<uint8_t>(cellAt(row, c) & 0xFF))
-                                : " ");
-      }
-      std::string& out = fronts[{look.blink, look.fore}];
-      out += "<text" + attribute("x", col * kCellWidth) +
-             attribute("y", row * kCellHeight + kBaseline);
-      if (end - col > 1) out += attribute("textLength", (end - col) * kCellWidth);
-      out += ">" + text + "</text>";
-      col = end;
+      std::string& text = glyphs[{look.blink, look.fore}];
+      text += "<tspan" + attribute("x", col * kCellWidth) + ">";
+      appendEscaped(text, cp437ToUtf8(static_cast<uint8_t>(cellAt(row, col) & 0xFF)));
+      text += "</tspan>";
+    }
+    for (const auto& [key, text] : glyphs) {
+      fronts[key] += "<text" + attribute("y", row * kCellHeight + kBaseline) + ">" + text +
+                     "</text>";
     }
   }
 

@@ -1,5 +1,6 @@
 // The SVG drawing of screens: colours and attributes of both adapters, the
-// grid, runs, glyphs, the cursor and the animation's timing.
+// grid every glyph stands on, code page 437, the cursor and the animation's
+// timing.
 #include "tools/screens/svg_screen.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(SvgScreen, OneCellOfEachLook) {
     uint8_t attr;
     std::string body;
   };
-  const std::string a = "<text x=\"0\" y=\"16\">A</text>";
+  const std::string a = "<text y=\"16\"><tspan x=\"0\">A</tspan></text>";
   const std::string cell = "<rect x=\"0\" y=\"0\" width=\"10\" height=\"20\"/>";
   const Case cases[] = {
       {false, 0x07, "<g fill=\"#aaa\">" + a + "</g>\n"},
@@ -86,18 +87,21 @@ TEST(SvgScreen, OneCellOfEachLook) {
   }
 }
 
-// Cells sit on the 10 × 20 grid; a run goes on over a single blank of its
-// look and stops at two blanks or another colour.
-TEST(SvgScreen, RunsOnTheGrid) {
+// Every glyph stands at the x of its own cell on the 10 × 20 grid, whatever
+// the font's advance; one <text> per row and look, blanks draw nothing.
+TEST(SvgScreen, GlyphsInTheirCells) {
   ScreenShot shot = Blank(3, 20);
   Put(shot, 1, 2, "AB CD  EF", 0x07);
   Put(shot, 1, 11, "G", 0x0F);
+  Put(shot, 1, 13, "H", 0x87);
   Put(shot, 2, 0, "x", 0x07);
   EXPECT_EQ(Body(shot),
-            "<g fill=\"#aaa\"><text x=\"20\" y=\"36\" textLength=\"50\">AB CD</text>"
-            "<text x=\"90\" y=\"36\" textLength=\"20\">EF</text>"
-            "<text x=\"0\" y=\"56\">x</text></g>\n"
-            "<g fill=\"#fff\"><text x=\"110\" y=\"36\">G</text></g>\n");
+            "<g fill=\"#aaa\"><text y=\"36\"><tspan x=\"20\">A</tspan><tspan x=\"30\">B</tspan>"
+            "<tspan x=\"50\">C</tspan><tspan x=\"60\">D</tspan><tspan x=\"90\">E</tspan>"
+            "<tspan x=\"100\">F</tspan></text>"
+            "<text y=\"56\"><tspan x=\"0\">x</tspan></text></g>\n"
+            "<g fill=\"#fff\"><text y=\"36\"><tspan x=\"110\">G</tspan></text></g>\n"
+            "<g fill=\"#aaa\">" + kBlink + "<text y=\"36\"><tspan x=\"130\">H</tspan></text></g>\n");
 }
 
 // Rows of the same background in the same columns make one rectangle; a
@@ -119,9 +123,13 @@ TEST(SvgScreen, Glyphs) {
   for (int col = 0; col < 12; ++col) {
     shot.cells[static_cast<size_t>(col)] = static_cast<uint16_t>(0x0700 | bytes[col]);
   }
-  EXPECT_EQ(Body(shot),
-            "<g fill=\"#aaa\"><text x=\"0\" y=\"16\" textLength=\"90\">"
-            "╔═☺▒ß&lt;&amp;&gt;⌂</text><text x=\"110\" y=\"16\">z</text></g>\n");
+  std::string glyphs;
+  const char* const expected[] = {"╔", "═", "☺", "▒", "ß", "&lt;", "&amp;", "&gt;", "⌂"};
+  for (int col = 0; col < 9; ++col) {
+    glyphs += "<tspan x=\"" + std::to_string(col * 10) + "\">" + expected[col] + "</tspan>";
+  }
+  EXPECT_EQ(Body(shot), "<g fill=\"#aaa\"><text y=\"16\">" + glyphs +
+                            "<tspan x=\"110\">z</tspan></text></g>\n");
 }
 
 // The cursor's scan lines scaled to the cell, blinking in the glyph's colour;
@@ -181,12 +189,12 @@ TEST(SvgScreen, AnimationTiming) {
   const std::string common = "\" dur=\"0.004s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n";
   const std::string expected[] = {
       "<g visibility=\"hidden\"><animate attributeName=\"visibility\" values=\"visible;hidden\" "
-      "keyTimes=\"0;0.25000" + common + "<g fill=\"#aaa\"><text x=\"0\" y=\"16\">a</text></g>\n</g>\n",
+      "keyTimes=\"0;0.25000" + common + "<g fill=\"#aaa\"><text y=\"16\"><tspan x=\"0\">a</tspan></text></g>\n</g>\n",
       "<g visibility=\"hidden\"><animate attributeName=\"visibility\" "
       "values=\"hidden;visible;hidden\" keyTimes=\"0;0.25000;0.75000" + common +
-          "<g fill=\"#aaa\"><text x=\"0\" y=\"16\">b</text></g>\n</g>\n",
+          "<g fill=\"#aaa\"><text y=\"16\"><tspan x=\"0\">b</tspan></text></g>\n</g>\n",
       "<g><animate attributeName=\"visibility\" values=\"hidden;visible\" keyTimes=\"0;0.75000" +
-          common + "<g fill=\"#aaa\"><text x=\"0\" y=\"16\">c</text></g>\n</g>\n</svg>\n",
+          common + "<g fill=\"#aaa\"><text y=\"16\"><tspan x=\"0\">c</tspan></text></g>\n</g>\n</svg>\n",
   };
   size_t at = svg.find("<g visibility");
   ASSERT_NE(at, std::string::npos) << svg;
