@@ -15,8 +15,17 @@ check() {  # check "what" command...
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF \
-  -DTARVO_WERROR=ON >/dev/null
+# The maintainer and homepage settings start from their defaults, whatever an
+# earlier run left in the cache.
+configure() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF \
+    -DTARVO_WERROR=ON -UTARVO_PACKAGE_MAINTAINER -UTARVO_PACKAGE_HOMEPAGE "$@" >/dev/null
+}
+cached() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+# A file of a package's contents.
+packaged() { dpkg-deb --fsys-tarfile "$1" | tar -xO "./usr/share/doc/tarvo/$2"; }
+
+configure
 cmake --build "$build" --target tarvo -j "${TARVO_JOBS:-$(nproc)}"
 rm -f "$build"/tarvo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -42,6 +51,27 @@ check "architecture" test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
 check "depends on libc6 and libtinfo: $depends" \
   grep -qE '(^|, )libc6 \(>= [^)]+\).*(^|, )libtinfo[0-9]+ ' <<<"$depends"
 check "a maintainer with an address" grep -qE '^.+ <[^ @]+@[^ @]+>$' <<<"$(dpkg-deb -f "$deb" Maintainer)"
+check "maintainer from TARVO_PACKAGE_MAINTAINER" \
+  test "$(dpkg-deb -f "$deb" Maintainer)" = "$(cached TARVO_PACKAGE_MAINTAINER)"
+check "homepage from TARVO_PACKAGE_HOMEPAGE" \
+  test "$(dpkg-deb -f "$deb" Homepage)" = "$(cached TARVO_PACKAGE_HOMEPAGE)"
+
+# --- The settings reach every place that names them: the control fields,
+# the changelog's trailer line and the copyright file's contact.
+maintainer="Ann Example <ann@example.com>"
+homepage=https://example.com/tarvo
+configure -DTARVO_PACKAGE_MAINTAINER="$maintainer" -DTARVO_PACKAGE_HOMEPAGE="$homepage"
+rm -rf "$build/settings"
+(cd "$build" && cpack -G DEB -B settings >/dev/null)
+set_deb=("$build"/settings/tarvo_*.deb)
+check "maintainer set: control field" test "$(dpkg-deb -f "${set_deb[0]}" Maintainer)" = "$maintainer"
+check "homepage set: control field" test "$(dpkg-deb -f "${set_deb[0]}" Homepage)" = "$homepage"
+check "maintainer set: changelog trailer" \
+  grep -qF -- " -- $maintainer  " <<<"$(packaged "${set_deb[0]}" changelog.Debian.gz | gzip -dc)"
+check "maintainer set: copyright contact" \
+  grep -qxF "Upstream-Contact: $maintainer" <<<"$(packaged "${set_deb[0]}" copyright)"
+rm -rf "$build/settings"
+configure
 
 # --- Contents: under /usr, owned by root, the documentation Debian asks for
 listing=$(dpkg-deb -c "$deb")
