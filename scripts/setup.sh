@@ -14,7 +14,7 @@ if [[ $profile == dos ]]; then
   packages+=(
     clang nasm binutils       # TARVO.COM: -m16 objects, start-up code, ld and objcopy
     dosbox                    # its tests
-    libgtest-dev              # the project's CMake build of the simulated host's screen
+    libgtest-dev zlib1g-dev   # the project's CMake build (tests included) of the simulated host's screen
   )
 fi
 if [[ $profile == test ]]; then
