@@ -2,9 +2,7 @@
 // viewers and documentation tools): every glyph in its own cell, so that the
 // right-hand corners of a frame stand in the same pixel columns as its sides
 // and a row of 80 glyphs fills exactly the 80 cells of the picture.
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,9 +29,9 @@ struct Raster {
   int channels = 0;
   std::vector<uint8_t> pixels;
 
-  // How much of the pixel a white glyph covers: on backgrounds without
-  // green or blue (black, red) or without red and green (blue), the
-  // weakest channel is the glyph's share alone.
+  // How much of the pixel a white glyph covers. The backgrounds here (black,
+  // blue, red) each have a channel at zero, so the weakest channel is the
+  // glyph's share alone.
   double whiteAt(int x, int y) const {
     const uint8_t* p = &pixels[static_cast<size_t>((y * width + x) * channels)];
     return std::min({p[0], p[1], p[2]}) / 255.0;
