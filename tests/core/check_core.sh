@@ -56,7 +56,7 @@ if [[ -n $depfile ]]; then
     printf '\n'; } >"$depfile"
 fi
 
-undefined=$(for lib in "${libraries[@]}"; do nm -u "$lib" | awk '{print $2}'; done | sort -u)
+undefined=$(for lib in "${libraries[@]}"; do nm -u "$lib" | awk 'NF == 2 {print $2}'; done | sort -u)
 defined=$(for lib in "${libraries[@]}"; do nm --defined-only "$lib" | awk 'NF == 3 {print $3}'; done | sort -u)
 outside=$(comm -23 <(echo "$undefined") <(echo "$defined") |
   grep -v -E '^(memcpy|memmove|memset|_Z[0-9]+host[A-Z][A-Za-z]*.*)$' || true)

@@ -5,7 +5,7 @@
 # lintian check it (an error fails; warnings are shown).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build/package
+build=build/package  # the preset package: the run build, warnings as errors
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -15,9 +15,8 @@ check() {  # check "what" command...
   if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF \
-  -DTARVO_WERROR=ON >/dev/null
-cmake --build "$build" --target tarvo -j "${TARVO_JOBS:-$(nproc)}"
+cmake --preset package >/dev/null
+cmake --build --preset package --target tarvo -j "${TARVO_JOBS:-$(nproc)}"
 rm -f "$build"/tarvo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/tarvo_*.deb)
