@@ -65,7 +65,7 @@ count_package() {  # a line "ok: what" or "FAIL: what" per check
 count_dosbox() {  # "DOSBox tests: 18 runs passed", or "FAIL case: why" lines
   local runs failed
   runs=$(sed -nE 's/^DOSBox tests: .*\b([0-9]+) runs( passed)?.*/\1/p' "$1" | tail -1)
-  failed=$(grep -oE '^FAIL [^:]+:' "$1" | sort -u | wc -l)
+  failed=$({ grep -oE '^FAIL [^:]+:' "$1" || true; } | sort -u | wc -l)
   echo "$((${runs:-0} - failed)) $failed"
 }
 
@@ -84,7 +84,8 @@ run() {
   (set -e; "step_$name") >"$log" 2>&1 </dev/null
   status=$?
   set -e
-  read -r p f < <("count_$counter" "$log")
+  read -r p f < <("count_$counter" "$log") || true
+  p=${p:-0} f=${f:-0}
   if [[ $counter == none ]]; then
     counts=-
   elif ((p + f == 0)); then
