@@ -1,5 +1,5 @@
 # The Debian package, built by CPack from the install rules:
-#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release && cmake --build build/release
+#   cmake --preset release && cmake --build --preset release
 #   cd build/release && cpack -G DEB        # tarvo_<version>-1_<arch>.deb
 # The staging step (TarvoPackageFiles.cmake) compresses the manual page and
 # adds the copyright file and the Debian changelog that policy asks for.

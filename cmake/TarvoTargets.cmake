@@ -1,30 +1,56 @@
-# Warnings for every target of the project.
+# Warnings for every target of the project. The DOS build keeps the
+# shorter set it has always had.
 function(tarvo_warnings target)
-  target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-    -Wcast-qual -Wold-style-cast -Wnon-virtual-dtor -Wnull-dereference
-    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-    -Wmissing-declarations)
-  if(TARVO_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+  if(TARVO_DOS)
+    set(warnings -Wall -Wextra)
+  else()
+    set(warnings
+      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+      -Wcast-qual -Wold-style-cast -Wnon-virtual-dtor -Wnull-dereference
+      -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+      -Wmissing-declarations)
   endif()
+  if(TARVO_WERROR)
+    list(APPEND warnings -Werror)
+  endif()
+  # C++ only: the DOS machine layer has nasm sources too.
+  target_compile_options(${target} PRIVATE
+                         "$<$<COMPILE_LANGUAGE:CXX>:${warnings}>")
 endfunction()
 
 # Compiler flags of the core (scheduler, effects, window system, console
 # services and the machine): no exceptions, no RTTI, no runtime library
 # beyond what the compiler provides, so that it can be built freestanding.
+# (The DOS toolchain gives them to every object of that build as well.)
 set(TARVO_CORE_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-asynchronous-unwind-tables)
 
-# One static library per layer of the core.
+# One static library per layer of the core, built the same way for the
+# Linux program and for TARVO.COM.
 #   tarvo_core_library(tarvo_vw SOURCES a.cpp b.cpp LIBRARIES tarvo_console)
 function(tarvo_core_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
   add_library(${target} STATIC ${arg_SOURCES})
   tarvo_warnings(${target})
-  target_compile_options(${target} PRIVATE ${TARVO_CORE_FLAGS})
+  target_compile_options(${target} PRIVATE
+                         "$<$<COMPILE_LANGUAGE:CXX>:${TARVO_CORE_FLAGS}>")
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${arg_LIBRARIES})
+endfunction()
+
+# The sources of existing targets, as absolute paths.
+#   tarvo_sources_of(sources tarvo_vw tarvo_console)
+function(tarvo_sources_of out)
+  set(all)
+  foreach(target IN LISTS ARGN)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE)
+      list(APPEND all ${source})
+    endforeach()
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
 # One unit-test program per layer, on the simulated host. It links only the

@@ -1,34 +1,136 @@
 #!/usr/bin/env bash
-# Sets up everything and runs all the tests: the g++ build with every unit
-# and end-to-end test, the clang build, the sanitizer build's unit tests and
-# a short fuzzing run. Warnings are errors throughout.
+# Sets up everything and runs all the tests, warnings as errors throughout.
+# The steps, each on CMake presets (CMakePresets.json):
+#   setup    the Debian packages the tests need (scripts/setup.sh test)
+#   gcc      the g++ build (preset gcc): every unit and end-to-end test and
+#            the core rules
+#   package  the Debian package (preset package): built, installed into a
+#            throw-away root and removed again, lintian
+#            (tests/package/package_test.sh)
+#   clang    the clang build (preset clang) with the benchmarks, built but
+#            not run: the unit tests
+#   asan     AddressSanitizer and UndefinedBehaviorSanitizer (preset asan):
+#            the unit tests, then a short run of each fuzz target
+#   dos      TARVO.COM with clang and g++ (presets dos and dos-g++), its
+#            size and the core rules, and its DOSBox tests (scripts/dos.sh)
+# Each step's output goes to build/logs/STEP.log; the terminal shows one
+# line a step and a table at the end, whose last line is the count of
+# tests, "N passed, M failed". A failing step shows the end of its log; the
+# steps after it still run (except after setup), and the script exits 1.
+# TARVO_JOBS sets the number of parallel jobs (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh test
 
-jobs=$(nproc)
-step() { printf '\n=== %s\n' "$*"; }
+jobs=${TARVO_JOBS:-$(nproc)}
+export TARVO_JOBS=$jobs
+logs=build/logs
+mkdir -p "$logs"
 
-step "g++: build, unit and end-to-end tests"
-cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/gcc -j "$jobs"
-ctest --test-dir build/gcc --output-on-failure -j "$jobs"
+# --- The steps: what each runs, and how its log counts tests.
 
-step "Debian package: build, install into a throw-away root, lintian"
-bash tests/package/package_test.sh
+step_setup() { bash scripts/setup.sh test; }
 
-step "clang: build (benchmarks included, not run) and unit tests"
-cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=clang++ -DTARVO_BENCHMARKS=ON >/dev/null
-cmake --build build/clang -j "$jobs"
-ctest --test-dir build/clang --output-on-failure -j "$jobs" -L unit
+step_gcc() {
+  cmake --preset gcc
+  cmake --build --preset gcc -j "$jobs"
+  ctest --preset gcc -j "$jobs"
+}
 
-step "AddressSanitizer and UndefinedBehaviorSanitizer: unit tests, fuzzing"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=clang++ -DTARVO_SANITIZE=ON -DTARVO_FUZZ=ON >/dev/null
-cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -L "unit|fuzz"
+step_package() { bash tests/package/package_test.sh; }
 
-step "DOS: TARVO.COM and its DOSBox tests"
-bash scripts/dos.sh
+step_clang() {
+  cmake --preset clang
+  cmake --build --preset clang -j "$jobs"
+  ctest --preset clang -j "$jobs"
+}
+
+step_asan() {
+  cmake --preset asan
+  cmake --build --preset asan -j "$jobs"
+  ctest --preset asan -j "$jobs"
+  ctest --preset fuzz -j "$jobs"
+}
+
+step_dos() { bash scripts/dos.sh; }
+
+# Each prints "PASSED FAILED" from a step's log.
+count_none() { echo "0 0"; }
+count_ctest() {  # "100% tests passed, 0 tests failed out of 313", per ctest run
+  sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$1" |
+    awk '{ failed += $1; passed += $2 - $1 } END { print passed + 0, failed + 0 }'
+}
+count_package() {  # a line "ok: what" or "FAIL: what" per check
+  echo "$(grep -c '^ok: ' "$1" || true) $(grep -c '^FAIL: ' "$1" || true)"
+}
+count_dosbox() {  # "DOSBox tests: 18 runs passed", or "FAIL case: why" lines
+  local runs failed
+  runs=$(sed -nE 's/^DOSBox tests: .*\b([0-9]+) runs( passed)?.*/\1/p' "$1" | tail -1)
+  failed=$({ grep -oE '^FAIL [^:]+:' "$1" || true; } | sort -u | wc -l)
+  echo "$((${runs:-0} - failed)) $failed"
+}
+
+# --- Running them
+
+names=() counters=() results=() times=() passed=() failed=()
+duration() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+# run NAME COUNTER: runs step_NAME with its output in its log. Called as
+# a plain command: under an if or || bash would ignore set -e in the step.
+run() {
+  local name=$1 counter=$2 log=$logs/$1.log start status result counts p f
+  printf '%-8s ' "$name"
+  start=$SECONDS
+  set +e
+  (set -e; "step_$name") >"$log" 2>&1 </dev/null
+  status=$?
+  set -e
+  read -r p f < <("count_$counter" "$log") || true
+  p=${p:-0} f=${f:-0}
+  if [[ $counter == none ]]; then
+    counts=-
+  elif ((p + f == 0)); then
+    counts="no tests run"
+  else
+    counts="$((p + f)) tests"
+  fi
+  # A step that fails before any test reports counts as one failure.
+  if ((status != 0 && f == 0)); then f=1; fi
+  result=ok
+  ((status == 0)) || result=FAILED
+  names+=("$name") counters+=("$counter") results+=("$result") times+=($((SECONDS - start)))
+  passed+=("$p") failed+=("$f")
+  printf '%-7s %6s  %s\n' "$result" "$(duration $((SECONDS - start)))" "$counts"
+  if ((status != 0)); then
+    echo "--- the end of its log:"
+    tail -n 40 "$log" | sed 's/^/    /'
+    echo "--- the whole log: $PWD/$log"
+  fi
+}
+
+echo "Logs in $logs; $jobs parallel jobs."
+total=$SECONDS
+run setup none
+if [[ ${results[0]} == ok ]]; then
+  run gcc ctest
+  run package package
+  run clang ctest
+  run asan ctest
+  run dos dosbox
+fi
+
+echo
+printf '%-8s %-7s %6s %7s %7s\n' step result time passed failed
+all_passed=0 all_failed=0 overall=ok
+for i in "${!names[@]}"; do
+  p=${passed[i]} f=${failed[i]}
+  if [[ ${counters[i]} == none && ${results[i]} == ok ]]; then p=- f=-; fi
+  printf '%-8s %-7s %6s %7s %7s\n' "${names[i]}" "${results[i]}" \
+    "$(duration "${times[i]}")" "$p" "$f"
+  all_passed=$((all_passed + passed[i]))
+  all_failed=$((all_failed + failed[i]))
+  [[ ${results[i]} == ok ]] || overall=FAILED
+done
+printf '%-8s %-7s %6s %7s %7s\n' all "$overall" "$(duration $((SECONDS - total)))" \
+  "$all_passed" "$all_failed"
+echo "$all_passed passed, $all_failed failed"
+[[ $overall == ok ]]

@@ -5,7 +5,7 @@
 # lintian check it (an error fails; warnings are shown).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build/package
+build=build/package  # the preset package: the run build, warnings as errors
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -18,15 +18,14 @@ check() {  # check "what" command...
 # The maintainer and homepage settings start from their defaults, whatever an
 # earlier run left in the cache.
 configure() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVO_TESTS=OFF \
-    -DTARVO_WERROR=ON -UTARVO_PACKAGE_MAINTAINER -UTARVO_PACKAGE_HOMEPAGE "$@" >/dev/null
+  cmake --preset package -UTARVO_PACKAGE_MAINTAINER -UTARVO_PACKAGE_HOMEPAGE "$@" >/dev/null
 }
 cached() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
 # A file of a package's contents.
 packaged() { dpkg-deb --fsys-tarfile "$1" | tar -xO "./usr/share/doc/tarvo/$2"; }
 
 configure
-cmake --build "$build" --target tarvo -j "${TARVO_JOBS:-$(nproc)}"
+cmake --build --preset package --target tarvo -j "${TARVO_JOBS:-$(nproc)}"
 rm -f "$build"/tarvo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/tarvo_*.deb)
