@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hosts/adapter_presets.h"
-#include "machine/machine.h"  // the PC keys (kKeyEnter ...)
+#include "machine/emulated/emulated_machine.h"  // pcScreen, and machine.h's keys
 
 struct SimKey {
   uint32_t tick;  // delivered once the tick count since power-on reaches this

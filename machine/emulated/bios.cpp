@@ -1,4 +1,8 @@
-// The BIOS video and keyboard services and the BIOS data area.
+// The BIOS: its data area, the video and keyboard services, and its own
+// work behind the timer and keyboard interrupts (the tick count and the
+// keyboard buffer), which memory.cpp raises when the host brings news.
+#include <string.h>
+
 #include "machine/emulated/pc_state.h"
 
 namespace {
@@ -204,5 +208,33 @@ uint16_t biosReadKey() {
   return key;
 }
 
-// Used by DOS to empty the buffer.
-void biosDropKeys() { pc.keyHead = pc.keyTail; }
+bool biosDropKeys() {
+  if (keyCount() == 0) return false;
+  pc.keyHead = pc.keyTail;
+  return true;
+}
+
+bool biosKeyBufferFull() { return keyCount() == kKeyBufferSize - 1; }
+
+void biosBufferKey(uint16_t key) {
+  if (biosKeyBufferFull()) return;
+  pc.keyBuffer[pc.keyTail] = key;
+  pc.keyTail = static_cast<uint8_t>((pc.keyTail + 1) % kKeyBufferSize);
+}
+
+void biosCountTick() {
+  uint32_t ticks = 0;
+  memcpy(&ticks, pcBytes(kBiosDataSegment, kBdaTimerTicks), 4);
+  if (++ticks >= kTicksPerDay) {
+    ticks = 0;
+    pcPokeByte(kBiosDataSegment, kBdaMidnight, 1);
+  }
+  memcpy(pcBytes(kBiosDataSegment, kBdaTimerTicks), &ticks, 4);
+}
+
+void pcSetCursorFromHost(uint8_t row, uint8_t col) {
+  if (row >= pc.screenRows) row = static_cast<uint8_t>(pc.screenRows - 1);
+  if (col >= pc.screenCols) col = static_cast<uint8_t>(pc.screenCols - 1);
+  storeCursor(row, col);
+  pc.screenChanged = true;
+}

@@ -8,7 +8,7 @@
 
 #include "app/tarvo.h"
 #include "console/services.h"
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"
 #include "hosts/terminal/terminal_host.h"
 
 namespace {
