@@ -57,14 +57,19 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 // Text modes the BIOS sets.
 constexpr uint8_t kModeColour80 = 3;
 constexpr uint8_t kModeMono80 = 7;
+// Their screens: 80 columns, and 25 rows as the BIOS sets a mode, or 43 in
+// the EGA's 350-line mode with the 8×8 character set (a VGA has it too).
+constexpr uint8_t kScreenCols = 80;
+constexpr uint8_t kStandardRows = 25;
+constexpr uint8_t kEgaRows = 43;
 
 // Cursor shapes: start scan line in the high byte, end line in the low byte.
 constexpr uint16_t cursorShapeOf(uint8_t start, uint8_t end) {
   return static_cast<uint16_t>((start << 8) | end);
 }
-// Bit 5 of the start line switches the cursor off.
-constexpr uint8_t kCursorOffLine = 0x20;
-constexpr uint16_t kCursorOff = cursorShapeOf(kCursorOffLine, 0);
+// Bit 5 of the start line switches the cursor off: any shape with this bit
+// set hides it, and this shape is how the program hides it.
+constexpr uint16_t kCursorOff = cursorShapeOf(0x20, 0);
 // The cursor the BIOS sets with a mode: the cell's bottom two scan lines
 // (line 1 alone in a cell too short for two).
 constexpr uint16_t underlineCursor(uint8_t cellHeight) {
@@ -85,6 +90,9 @@ constexpr uint16_t kBlankCell = 0x0720;
 // and a carriage return: 127 bytes after the length.
 constexpr uint8_t kMaxTail = 126;
 constexpr uint8_t kTailBytes = kMaxTail + 1;
+
+// The command interpreter a program starts when COMSPEC names none.
+constexpr char kDefaultInterpreter[] = "\\COMMAND.COM";
 
 // AL after INT 10h AX=1A00h when the BIOS knows the call, and the active
 // display combination codes in BL that callers tell apart. 03h lies in the

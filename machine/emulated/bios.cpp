@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kTextCols = 80;
-constexpr uint8_t kRows25 = 25;
-constexpr uint8_t kRows43 = 43;
 constexpr uint8_t kEga43CharHeight = 8;
 
 // Page 0's cursor as the BIOS data area keeps it, 0-based.
@@ -28,14 +25,14 @@ void storeCursor(uint8_t row, uint8_t col) {
 // page.
 void layOutTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   pcPokeByte(kBiosDataSegment, kBdaVideoMode, mode);
-  pcPokeWord(kBiosDataSegment, kBdaScreenCols, kTextCols);
+  pcPokeWord(kBiosDataSegment, kBdaScreenCols, kScreenCols);
   pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1,
              static_cast<uint8_t>(rows - 1));
   pcPokeWord(kBiosDataSegment, kBdaCharHeight, charHeight);
   pc.screenRows = rows;
-  pc.screenCols = kTextCols;
+  pc.screenCols = kScreenCols;
   pcFillCells(biosVideoSegment(), 0, kBlankCell,
-              static_cast<uint16_t>(rows * kTextCols));
+              static_cast<uint16_t>(rows * kScreenCols));
 }
 
 // Sets up a text page of `rows` rows, blank, cursor home.
@@ -61,10 +58,10 @@ void biosPowerOn() {
   pcPokeByte(kBiosDataSegment, kBdaVideoControl, s.videoControl);
   // What the screen showed before the program is not known to video
   // memory; it holds blanks and no cell counts as written.
-  layOutTextPage(mode, kRows25, s.charHeight);
+  layOutTextPage(mode, kStandardRows, s.charHeight);
   pcForgetTouched();
-  uint8_t row = s.cursorRow < kRows25 ? s.cursorRow : kRows25 - 1;
-  uint8_t col = s.cursorCol < kTextCols ? s.cursorCol : kTextCols - 1;
+  uint8_t row = s.cursorRow < kStandardRows ? s.cursorRow : kStandardRows - 1;
+  uint8_t col = s.cursorCol < kScreenCols ? s.cursorCol : kScreenCols - 1;
   storeCursor(row, col);
   pcPokeWord(kBiosDataSegment, kBdaCursorShape, s.cursorShape);
   pc.screenChanged = false;
@@ -73,7 +70,7 @@ void biosPowerOn() {
 
 void biosSetVideoMode(uint8_t mode) {
   if (mode != kModeColour80 && mode != kModeMono80) return;
-  startTextPage(mode, kRows25, pc.setup.charHeight);
+  startTextPage(mode, kStandardRows, pc.setup.charHeight);
 }
 
 bool biosSetEga43Rows() {
@@ -83,7 +80,7 @@ bool biosSetEga43Rows() {
   uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
                      ? kModeMono80
                      : kModeColour80;
-  startTextPage(mode, kRows43, kEga43CharHeight);
+  startTextPage(mode, kEgaRows, kEga43CharHeight);
   return true;
 }
 

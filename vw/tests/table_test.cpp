@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kBlankGrey = 0x0720;
-
 // --- Colour and dimension rules ---------------------------------------------
 
 TEST(ColourRules, PackColorBuildsTheAttribute) {
@@ -231,7 +229,7 @@ TEST_F(InitTest, LeavesABlankScreenWindowWithScrollingOn) {
   EXPECT_NE(screen.buffer, 0);
   EXPECT_NE(vw.compositeSegment, 0);
   EXPECT_NE(vw.compositeSegment, screen.buffer);
-  EXPECT_TRUE(BufferIsAll(0, kBlankGrey));
+  EXPECT_TRUE(BufferIsAll(0, kBlankCell));
   EXPECT_EQ(ZOrder(), std::vector<int>{0});
   EXPECT_TRUE(ZOrderIsSound());
 }
@@ -487,7 +485,7 @@ TEST_F(CreateTest, SetsUpTheRecordAndABlankBuffer) {
   EXPECT_EQ(w.titleLen, 0);
   EXPECT_EQ(w.shadowChar, 0);
   EXPECT_EQ(w.frameType, 0);
-  EXPECT_TRUE(BufferIsAll(h, kBlankGrey));
+  EXPECT_TRUE(BufferIsAll(h, kBlankCell));
 }
 
 TEST_F(CreateTest, BlankBufferFollowsMonochromeMapping) {
