@@ -297,3 +297,8 @@ void TarvoMain() {
 
   EnterAndWait();
 }
+
+void tarvoStart() {
+  consoleStart();
+  TarvoMain();
+}

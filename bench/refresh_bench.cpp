@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "console/services.h"
 #include "hosts/sim/sim_host.h"
-#include "vw/vw_internal.h"
+#include "testing/program_start.h"
+#include "vw/vw.h"
 
 namespace {
 
@@ -31,9 +31,7 @@ Text TextOf(const std::string& s) {
 }
 
 bool StartWindowSystem() {
-  simPowerOn(SimConfig{});
-  VwResetState();
-  consoleStart();
+  startProgram(SimConfig{});
   int16_t status = -1;
   VwStart(kStandardRows, kScreenCols, status);
   return status == 0;

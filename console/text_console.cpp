@@ -57,7 +57,7 @@ uint16_t entryShape(bool insertMode) {
   } else {
     uint8_t startupStart = static_cast<uint8_t>(console.startupShape >> 8);
     uint8_t startupEnd = static_cast<uint8_t>(console.startupShape & 0x1F);
-    if ((console.startupShape & kCursorOff) == 0 &&
+    if ((startupStart & (kCursorOff >> 8)) == 0 &&
         startupStart <= startupEnd && startupEnd <= bottom) {
       start = startupStart;
       end = startupEnd;
