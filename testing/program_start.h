@@ -2,11 +2,11 @@
 // its main start it on a PC, for the tests, tools, fuzz targets and
 // benchmarks of the window system and everything above it.
 //
-//   loadProgram(config);          // then observers (simOnShow, ...)
+//   loadProgram(config);              // then observers (simOnShow, ...)
 //   int status = simRun(tarvoStart);  // the whole program, as main runs it
 //
-//   startProgram(config);         // the console services up: a test then
-//   VwStart(25, 80, status);      // drives the window system itself
+//   startProgram(config);             // the console services up; the test
+//   VwStart(25, 80, status);          // then drives the window system
 #pragma once
 
 #include "console/services.h"
