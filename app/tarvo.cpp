@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int16_t kNormalRows = 25;
-constexpr int16_t kTallRows = 43;     // EGA/VGA with the 8×8 character set
-constexpr int16_t kScreenCols = 80;
 constexpr int16_t kScreenWindow = 0;
 
 // Console places of the entry sequence, 1-based. The first ones lie inside
@@ -238,15 +235,15 @@ static void WaitForEventTime() {
 // --- Start-up and window dressing ------------------------------------------
 
 void TarvoMain() {
-  app.screenRows = kNormalRows;
+  app.screenRows = kStandardRows;
   app.screenCols = kScreenCols;
   DisplayType(app.adapterCode, app.displayCode);
   // "/43" counts anywhere in the tail, even inside a longer word; adapters
   // without a 43-row mode ignore it.
   if (findText(textOf(commandTail()), textOf("/43")) != 0 &&
       (app.adapterCode == kAdapterEga || app.adapterCode == kAdapterVga)) {
-    setScreenRows(kTallRows);
-    app.screenRows = kTallRows;
+    setScreenRows(kEgaRows);
+    app.screenRows = kEgaRows;
   }
 
   VwStart(app.screenRows, app.screenCols, app.status);
@@ -299,4 +296,9 @@ void TarvoMain() {
   pause(kShortPause);
 
   EnterAndWait();
+}
+
+void tarvoStart() {
+  consoleStart();
+  TarvoMain();
 }

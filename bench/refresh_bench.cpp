@@ -13,14 +13,12 @@
 
 #include <string>
 
-#include "console/services.h"
 #include "hosts/sim/sim_host.h"
-#include "vw/vw_internal.h"
+#include "testing/program_start.h"
+#include "vw/vw.h"
 
 namespace {
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
 constexpr int kWindows = 15;
 // The cascade of fifteen windows: each view 6 × 24, one row down and three
 // columns right of the one before, all within VwMove's bounds.
@@ -33,11 +31,9 @@ Text TextOf(const std::string& s) {
 }
 
 bool StartWindowSystem() {
-  simPowerOn(SimConfig{});
-  VwResetState();
-  consoleStart();
+  startProgram(SimConfig{});
   int16_t status = -1;
-  VwStart(kScreenRows, kScreenCols, status);
+  VwStart(kStandardRows, kScreenCols, status);
   return status == 0;
 }
 
@@ -121,9 +117,9 @@ void BM_VwRefreshFifteenWindows(benchmark::State& state) {
 BENCHMARK(BM_VwRefreshFifteenWindows);
 
 void BM_MemcpyComposite(benchmark::State& state) {
-  static uint16_t composite[kScreenRows * kScreenCols];
-  static uint16_t video[kScreenRows * kScreenCols];
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+  static uint16_t composite[kStandardRows * kScreenCols];
+  static uint16_t video[kStandardRows * kScreenCols];
+  for (int i = 0; i < kStandardRows * kScreenCols; ++i) {
     composite[i] = static_cast<uint16_t>(0x0720 + i);
   }
   for (auto _ : state) {
@@ -149,7 +145,7 @@ void BM_NcursesPanelsFifteenWindows(benchmark::State& state) {
     return;
   }
   set_term(screen);
-  resizeterm(kScreenRows, kScreenCols);
+  resizeterm(kStandardRows, kScreenCols);
   start_color();
   WINDOW* windows[kWindows];
   PANEL* panels[kWindows];

@@ -16,18 +16,15 @@
 
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kCols = 80;
-
 // A screen as the scheduler shows it: light grey on black, a framed banner
 // window on blue with a shadow and a title, an input window in black on
 // light grey, and the clock line.
 struct TypicalScreen {
-  std::vector<uint16_t> cells = std::vector<uint16_t>(kRows * kCols, 0x0720);
-  std::vector<uint8_t> touched = std::vector<uint8_t>(kRows * kCols, 1);
+  std::vector<uint16_t> cells = std::vector<uint16_t>(kStandardRows * kScreenCols, 0x0720);
+  std::vector<uint8_t> touched = std::vector<uint8_t>(kStandardRows * kScreenCols, 1);
 
   void put(int row, int col, uint8_t ch, uint8_t attr) {
-    cells[static_cast<size_t>(row * kCols + col)] =
+    cells[static_cast<size_t>(row * kScreenCols + col)] =
         static_cast<uint16_t>(static_cast<unsigned>(attr) << 8 | ch);
   }
   void text(int row, int col, const char* s, uint8_t attr) {
@@ -50,11 +47,11 @@ struct TypicalScreen {
     // Shadow: the cells keep their character in dark grey on black.
     for (int r = top + 1; r <= bottom + 1; ++r) {
       for (int c = right + 1; c <= right + 2; ++c) {
-        put(r, c, static_cast<uint8_t>(cells[static_cast<size_t>(r * kCols + c)] & 0xFF), 0x08);
+        put(r, c, static_cast<uint8_t>(cells[static_cast<size_t>(r * kScreenCols + c)] & 0xFF), 0x08);
       }
     }
     for (int c = left + 2; c <= right + 2; ++c) {
-      put(bottom + 1, c, static_cast<uint8_t>(cells[static_cast<size_t>((bottom + 1) * kCols + c)] & 0xFF), 0x08);
+      put(bottom + 1, c, static_cast<uint8_t>(cells[static_cast<size_t>((bottom + 1) * kScreenCols + c)] & 0xFF), 0x08);
     }
   }
 
@@ -72,8 +69,8 @@ struct TypicalScreen {
   PcScreen view() const {
     PcScreen screen{};
     screen.cells = cells.data();
-    screen.rows = kRows;
-    screen.cols = kCols;
+    screen.rows = kStandardRows;
+    screen.cols = kScreenCols;
     screen.touched = touched.data();
     screen.cursorShape = kCursorOff;
     screen.charHeight = 16;
@@ -107,10 +104,10 @@ size_t lowerBound(const TerminalCaps& caps, const TypicalScreen* before,
   // changed cell.
   int foreground = -2;
   int background = -2;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = 0; r < kStandardRows; ++r) {
     bool inRun = false;
-    for (int c = 0; c < kCols; ++c) {
-      const size_t i = static_cast<size_t>(r * kCols + c);
+    for (int c = 0; c < kScreenCols; ++c) {
+      const size_t i = static_cast<size_t>(r * kScreenCols + c);
       const uint16_t cell = after.cells[i];
       if (before != nullptr && before->cells[i] == cell) {
         inRun = false;
@@ -148,7 +145,7 @@ void BM_FullFrame(benchmark::State& state) {
   }
   TypicalScreen screen;
   ScreenRenderer renderer(caps);
-  renderer.setTerminalSize(kRows, 120);
+  renderer.setTerminalSize(kStandardRows, 120);
   size_t bytes = 0;
   for (auto _ : state) {
     renderer.forget();
@@ -171,7 +168,7 @@ void BM_OneRunChange(benchmark::State& state) {
   TypicalScreen screen;
   TypicalScreen previous = screen;
   ScreenRenderer renderer(caps);
-  renderer.setTerminalSize(kRows, 120);
+  renderer.setTerminalSize(kStandardRows, 120);
   renderer.render(screen.view());
   size_t bytes = 0;
   int second = 56;
@@ -198,7 +195,7 @@ void BM_Unchanged(benchmark::State& state) {
   }
   TypicalScreen screen;
   ScreenRenderer renderer(caps);
-  renderer.setTerminalSize(kRows, 120);
+  renderer.setTerminalSize(kStandardRows, 120);
   renderer.render(screen.view());
   for (auto _ : state) {
     std::string out = renderer.render(screen.view());

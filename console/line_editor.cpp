@@ -48,8 +48,8 @@ void bell() { dosWriteChar(kCharBell); }
 // Screen place of character `index` of the line (index may be length).
 void placeOf(uint16_t index, int16_t& row, int16_t& column) {
   uint16_t linear = static_cast<uint16_t>(editor.startColumn - 1 + index);
-  uint16_t screenRow = static_cast<uint16_t>(linear / kWidth);
-  column = static_cast<int16_t>(linear % kWidth + 1);
+  uint16_t screenRow = static_cast<uint16_t>(linear / kScreenCols);
+  column = static_cast<int16_t>(linear % kScreenCols + 1);
   row = screenRow == 0 ? editor.firstRow
                        : static_cast<int16_t>(editor.restRow + screenRow - 1);
 }
@@ -75,8 +75,8 @@ void makeRoom() {
   uint16_t cells = echoedCells();
   if (editor.position + 1 > cells)
     cells = static_cast<uint16_t>(editor.position + 1);
-  uint16_t lastRow =
-      static_cast<uint16_t>((editor.startColumn - 1 + cells - 1) / kWidth);
+  uint16_t lastRow = static_cast<uint16_t>(
+      (editor.startColumn - 1 + cells - 1) / kScreenCols);
   if (lastRow == 0) return;
   while (editor.restRow + static_cast<int16_t>(lastRow) - 1 > textBottom()) {
     scrollTextArea();
@@ -363,7 +363,7 @@ String255 editLine() {
   uint8_t row = 0;
   uint8_t column = 0;
   getCursor(row, column);
-  if (column > kWidth) {
+  if (column > kScreenCols) {
     advanceLine();
     getCursor(row, column);
   }

@@ -50,12 +50,9 @@ constexpr uint16_t kMaxProgramPath = 256;
 constexpr uint16_t kMaxEnvironment = 0x8000;
 constexpr char kComspecName[] = "COMSPEC=";
 constexpr uint16_t kComspecNameLength = sizeof kComspecName - 1;
-constexpr char kDefaultInterpreter[] = "\\COMMAND.COM";
 
 // The program's name in fatal reports.
 constexpr char kModuleName[] = "TARVO";
-// The command tail at PSP:0080: a length byte, then at most 127 characters.
-constexpr uint16_t kTailCapacity = kTailBytes;
 
 struct Services {
   // Timer event.
@@ -323,7 +320,7 @@ String255 commandTail() {
   stepBoundary();
   uint16_t psp = dosProgramSegment();
   uint16_t length = pcPeekByte(psp, kPspTail);
-  if (length > kTailCapacity) length = kTailCapacity;
+  if (length > kTailBytes) length = kTailBytes;
   uint16_t at = 0;
   while (at < length &&
          pcPeekByte(psp, static_cast<uint16_t>(kPspTail + 1 + at)) == ' ') {

@@ -14,7 +14,8 @@
 
 // Start-up: records the start-up screen, takes the cursor from where DOS
 // left it, claims all free conventional memory for the heap and hooks the
-// timer and keyboard. Called once, after pcPowerOn, before the program runs.
+// timer and keyboard. Called once, after the machine has started, before the
+// program runs.
 void consoleStart();
 
 String255 clockTime();   // "HH:MM:SS", rounded to the nearest second

@@ -16,9 +16,6 @@ namespace {
 constexpr uint8_t kDefaultColour = 0x07;
 // The rows a text area needs: one that scrolls and the reserved last row.
 constexpr uint8_t kMinRows = 2;
-// The rows setScreenRows offers: the standard screen and the EGA/VGA 8×8 one.
-constexpr int16_t kStandardRows = 25;
-constexpr int16_t kEgaRows = 43;
 // Scan lines of a cell when the BIOS data area has no sane value.
 constexpr uint8_t kFallbackCharHeight = 8;
 constexpr uint8_t kMaxCharHeight = 32;
@@ -26,7 +23,7 @@ constexpr uint8_t kMaxCharHeight = 32;
 struct TextConsole {
   uint8_t rows;          // screen rows; the text area is rows 1..rows − 1
   uint8_t cursorRow;     // 1-based row of the next character
-  uint8_t cursorColumn;  // 1..kWidth + 1; kWidth + 1: row just filled
+  uint8_t cursorColumn;  // 1..kScreenCols + 1, the last: row just filled
   uint8_t colour;        // attribute of printed characters and cleared cells
   bool cursorVisible;    // the hardware cursor is shown (entry, launch)
   bool egaAdapter;       // an EGA, whose monochrome mode drops backgrounds
@@ -60,8 +57,8 @@ uint16_t entryShape(bool insertMode) {
   } else {
     uint8_t startupStart = static_cast<uint8_t>(console.startupShape >> 8);
     uint8_t startupEnd = static_cast<uint8_t>(console.startupShape & 0x1F);
-    if ((startupStart & kCursorOffLine) == 0 && startupStart <= startupEnd &&
-        startupEnd <= bottom) {
+    if ((startupStart & (kCursorOff >> 8)) == 0 &&
+        startupStart <= startupEnd && startupEnd <= bottom) {
       start = startupStart;
       end = startupEnd;
     }
@@ -106,7 +103,8 @@ void startText() {
   uint16_t oneBasedRow = static_cast<uint16_t>(row + 1);
   if (oneBasedRow >= console.rows) oneBasedRow = textBottom();
   console.cursorRow = static_cast<uint8_t>(oneBasedRow);
-  console.cursorColumn = col < kWidth ? static_cast<uint8_t>(col + 1) : kWidth;
+  console.cursorColumn =
+      col < kScreenCols ? static_cast<uint8_t>(col + 1) : kScreenCols;
   // Visible, so that hideCursor really hides it.
   console.cursorVisible = true;
   hideCursor();
@@ -128,16 +126,18 @@ void setCursorRaw(uint8_t row, uint8_t column) {
 void nextCursor(uint8_t& row, uint8_t& column) {
   row = console.cursorRow;
   column = console.cursorColumn;
-  if (column > kWidth) {
+  if (column > kScreenCols) {
     row = row >= textBottom() ? textBottom() : static_cast<uint8_t>(row + 1);
     column = 1;
   }
 }
 
 void writeCell(int16_t row, int16_t column, uint8_t ch) {
-  if (row < 1 || row > console.rows || column < 1 || column > kWidth) return;
+  if (row < 1 || row > console.rows || column < 1 || column > kScreenCols) {
+    return;
+  }
   uint16_t stride = biosScreenCols();
-  if (stride < kWidth) stride = kWidth;
+  if (stride < kScreenCols) stride = kScreenCols;
   uint16_t index = static_cast<uint16_t>((row - 1) * stride + (column - 1));
   pcPokeWord(biosVideoSegment(), static_cast<uint16_t>(index * 2),
              static_cast<uint16_t>((console.colour << 8) | ch));
@@ -145,7 +145,7 @@ void writeCell(int16_t row, int16_t column, uint8_t ch) {
 
 void scrollTextArea() {
   biosScrollUp(1, console.colour, 0, 0, static_cast<uint8_t>(textBottom() - 1),
-               kWidth - 1);
+               kScreenCols - 1);
 }
 
 void advanceLine() {
@@ -160,11 +160,12 @@ void advanceLine() {
 
 void putText(Text text, bool fitRule) {
   if (fitRule && console.cursorColumn != 1 &&
-      console.cursorColumn - 1 + static_cast<int32_t>(text.length) > kWidth) {
+      console.cursorColumn - 1 + static_cast<int32_t>(text.length) >
+          kScreenCols) {
     advanceLine();
   }
   for (uint16_t i = 0; i < text.length; ++i) {
-    if (console.cursorColumn > kWidth) advanceLine();
+    if (console.cursorColumn > kScreenCols) advanceLine();
     writeCell(console.cursorRow, console.cursorColumn, text.chars[i]);
     ++console.cursorColumn;
   }
@@ -189,7 +190,8 @@ void cursorFromScreen() {
   uint16_t shape = 0;
   biosGetCursor(row, col, shape);
   console.cursorRow = row < console.rows ? static_cast<uint8_t>(row + 1) : console.rows;
-  console.cursorColumn = col < kWidth ? static_cast<uint8_t>(col + 1) : kWidth;
+  console.cursorColumn =
+      col < kScreenCols ? static_cast<uint8_t>(col + 1) : kScreenCols;
   // Whatever the command did to it, the cursor goes out of sight again.
   console.cursorVisible = true;
   hideCursor();
@@ -218,7 +220,7 @@ using namespace consoleInternal;
 
 void setCursor(int16_t row, int16_t column) {
   stepBoundary();
-  if (row < 1 || row > console.rows || column < 1 || column > kWidth) {
+  if (row < 1 || row > console.rows || column < 1 || column > kScreenCols) {
     fatalError(kIllegalFunctionCall, "setCursor");
   }
   setCursorRaw(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
@@ -252,7 +254,7 @@ void endLine() {
 void clearText() {
   stepBoundary();
   biosScrollUp(0, console.colour, 0, 0, static_cast<uint8_t>(textBottom() - 1),
-               kWidth - 1);
+               kScreenCols - 1);
   setCursorRaw(1, 1);
 }
 

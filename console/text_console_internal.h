@@ -9,9 +9,6 @@
 
 namespace consoleInternal {
 
-// Columns per row of the console.
-constexpr uint8_t kWidth = 80;
-
 // Takes the screen as DOS left it: rows, cursor, mode and cursor shape.
 void startText();
 
@@ -31,8 +28,8 @@ uint8_t screenRows();
 // The last row of the text area: the row above the reserved last row.
 uint8_t textBottom();
 
-// The console cursor as stored (column may be kWidth + 1) and where the next
-// character will really go.
+// The console cursor as stored (column may be kScreenCols + 1) and where the
+// next character will really go.
 void getCursor(uint8_t& row, uint8_t& column);
 void setCursorRaw(uint8_t row, uint8_t column);
 void nextCursor(uint8_t& row, uint8_t& column);

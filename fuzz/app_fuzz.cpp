@@ -24,10 +24,10 @@
 #include "app/tarvo.h"
 #include "console/services.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/memory_chain.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
-#include "vw/vw_internal.h"
+#include "testing/dos_memory.h"
+#include "testing/program_start.h"
 
 namespace {
 
@@ -257,7 +257,8 @@ bool PaintedWith(uint8_t attr) {
 
 void CheckScreen() {
   const PcScreen screen = pcScreen();
-  if ((screen.rows != 25 && screen.rows != 43) || screen.cols != 80) {
+  if ((screen.rows != kStandardRows && screen.rows != kEgaRows) ||
+      screen.cols != kScreenCols) {
     Broken("screen of " + std::to_string(screen.rows) + " x " +
            std::to_string(screen.cols));
   }
@@ -322,7 +323,7 @@ void CheckLaunch() {
 }
 
 void CheckMemoryChain() {
-  if (!MemoryChainIntact()) Broken("DOS memory chain damaged");
+  if (!memoryChainIntact()) Broken("DOS memory chain damaged");
 }
 
 void CheckEnd(int result) {
@@ -338,7 +339,7 @@ void CheckEnd(int result) {
     Broken("ended with its interrupt handlers hooked");
   }
   const PcScreen screen = pcScreen();
-  if (screen.rows != 25) {
+  if (screen.rows != kStandardRows) {
     Broken("ended with " + std::to_string(screen.rows) + " rows");
   }
   if (screen.cursorShape != config.cursorShape) {
@@ -354,12 +355,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config = Machine();
   AddTypist(config);
   AddKeys(config);
-  simPowerOn(config);
-  VwResetState();
-  consoleStart();
+  loadProgram(config);
   simOnShow(CheckScreen);
   simOnLaunch(CheckLaunch);
-  const int result = simRun([] { TarvoMain(); });
+  const int result = simRun(tarvoStart);
   CheckEnd(result);
   return 0;
 }

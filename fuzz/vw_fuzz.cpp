@@ -18,9 +18,11 @@
 
 #include "console/services.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/memory_chain.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
+#include "testing/dos_memory.h"
+#include "testing/program_start.h"
+#include "vw/vw_check.h"
 #include "vw/vw_internal.h"
 
 namespace {
@@ -86,7 +88,7 @@ void CheckMemory() {
     if (vw.inUse[h] != 0) CheckBlock(vw.windows[h].buffer, vw.windows[h], "a window");
   }
   if (vw.inUse[0] != 0) CheckBlock(vw.compositeSegment, vw.windows[0], "the composite");
-  if (!MemoryChainIntact()) {
+  if (!memoryChainIntact()) {
     std::fprintf(stderr, "DOS memory chain damaged\n");
     std::abort();
   }
@@ -255,8 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input = FuzzInput{data, size, 0};
   const uint8_t adapter = input.byte();
   const uint8_t memory = input.byte();
-  simPowerOn(MachineFor(adapter, memory));
-  VwResetState();
+  loadProgram(MachineFor(adapter, memory));
   simRun([] {
     consoleStart();
     RunCalls();

@@ -1,12 +1,16 @@
 // The PC the core runs on: a 1 MiB real-mode memory map with DOS's memory
 // manager, the BIOS video and keyboard services, the DOS services, the
-// 18.2 Hz tick and key-down events. On Linux the machine is emulated and its
-// screen, keyboard and clock come from a host (host.h); everything above this
-// header sees only a PC.
+// 18.2 Hz tick and key-down events. Everything here is what every machine
+// below the core gives it: the real PC (machine/dos) and the emulated one
+// (machine/emulated), whose screen, keyboard and clock come from a host.
+// What only one machine offers the code that starts it or stands behind it
+// is in that machine's own header (dos_machine.h, emulated_machine.h), which
+// the core never sees.
 //
-// Everything runs on one thread. The machine asks its host for news (ticks,
-// keys) whenever the program polls the keyboard, reads the CRT status port or
-// waits; that is when the timer and keyboard interrupt handlers run.
+// On the emulated PC everything runs on one thread: the machine asks its
+// host for news (ticks, keys) whenever the program polls the keyboard, reads
+// the CRT status port or waits, and that is when the timer and keyboard
+// interrupt handlers run. On a real PC they run when the hardware says so.
 #pragma once
 
 #include <stdint.h>
@@ -53,14 +57,19 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 // Text modes the BIOS sets.
 constexpr uint8_t kModeColour80 = 3;
 constexpr uint8_t kModeMono80 = 7;
+// Their screens: 80 columns, and 25 rows as the BIOS sets a mode, or 43 in
+// the EGA's 350-line mode with the 8×8 character set (a VGA has it too).
+constexpr uint8_t kScreenCols = 80;
+constexpr uint8_t kStandardRows = 25;
+constexpr uint8_t kEgaRows = 43;
 
 // Cursor shapes: start scan line in the high byte, end line in the low byte.
 constexpr uint16_t cursorShapeOf(uint8_t start, uint8_t end) {
   return static_cast<uint16_t>((start << 8) | end);
 }
-// Bit 5 of the start line switches the cursor off.
-constexpr uint8_t kCursorOffLine = 0x20;
-constexpr uint16_t kCursorOff = cursorShapeOf(kCursorOffLine, 0);
+// Bit 5 of the start line switches the cursor off: any shape with this bit
+// set hides it, and this shape is how the program hides it.
+constexpr uint16_t kCursorOff = cursorShapeOf(0x20, 0);
 // The cursor the BIOS sets with a mode: the cell's bottom two scan lines
 // (line 1 alone in a cell too short for two).
 constexpr uint16_t underlineCursor(uint8_t cellHeight) {
@@ -81,6 +90,9 @@ constexpr uint16_t kBlankCell = 0x0720;
 // and a carriage return: 127 bytes after the length.
 constexpr uint8_t kMaxTail = 126;
 constexpr uint8_t kTailBytes = kMaxTail + 1;
+
+// The command interpreter a program starts when COMSPEC names none.
+constexpr char kDefaultInterpreter[] = "\\COMMAND.COM";
 
 // AL after INT 10h AX=1A00h when the BIOS knows the call, and the active
 // display combination codes in BL that callers tell apart. 03h lies in the
@@ -154,14 +166,6 @@ constexpr uint8_t kDosAccessDenied = 5;
 constexpr uint8_t kDosArenaTrashed = 7;
 constexpr uint8_t kDosNotEnoughMemory = 8;
 constexpr uint8_t kDosInvalidBlock = 9;
-
-// ---------------------------------------------------------------------------
-// Power.
-
-// Builds the memory map, the BIOS data area and the DOS memory chain from
-// what the host reports (hostPowerOn). Called once before anything else, and
-// again by tests for a fresh machine.
-void pcPowerOn();
 
 // ---------------------------------------------------------------------------
 // Memory. Addresses are segment:offset; the linear address is segment × 16 +
@@ -310,34 +314,3 @@ void dosWriteChar(uint8_t ch);
 void dosFlushKeyboard();
 // AH=4Ch: ends the program with an exit status.
 [[noreturn]] void dosTerminate(uint8_t status);
-
-// ---------------------------------------------------------------------------
-// What the host tells the machine (called only from inside host calls).
-
-// `count` timer ticks have passed.
-void pcTimerTicks(uint32_t count);
-// A key went down. Keys with a character or scan code go into the BIOS
-// buffer; key 0 is a key-down that types nothing (a shift key). Returns false,
-// with nothing counted, when the buffer is full; the host offers it again.
-bool pcKeyDown(uint16_t key);
-
-// What the host reads to show the screen.
-struct PcScreen {
-  const uint16_t* cells;  // video page 0 of the current mode
-  uint8_t rows;
-  uint8_t cols;
-  bool mono;              // monochrome adapter attributes
-  const uint8_t* touched;  // per cell: nonzero once the program wrote it
-  uint8_t cursorRow;
-  uint8_t cursorCol;
-  uint16_t cursorShape;
-  uint8_t charHeight;     // scan lines per cell, for the cursor's look
-};
-PcScreen pcScreen();
-// True when video memory or the cursor changed since the last call.
-bool pcTakeScreenChanged();
-// Forgets which cells the program wrote: after a launched command the
-// terminal shows what the command printed, and video memory no longer knows.
-void pcForgetTouched();
-// Sets page 0's cursor as the terminal reports it after a launch.
-void pcSetCursorFromHost(uint8_t row, uint8_t col);

@@ -1,5 +1,6 @@
 // The z-order list's invariant, checked by the tests and the fuzz target
 // after operations that change the list.
+#include "vw/vw_check.h"
 
 #include <stdint.h>
 

@@ -28,7 +28,7 @@ constexpr uint8_t kUnderlineLines = 2;
 // Colour attribute bits.
 constexpr uint8_t kAttrBlink = 0x80;
 constexpr uint8_t kAttrIntense = 0x08;
-constexpr uint8_t kAttrBaseColor = 0x07;
+constexpr uint8_t kAttrBaseColour = 0x07;
 constexpr uint8_t kAttrForeground = 0x0F;
 constexpr uint8_t kForegroundBlink = 0x10;  // foregrounds 16–31 blink
 constexpr uint8_t kMonoNormal = 0x07;       // light grey on black
@@ -168,15 +168,15 @@ uint8_t PackColor(int16_t foreground, int16_t background) {
 void UnpackColor(uint8_t attr, int16_t& foreground, int16_t& background) {
   foreground = static_cast<int16_t>(attr & kAttrForeground);
   if ((attr & kAttrBlink) != 0) foreground = static_cast<int16_t>(foreground + 16);
-  background = static_cast<int16_t>((attr >> 4) & kAttrBaseColor);
+  background = static_cast<int16_t>((attr >> 4) & kAttrBaseColour);
 }
 
 uint8_t MapAttribute(uint8_t attr) {
   if (vw.colorMode != 0) return attr;
   const uint8_t keep = attr & (kAttrBlink | kAttrIntense);
   const uint8_t fore = static_cast<uint8_t>(
-      vw.luminanceRank[attr & kAttrBaseColor] + (attr & kAttrIntense));
-  const uint8_t back = vw.luminanceRank[(attr >> 4) & kAttrBaseColor];
+      vw.luminanceRank[attr & kAttrBaseColour] + (attr & kAttrIntense));
+  const uint8_t back = vw.luminanceRank[(attr >> 4) & kAttrBaseColour];
   if (back < fore) return static_cast<uint8_t>(kMonoNormal | keep);
   if (back > fore) return static_cast<uint8_t>(kMonoReverse | keep);
   return kMonoInvisible;

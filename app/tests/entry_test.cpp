@@ -52,9 +52,9 @@ void RecordLaunch() {
 
 int RunWatched(const SimConfig& config) {
   launchView = LaunchView{};
-  startProgram(config);
+  loadProgram(config);
   simOnLaunch(RecordLaunch);
-  return simRun([] { TarvoMain(); });
+  return simRun(tarvoStart);
 }
 
 SimConfig Typing(const std::string& time, const std::string& command) {

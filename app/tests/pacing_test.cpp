@@ -58,9 +58,9 @@ TEST(PacedFrames, EveryPauseLastsItsLengthFromTheAnimationsLastFrame) {
   config.keys = Keys(2).type("x").at(140).line("12:01:00").at(170).line("dir").list();
   config.limitSeconds = 20;  // the windows have closed by then
   shown.clear();
-  startProgram(config);
+  loadProgram(config);
   simOnShow(RecordShow);
-  ASSERT_EQ(simRun([] { TarvoMain(); }), kSimTimedOut) << ScreenDump();
+  ASSERT_EQ(simRun(tarvoStart), kSimTimedOut) << ScreenDump();
 
   const size_t bannerDone = LastOfAnimation(FirstWith(0, 1, "╗"));
   ASSERT_LT(bannerDone, shown.size());

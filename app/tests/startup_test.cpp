@@ -34,9 +34,9 @@ void ExpectBlankRows(int first, int last) {
 TEST(StartupScreens, BannerAloneOnABlankScreen) {
   SimConfig config;
   config.limitSeconds = 3;  // inside the banner's five-second pause
-  startProgram(config);
+  loadProgram(config);
   PutDosScreen();
-  ASSERT_EQ(simRun([] { TarvoMain(); }), kSimTimedOut);
+  ASSERT_EQ(simRun(tarvoStart), kSimTimedOut);
   ExpectScreen(1, BannerPicture(), BannerColours());
   ExpectBlankRows(7, 25);
 }
@@ -209,9 +209,9 @@ TEST(StartupFailures, NotEnoughMemory) {
     config.freeParagraphs = c.freeParagraphs;
     config.cursorRow = 3;
     config.cursorCol = 0;
-    startProgram(config);
+    loadProgram(config);
     PutDosScreen();
-    ASSERT_EQ(simRun([] { TarvoMain(); }), 0);
+    ASSERT_EQ(simRun(tarvoStart), 0);
     EXPECT_EQ(RowPicture(c.messageRow).substr(0, std::string(c.message).size()),
               c.message);
     EXPECT_EQ(simAttr(c.messageRow, 1), 0x07);
@@ -239,9 +239,9 @@ TEST(StartupFailures, WindowSystemFailureOnTheTallScreen) {
 TEST(StartupEsc, TypedAheadEndsBeforeAnyWindow) {
   SimConfig config;
   config.keys = {{0, kKeyEsc}};
-  startProgram(config);
+  loadProgram(config);
   PutDosScreen();
-  ASSERT_EQ(simRun([] { TarvoMain(); }), 0);
+  ASSERT_EQ(simRun(tarvoStart), 0);
   EXPECT_EQ(RowPicture(1), "C:\\>TARVO");
   ExpectBlankRows(2, 25);
   EXPECT_TRUE(simLog().launches.empty());

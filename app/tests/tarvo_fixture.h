@@ -10,7 +10,7 @@
 #include "app/tarvo.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
-#include "vw/tests/start_program.h"
+#include "testing/program_start.h"
 
 namespace tarvo_test {
 
@@ -35,8 +35,8 @@ class Keys {
 };
 
 inline int RunTarvo(const SimConfig& config) {
-  startProgram(config);
-  return simRun([] { TarvoMain(); });
+  loadProgram(config);
+  return simRun(tarvoStart);
 }
 
 // Code page 437 as the pictures below spell it: ASCII as itself, the frame

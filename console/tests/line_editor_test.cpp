@@ -26,14 +26,10 @@ constexpr uint16_t kCtrlUnderscore = 0x0C1F;
 constexpr uint16_t kCtrlHome = 0x7700;
 constexpr uint16_t kCtrlPgUp = 0x8400;
 constexpr uint16_t kCtrlPgDn = 0x7600;
-constexpr uint16_t kShiftTab = 0x0F00;
 constexpr uint16_t kAltQ = 0x1000;
 constexpr uint16_t kAltM = 0x3200;
 constexpr uint16_t kAlt1 = 0x7800;
 constexpr uint16_t kAlt0 = 0x8100;
-constexpr uint16_t kF10 = 0x4400;
-constexpr uint16_t kF11 = 0x8500;
-constexpr uint16_t kF12 = 0x8600;
 constexpr uint16_t kShiftF1 = 0x5400;
 constexpr uint16_t kCtrlF10 = 0x6700;
 constexpr uint16_t kAltF10 = 0x7100;
@@ -173,7 +169,8 @@ TEST(LineEditor, KeyTable) {
       {"Ctrl+T does nothing", join({chars("ab"), {ctrl('T')}, chars("c")}),
        "abc", 3},
       {"F1 to F12 do nothing",
-       join({chars("ab"), {kKeyF1, kF10, kF11, kF12}, chars("c")}), "abc", 3},
+       join({chars("ab"), {kKeyF1, kKeyF10, kKeyF11, kKeyF12}, chars("c")}),
+       "abc", 3},
   };
   for (const EditCase& c : cases) {
     enter(c.keys);
@@ -207,7 +204,7 @@ TEST(LineEditor, KeysWithoutAFunctionRingTheBell) {
   const uint16_t bellKeys[] = {
       kKeyUp,          kKeyDown,        kKeyPgUp,  kKeyPgDn,  kCtrlHome,
       kCtrlPgUp,       kCtrlPgDn,       ctrl('G'), ctrl('L'), kCtrlCaret,
-      kCtrlUnderscore, kShiftTab,       kAltQ,     kAltM,     kAlt1,
+      kCtrlUnderscore, kKeyShiftTab,    kAltQ,     kAltM,     kAlt1,
       kAlt0,           kShiftF1,        kCtrlF10,  kAltF10,   kShiftF11,
       kAltF12,         kUnknownExtended};
   for (uint16_t key : bellKeys) {

@@ -11,6 +11,7 @@
 #include "console/services.h"
 #include "console/text_console.h"
 #include "console/tests/console_test_support.h"
+#include "testing/dos_memory.h"
 
 using namespace consoletest;
 
@@ -377,14 +378,6 @@ struct DuringLaunch {
   int cursorColumn;
 };
 DuringLaunch gDuring;
-
-uint16_t largestFreeBlock() {
-  uint16_t segment = 0;
-  uint16_t largest = 0;
-  uint8_t error = 0;
-  if (dosAllocate(0xFFFF, segment, largest, error)) return 0xFFFF;
-  return largest;
-}
 
 TEST(RunCommand, HandsMemoryHandlersAndCursorToTheCommand) {
   SimConfig config = quickConfig();

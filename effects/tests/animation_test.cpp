@@ -9,7 +9,7 @@
 
 #include "hosts/sim/sim_host.h"
 #include "effects/effects.h"
-#include "vw/tests/start_program.h"
+#include "testing/program_start.h"
 #include "vw/vw.h"
 
 namespace {

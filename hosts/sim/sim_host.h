@@ -2,10 +2,10 @@
 // launches a test chooses, with virtual time so that waits take no real
 // time. Tests read the screen straight out of video memory.
 //
-//   SimConfig config;                       // a VGA on 25 rows at noon
-//   config.keys = {{0, 'x'}, {20, kEnter}};
-//   startProgram(config);                    // vw/tests/start_program.h
-//   int status = simRun([] { TarvoMain(); });
+//   SimConfig config;                   // a VGA on 25 rows at noon
+//   config.keys = {{0, 'x'}, {20, kKeyEnter}};
+//   loadProgram(config);                // testing/program_start.h
+//   int status = simRun(tarvoStart);
 //   EXPECT_EQ(simRowText(9).substr(8, 32), "Using The HH:MM:SS Time Format: ");
 #pragma once
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hosts/adapter_presets.h"
-#include "machine/machine.h"  // the PC keys (kKeyEnter ...)
+#include "machine/emulated/emulated_machine.h"  // pcScreen, and machine.h's keys
 
 struct SimKey {
   uint32_t tick;  // delivered once the tick count since power-on reaches this
@@ -73,8 +73,8 @@ struct SimConfig : AdapterAnswers {
 constexpr int kSimReturned = -1;  // the body returned
 constexpr int kSimTimedOut = -2;  // virtual time ran past limitSeconds
 
-// A fresh machine with this configuration (pcPowerOn). The console and the
-// window system are started by the test (see tests/support/program.h).
+// A fresh machine with this configuration (pcPowerOn). The program on it is
+// started by the test (testing/program_start.h).
 void simPowerOn(const SimConfig& config);
 
 // Runs `body` until it returns or the program ends. Returns the exit status,

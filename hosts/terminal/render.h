@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"  // PcScreen
 
 // What terminfo offers; an empty string or a null function means "not offered".
 struct TerminalCaps {

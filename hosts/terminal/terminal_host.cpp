@@ -47,7 +47,6 @@ constexpr int kMinCols = 80;
 constexpr int kMinRows = 25;
 // Rows the terminal needs for the 43-row mode, and so for a VGA.
 constexpr int kVgaRows = 43;
-constexpr uint8_t kScreenCols = 80;
 constexpr uint8_t kStartRows = 25;
 constexpr int64_t kNanosPerSecond = 1000000000;
 constexpr int64_t kNanosPerMilli = 1000000;

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint8_t kRows25 = 25;
 constexpr uint8_t kEgaAnswers = 0x1A;  // AL after a supported AX=1A00h
 constexpr uint8_t kEgaInformation = 0x10;
 
@@ -109,7 +108,7 @@ void biosEgaInformation(uint8_t& bl, uint8_t& bh) {
 uint8_t biosScreenRows() {
   // Only an EGA or VGA BIOS keeps the row count; the others have 25.
   uint8_t less1 = pcPeekByte(kBiosDataSegment, kBdaScreenRowsLess1);
-  if (less1 < kRows25 - 1 || !egaBiosPresent()) return kRows25;
+  if (less1 < kStandardRows - 1 || !egaBiosPresent()) return kStandardRows;
   return static_cast<uint8_t>(less1 + 1);
 }
 

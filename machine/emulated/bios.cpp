@@ -1,11 +1,12 @@
-// The BIOS video and keyboard services and the BIOS data area.
+// The BIOS: its data area, the video and keyboard services, and its own
+// work behind the timer and keyboard interrupts (the tick count and the
+// keyboard buffer), which memory.cpp raises when the host brings news.
+#include <string.h>
+
 #include "machine/emulated/pc_state.h"
 
 namespace {
 
-constexpr uint8_t kTextCols = 80;
-constexpr uint8_t kRows25 = 25;
-constexpr uint8_t kRows43 = 43;
 constexpr uint8_t kEga43CharHeight = 8;
 
 // Page 0's cursor as the BIOS data area keeps it, 0-based.
@@ -24,14 +25,14 @@ void storeCursor(uint8_t row, uint8_t col) {
 // page.
 void layOutTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   pcPokeByte(kBiosDataSegment, kBdaVideoMode, mode);
-  pcPokeWord(kBiosDataSegment, kBdaScreenCols, kTextCols);
+  pcPokeWord(kBiosDataSegment, kBdaScreenCols, kScreenCols);
   pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1,
              static_cast<uint8_t>(rows - 1));
   pcPokeWord(kBiosDataSegment, kBdaCharHeight, charHeight);
   pc.screenRows = rows;
-  pc.screenCols = kTextCols;
+  pc.screenCols = kScreenCols;
   pcFillCells(biosVideoSegment(), 0, kBlankCell,
-              static_cast<uint16_t>(rows * kTextCols));
+              static_cast<uint16_t>(rows * kScreenCols));
 }
 
 // Sets up a text page of `rows` rows, blank, cursor home.
@@ -57,10 +58,10 @@ void biosPowerOn() {
   pcPokeByte(kBiosDataSegment, kBdaVideoControl, s.videoControl);
   // What the screen showed before the program is not known to video
   // memory; it holds blanks and no cell counts as written.
-  layOutTextPage(mode, kRows25, s.charHeight);
+  layOutTextPage(mode, kStandardRows, s.charHeight);
   pcForgetTouched();
-  uint8_t row = s.cursorRow < kRows25 ? s.cursorRow : kRows25 - 1;
-  uint8_t col = s.cursorCol < kTextCols ? s.cursorCol : kTextCols - 1;
+  uint8_t row = s.cursorRow < kStandardRows ? s.cursorRow : kStandardRows - 1;
+  uint8_t col = s.cursorCol < kScreenCols ? s.cursorCol : kScreenCols - 1;
   storeCursor(row, col);
   pcPokeWord(kBiosDataSegment, kBdaCursorShape, s.cursorShape);
   pc.screenChanged = false;
@@ -69,7 +70,7 @@ void biosPowerOn() {
 
 void biosSetVideoMode(uint8_t mode) {
   if (mode != kModeColour80 && mode != kModeMono80) return;
-  startTextPage(mode, kRows25, pc.setup.charHeight);
+  startTextPage(mode, kStandardRows, pc.setup.charHeight);
 }
 
 bool biosSetEga43Rows() {
@@ -79,7 +80,7 @@ bool biosSetEga43Rows() {
   uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
                      ? kModeMono80
                      : kModeColour80;
-  startTextPage(mode, kRows43, kEga43CharHeight);
+  startTextPage(mode, kEgaRows, kEga43CharHeight);
   return true;
 }
 
@@ -204,5 +205,33 @@ uint16_t biosReadKey() {
   return key;
 }
 
-// Used by DOS to empty the buffer.
-void biosDropKeys() { pc.keyHead = pc.keyTail; }
+bool biosDropKeys() {
+  if (keyCount() == 0) return false;
+  pc.keyHead = pc.keyTail;
+  return true;
+}
+
+bool biosKeyBufferFull() { return keyCount() == kKeyBufferSize - 1; }
+
+void biosBufferKey(uint16_t key) {
+  if (biosKeyBufferFull()) return;
+  pc.keyBuffer[pc.keyTail] = key;
+  pc.keyTail = static_cast<uint8_t>((pc.keyTail + 1) % kKeyBufferSize);
+}
+
+void biosCountTick() {
+  uint32_t ticks = 0;
+  memcpy(&ticks, pcBytes(kBiosDataSegment, kBdaTimerTicks), 4);
+  if (++ticks >= kTicksPerDay) {
+    ticks = 0;
+    pcPokeByte(kBiosDataSegment, kBdaMidnight, 1);
+  }
+  memcpy(pcBytes(kBiosDataSegment, kBdaTimerTicks), &ticks, 4);
+}
+
+void pcSetCursorFromHost(uint8_t row, uint8_t col) {
+  if (row >= pc.screenRows) row = static_cast<uint8_t>(pc.screenRows - 1);
+  if (col >= pc.screenCols) col = static_cast<uint8_t>(pc.screenCols - 1);
+  storeCursor(row, col);
+  pc.screenChanged = true;
+}

@@ -307,8 +307,7 @@ void dosFlushKeyboard() {
   // Keys the host still holds were typed ahead too.
   for (int round = 0; round < 64; ++round) {
     hostPoll(0);
-    if (pc.keyHead == pc.keyTail) return;
-    biosDropKeys();
+    if (!biosDropKeys()) return;
   }
 }
 

@@ -1,11 +1,13 @@
 // What stands behind the emulated PC: the user's terminal (hosts/terminal)
 // or the simulated host of the tests (hosts/sim). Exactly one is linked in.
-// Only the machine (machine.cpp) calls these.
+// Only the emulated PC itself (bios.cpp, dos.cpp, memory.cpp) calls these;
+// a host answers through emulated_machine.h, whose rule of who may include
+// it holds here too.
 #pragma once
 
 #include <stdint.h>
 
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"
 
 // What the video adapter and its BIOS answer (hosts/adapter_presets.h has
 // the usual ones).

@@ -1,4 +1,7 @@
-// The machine's memory map, processor, ports and the news from its host.
+// The machine's memory map, with the record of which screen cells the
+// program wrote; the processor (interrupts held back and delivered, halts);
+// the ports; and the news from its host, handed to the hooked handlers and
+// to the BIOS's own (bios.cpp), which counts the ticks and buffers the keys.
 #include <string.h>
 
 #include "machine/emulated/pc_state.h"
@@ -32,13 +35,7 @@ uint32_t cellBytesInSegment(uint16_t offset, uint16_t count) {
 
 void deliverTicks(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t ticks = 0;
-    memcpy(&ticks, pcBytes(kBiosDataSegment, kBdaTimerTicks), 4);
-    if (++ticks >= kTicksPerDay) {
-      ticks = 0;
-      pcPokeByte(kBiosDataSegment, kBdaMidnight, 1);
-    }
-    memcpy(pcBytes(kBiosDataSegment, kBdaTimerTicks), &ticks, 4);
+    biosCountTick();
     if (pc.vectors[kVectorTimer] != nullptr) pc.vectors[kVectorTimer]();
   }
 }
@@ -160,15 +157,11 @@ void pcTimerTicks(uint32_t count) {
 
 bool pcKeyDown(uint16_t key) {
   if (!pc.interruptsEnabled) return false;
-  uint8_t next = static_cast<uint8_t>((pc.keyTail + 1) % kKeyBufferSize);
   bool typesSomething = key != 0;
-  if (typesSomething && next == pc.keyHead) return false;
+  if (typesSomething && biosKeyBufferFull()) return false;
   pc.newsSinceKeyTest = true;
   if (pc.vectors[kVectorKeyboard] != nullptr) pc.vectors[kVectorKeyboard]();
-  if (typesSomething) {
-    pc.keyBuffer[pc.keyTail] = key;
-    pc.keyTail = next;
-  }
+  if (typesSomething) biosBufferKey(key);
   return true;
 }
 
@@ -196,12 +189,4 @@ bool pcTakeScreenChanged() {
 void pcForgetTouched() {
   memset(pc.touched, 0, sizeof pc.touched);
   pc.allTouched = false;
-}
-
-void pcSetCursorFromHost(uint8_t row, uint8_t col) {
-  if (row >= pc.screenRows) row = static_cast<uint8_t>(pc.screenRows - 1);
-  if (col >= pc.screenCols) col = static_cast<uint8_t>(pc.screenCols - 1);
-  pcPokeWord(kBiosDataSegment, kBdaCursorPos,
-             static_cast<uint16_t>((row << 8) | col));
-  pc.screenChanged = true;
 }

@@ -62,5 +62,11 @@ void pcNoteWrite(uint32_t first, uint32_t bytes);
 // Parts of power-on kept with the code they set up.
 void biosPowerOn();
 void dosPowerOn();
-// Empties the BIOS keyboard buffer (DOS's flush).
-void biosDropKeys();
+// Empties the BIOS keyboard buffer (DOS's flush); false when it was empty.
+bool biosDropKeys();
+// What the BIOS's own handlers do when the timer or the keyboard interrupts:
+// count a tick in its data area (and the midnight flag), and put a key in
+// its buffer, which holds at most kKeyBufferSize − 1 keys.
+void biosCountTick();
+bool biosKeyBufferFull();
+void biosBufferKey(uint16_t key);

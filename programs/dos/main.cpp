@@ -4,7 +4,6 @@
 #include <stdint.h>
 
 #include "app/tarvo.h"
-#include "console/services.h"
 #include "machine/dos/dos_machine.h"
 #include "machine/machine.h"
 
@@ -48,7 +47,5 @@ extern "C" [[noreturn]] void dosMain() {
     dosTerminate(0);
   }
   dosMachineStart();
-  consoleStart();
-  TarvoMain();
-  dosTerminate(0);
+  tarvoStart();
 }

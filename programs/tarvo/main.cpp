@@ -7,8 +7,7 @@
 #include <string>
 
 #include "app/tarvo.h"
-#include "console/services.h"
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"
 #include "hosts/terminal/terminal_host.h"
 
 namespace {
@@ -50,6 +49,5 @@ int main(int argc, char** argv) {
 
   if (!terminalStart(tail.c_str())) return 1;
   pcPowerOn();
-  consoleStart();
-  TarvoMain();
+  tarvoStart();
 }

@@ -16,8 +16,8 @@
 #include "app/tarvo.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
+#include "testing/program_start.h"
 #include "tools/screens/svg_screen.h"
-#include "vw/tests/start_program.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ SimConfig baseConfig() {
 
 // A monochrome display adapter in mode 7.
 SimConfig monochrome(SimConfig config) {
-  config.combinationCode = 0x01;
+  config.combinationCode = kCombinationMda;
   config.egaBios = false;
-  config.crtcPort = 0x03B4;
-  config.videoMode = 7;
+  config.crtcPort = kMonoCrtcPort;
+  config.videoMode = kModeMono80;
   return config;
 }
 
@@ -73,13 +73,11 @@ SimConfig withEntry(SimConfig config) {
   return config;
 }
 
-void runProgram() { TarvoMain(); }
-
 // The screen `seconds` of virtual time after the program started.
 bool screenAt(SimConfig config, uint32_t seconds, ScreenShot& shot) {
   config.limitSeconds = seconds;
-  startProgram(config);
-  if (simRun(runProgram) != kSimTimedOut) {
+  loadProgram(config);
+  if (simRun(tarvoStart) != kSimTimedOut) {
     fprintf(stderr, "tarvo_screens: the program ended before %u s\n", seconds);
     return false;
   }
@@ -93,16 +91,19 @@ bool explodeFrames(std::vector<TimedShot>& frames, uint64_t& endMicros) {
   SimConfig config = baseConfig();
   config.showMicroseconds = kTerminalFrameMicros;
   config.limitSeconds = 7;
-  startProgram(config);
+  loadProgram(config);
   std::vector<TimedShot> shown;
-  shown.push_back({0, TakeScreenShot(pcScreen())});
   simOnShow([&shown] {
     ScreenShot shot = TakeScreenShot(pcScreen());
-    if (shot.cells != shown.back().shot.cells) {
+    // The first show is the console's start hiding the cursor on the screen
+    // as the program found it: the animation's first frame.
+    if (shown.empty()) {
+      shown.push_back({0, std::move(shot)});
+    } else if (shot.cells != shown.back().shot.cells) {
       shown.push_back({simMicroseconds(), std::move(shot)});
     }
   });
-  const int result = simRun(runProgram);
+  const int result = simRun(tarvoStart);
   simOnShow(nullptr);
   if (result != kSimTimedOut) {
     fprintf(stderr, "tarvo_screens: the program ended during the banner\n");

@@ -31,7 +31,6 @@ constexpr int kUnderlineHeight = 2;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kIntenseBit = 0x08;
 constexpr uint8_t kMonoVisibleBits = 0x77;  // a monochrome adapter shows nothing without these
-constexpr uint16_t kCursorOff = 0x2000;
 
 // The sixteen colours of the CGA, EGA and VGA text modes.
 constexpr const char* kColours[16] = {

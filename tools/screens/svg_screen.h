@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"  // PcScreen
 
 // One screen as the adapter shows it.
 struct ScreenShot {

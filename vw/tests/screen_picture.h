@@ -12,7 +12,7 @@
 
 #include "console/services.h"
 #include "machine/machine.h"
-#include "vw/tests/start_program.h"
+#include "testing/program_start.h"
 #include "vw/vw_internal.h"
 
 namespace screen_picture {

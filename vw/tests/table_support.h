@@ -11,19 +11,10 @@
 
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "testing/dos_memory.h"
+#include "testing/program_start.h"
+#include "vw/vw_check.h"
 #include "vw/vw_internal.h"
-
-// The largest block DOS could hand out now.
-inline uint16_t LargestFreeBlock() {
-  uint16_t segment = 0;
-  uint16_t largest = 0;
-  uint8_t error = 0;
-  if (dosAllocate(0xFFFF, segment, largest, error)) {
-    dosRelease(segment, error);
-    return 0xFFFF;
-  }
-  return largest;
-}
 
 // The z-order invariant (VwCheckOrder) as a test assertion.
 inline ::testing::AssertionResult ZOrderIsSound() {
@@ -71,10 +62,7 @@ class BareMachineTest : public ::testing::Test {
  protected:
   void SetUp() override { PowerOn(SimConfig{}); }
 
-  static void PowerOn(const SimConfig& config) {
-    simPowerOn(config);
-    VwResetState();
-  }
+  static void PowerOn(const SimConfig& config) { loadProgram(config); }
 
   static void Start(int16_t rows = 25, int16_t cols = 80) {
     int16_t status = -99;

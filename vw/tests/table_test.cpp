@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kBlankGrey = 0x0720;
-
 // --- Colour and dimension rules ---------------------------------------------
 
 TEST(ColourRules, PackColorBuildsTheAttribute) {
@@ -198,22 +196,22 @@ TEST_F(InitTest, Statuses) {
   };
   for (const Case& c : cases) {
     PowerOn(SimConfig{});
-    const uint16_t before = LargestFreeBlock();
+    const uint16_t before = largestFreeBlock();
     int16_t status = -99;
     VwInit(c.rows, c.cols, status);
     EXPECT_EQ(status, c.status) << c.rows << "x" << c.cols;
     EXPECT_EQ(vw.inUse[0] != 0, c.status == 0);
     EXPECT_TRUE(ZOrderIsSound());
     if (c.status != 0) {
-      EXPECT_EQ(LargestFreeBlock(), before) << "a refused start kept memory";
+      EXPECT_EQ(largestFreeBlock(), before) << "a refused start kept memory";
       continue;
     }
     // Two blocks of the buffer's paragraphs, each behind its own header.
     const uint16_t paragraphs =
         static_cast<uint16_t>((c.rows * c.cols * 2 + 15) / 16);
-    EXPECT_EQ(LargestFreeBlock(), before - 2 * (paragraphs + 1));
+    EXPECT_EQ(largestFreeBlock(), before - 2 * (paragraphs + 1));
     VwShutdown();
-    EXPECT_EQ(LargestFreeBlock(), before);
+    EXPECT_EQ(largestFreeBlock(), before);
   }
 }
 
@@ -231,7 +229,7 @@ TEST_F(InitTest, LeavesABlankScreenWindowWithScrollingOn) {
   EXPECT_NE(screen.buffer, 0);
   EXPECT_NE(vw.compositeSegment, 0);
   EXPECT_NE(vw.compositeSegment, screen.buffer);
-  EXPECT_TRUE(BufferIsAll(0, kBlankGrey));
+  EXPECT_TRUE(BufferIsAll(0, kBlankCell));
   EXPECT_EQ(ZOrder(), std::vector<int>{0});
   EXPECT_TRUE(ZOrderIsSound());
 }
@@ -273,12 +271,12 @@ TEST_F(InitTest, RefusedBlocksLeaveDosAsItWas) {
     SimConfig config;
     config.freeParagraphs = c.freeParagraphs;
     PowerOn(config);
-    const uint16_t before = LargestFreeBlock();
+    const uint16_t before = largestFreeBlock();
     int16_t status = -99;
     VwInit(25, 80, status);
     EXPECT_EQ(status, kVwInitNoMemory) << c.what;
     EXPECT_EQ(vw.inUse[0], 0) << c.what;
-    EXPECT_EQ(LargestFreeBlock(), before) << c.what;
+    EXPECT_EQ(largestFreeBlock(), before) << c.what;
     EXPECT_TRUE(ZOrderIsSound());
     int16_t top = -1;
     VwTopWindow(top);
@@ -292,18 +290,18 @@ TEST_F(InitTest, RefusedBlocksLeaveDosAsItWas) {
 
 TEST_F(InitTest, SecondStartWhileRunningIsRefused) {
   Start(25, 80);
-  const uint16_t free = LargestFreeBlock();
+  const uint16_t free = largestFreeBlock();
   const uint16_t screenBuffer = vw.windows[0].buffer;
   int16_t status = -99;
   VwInit(43, 80, status);
   EXPECT_EQ(status, kVwInitAlreadyRunning);
   EXPECT_EQ(vw.windows[0].rows, 25);
   EXPECT_EQ(vw.windows[0].buffer, screenBuffer);
-  EXPECT_EQ(LargestFreeBlock(), free);
+  EXPECT_EQ(largestFreeBlock(), free);
 }
 
 TEST_F(InitTest, ShutdownFreesEveryBlockAndEmptiesTheLists) {
-  const uint16_t before = LargestFreeBlock();
+  const uint16_t before = largestFreeBlock();
   Start();
   for (int h = 1; h <= 5; ++h) ASSERT_EQ(Create(static_cast<int16_t>(h * 3), 10), h);
   VwClose(1);
@@ -317,7 +315,7 @@ TEST_F(InitTest, ShutdownFreesEveryBlockAndEmptiesTheLists) {
     EXPECT_EQ(vw.inUse[h], 0);
     EXPECT_EQ(vw.zOrder[h], kEndOfList);
   }
-  EXPECT_EQ(LargestFreeBlock(), before);
+  EXPECT_EQ(largestFreeBlock(), before);
   int16_t top = -1;
   VwTopWindow(top);
   EXPECT_EQ(top, 0);
@@ -433,7 +431,7 @@ TEST_F(CreateTest, Statuses) {
   for (const Case& c : cases) {
     PowerOn(SimConfig{});
     Start();
-    const uint16_t before = LargestFreeBlock();
+    const uint16_t before = largestFreeBlock();
     int16_t handle = 77;
     int16_t status = -99;
     VwCreate(c.rows, c.cols, c.top, c.left, c.bottom, c.right, handle, status);
@@ -443,7 +441,7 @@ TEST_F(CreateTest, Statuses) {
     EXPECT_EQ(handle, 1) << "written before the arguments are examined";
     EXPECT_EQ(vw.inUse[1] != 0, c.status == 0);
     if (c.status != 0) {
-      EXPECT_EQ(LargestFreeBlock(), before);
+      EXPECT_EQ(largestFreeBlock(), before);
     }
     EXPECT_TRUE(ZOrderIsSound());
   }
@@ -487,7 +485,7 @@ TEST_F(CreateTest, SetsUpTheRecordAndABlankBuffer) {
   EXPECT_EQ(w.titleLen, 0);
   EXPECT_EQ(w.shadowChar, 0);
   EXPECT_EQ(w.frameType, 0);
-  EXPECT_TRUE(BufferIsAll(h, kBlankGrey));
+  EXPECT_TRUE(BufferIsAll(h, kBlankCell));
 }
 
 TEST_F(CreateTest, BlankBufferFollowsMonochromeMapping) {
@@ -596,13 +594,13 @@ TEST_F(ZOrderTest, RefusedHandlesChangeNothing) {
   OpenWindows(3);
   VwClose(2);
   const std::vector<int> order = ZOrder();
-  const uint16_t free = LargestFreeBlock();
+  const uint16_t free = largestFreeBlock();
   const int16_t refused[] = {0, 16, -1, 2, 255, 256, -32768};
   for (int16_t handle : refused) {
     VwClose(handle);
     VwToFront(handle);
     EXPECT_EQ(ZOrder(), order) << handle;
-    EXPECT_EQ(LargestFreeBlock(), free) << handle;
+    EXPECT_EQ(largestFreeBlock(), free) << handle;
     EXPECT_NE(vw.inUse[0], 0);
   }
   EXPECT_TRUE(ZOrderIsSound());
@@ -624,7 +622,7 @@ TEST_F(ZOrderTest, StaysSoundThroughAnyReordering) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % range;
   };
-  const uint16_t free = LargestFreeBlock();
+  const uint16_t free = largestFreeBlock();
   for (int step = 0; step < 2000; ++step) {
     const int16_t handle = static_cast<int16_t>(static_cast<int>(next(17)) - 1);  // -1..15
     switch (next(3)) {
@@ -645,7 +643,7 @@ TEST_F(ZOrderTest, StaysSoundThroughAnyReordering) {
     ASSERT_TRUE(ZOrderIsSound()) << "step " << step;
   }
   for (int16_t h = 1; h < kRecordCount; ++h) VwClose(h);
-  EXPECT_EQ(LargestFreeBlock(), free) << "every closed buffer went back";
+  EXPECT_EQ(largestFreeBlock(), free) << "every closed buffer went back";
 }
 
 TEST_F(ZOrderTest, ResolveHandleFollowsTheInUseFlags) {

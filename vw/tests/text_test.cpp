@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kBlankGrey = 0x0720;
-
 uint16_t Cell(char ch, uint8_t attr) {
   return static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(ch));
 }
@@ -85,7 +83,7 @@ TEST_F(TextTest, PastTheLastCellWithScrollingLosesTheTopRow) {
   EXPECT_EQ(BufferRowText(h, 1), "ij  ");
   ExpectCursor(h, 2, 3);
   // The row scrolled in was blanked in the colour in force before "ij".
-  EXPECT_EQ(CellAt(h, 1, 3), kBlankGrey);
+  EXPECT_EQ(CellAt(h, 1, 3), kBlankCell);
   EXPECT_EQ(CellAt(h, 1, 0), Cell('i', 0x1F));
 }
 
@@ -193,7 +191,7 @@ TEST_F(TextTest, TabGoesToTheNextStopAndWraps) {
     int written = 0;
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < c.cols; ++col) {
-        if (CellAt(h, row, col) == kBlankGrey) ++written;
+        if (CellAt(h, row, col) == kBlankCell) ++written;
       }
     }
     EXPECT_EQ(written, c.spaces) << c.cols << " cols from " << c.startCol;
@@ -477,7 +475,7 @@ TEST_F(TextTest, CopyNeedsEqualShapes) {
     const int16_t to = Window(c.rows, c.cols);
     Print(from, "abc");
     VwCopy(from, to);
-    EXPECT_TRUE(BufferIsAll(to, kBlankGrey)) << c.rows << "x" << c.cols;
+    EXPECT_TRUE(BufferIsAll(to, kBlankCell)) << c.rows << "x" << c.cols;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/services.h"
-#include "vw/tests/start_program.h"
+#include "testing/program_start.h"
 #include "vw/tests/table_support.h"
 
 namespace {
@@ -24,7 +24,7 @@ class VwsqTest : public ::testing::Test {
 };
 
 TEST_F(VwsqTest, TheHeapStartsWithEverything) {
-  EXPECT_EQ(LargestFreeBlock(), 0);
+  EXPECT_EQ(largestFreeBlock(), 0);
   int16_t status = -99;
   VwInit(25, 80, status);
   EXPECT_EQ(status, 2) << "without VwStart DOS has nothing to give";
@@ -44,7 +44,7 @@ TEST_F(VwsqTest, StartGivesBackTwoScreenBuffers) {
     EXPECT_EQ(status, 0) << c.rows;
     EXPECT_EQ(heap - HeapBytes(), c.givenBack) << c.rows;
     // Both blocks used it up: nothing was given back beyond what they took.
-    EXPECT_EQ(LargestFreeBlock(), 0) << c.rows;
+    EXPECT_EQ(largestFreeBlock(), 0) << c.rows;
     EXPECT_NE(vw.inUse[0], 0);
   }
 }
@@ -67,7 +67,7 @@ TEST_F(VwsqTest, OpenGivesBackOneBuffer) {
     EXPECT_EQ(status, 0) << c.rows << "x" << c.cols;
     EXPECT_EQ(handle, 1);
     EXPECT_EQ(heap - HeapBytes(), RoundedToParagraphs(c.givenBack));
-    EXPECT_EQ(LargestFreeBlock(), 0);
+    EXPECT_EQ(largestFreeBlock(), 0);
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(VwsqTest, CreatesOwnRefusalsComeAfterTheMemoryIsBack) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(heap - HeapBytes(), RoundedToParagraphs(2266))
         << "what was given back stays with DOS";
-    EXPECT_GT(LargestFreeBlock(), 0);
+    EXPECT_GT(largestFreeBlock(), 0);
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(VwsqTest, ShutdownGivesTheBuffersToDos) {
   ASSERT_EQ(status, 0);
   VwShutdown();
   // 8032 + 2272 bytes: 502 + 142 paragraphs, one free block less its header.
-  EXPECT_EQ(LargestFreeBlock(), 502 + 142 - 1);
+  EXPECT_EQ(largestFreeBlock(), 502 + 142 - 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "machine/emulated/flat_memory.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "testing/dos_memory.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ class MachineTest : public ::testing::Test {
  protected:
   void powerOn() { simPowerOn(config); }
 
+  // Every look finds the arena sound and short of a whole FFFFh paragraphs.
   uint16_t largestFree() {
-    uint16_t segment = 0, largest = 0;
-    uint8_t error = 0;
-    EXPECT_FALSE(dosAllocate(0xFFFF, segment, largest, error));
+    uint8_t error = kDosOk;
+    const uint16_t largest = largestFreeBlock(error);
     EXPECT_EQ(error, kDosNotEnoughMemory);
     return largest;
   }

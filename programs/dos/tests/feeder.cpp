@@ -29,6 +29,7 @@
 #include "machine/dos/dos_machine.h"
 #include "machine/dos/dos_pc.h"
 #include "machine/machine.h"
+#include "testing/dos_memory.h"
 
 extern "C" {
 // feeder.asm: the keyboard entry in front of the BIOS's.
@@ -597,17 +598,6 @@ struct Vectors {
 };
 const uint8_t kCheckedVectors[5] = {0x08, 0x09, 0x1B, 0x23, 0x24};
 
-uint16_t largestFree() {
-  uint16_t segment = 0;
-  uint16_t largest = 0;
-  uint8_t error = 0;
-  if (dosAllocate(0xFFFF, segment, largest, error)) {
-    dosRelease(segment, error);
-    return 0xFFFF;
-  }
-  return largest;
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void dosMain() {
@@ -645,7 +635,7 @@ extern "C" [[noreturn]] void dosMain() {
 
   uint16_t eaten = 0;
   if (leaveParagraphs != 0) {
-    uint16_t free = largestFree();
+    uint16_t free = largestFreeBlock();
     if (free > leaveParagraphs + 1) {
       uint16_t segment = 0;
       dosAllocate(static_cast<uint16_t>(free - leaveParagraphs - 1), segment, largest, error);
@@ -666,7 +656,7 @@ extern "C" [[noreturn]] void dosMain() {
 
   Vectors before{};
   for (uint8_t i = 0; i < 5; ++i) before.v[i] = feederVector(kCheckedVectors[i]);
-  const uint16_t freeBefore = largestFree();
+  const uint16_t freeBefore = largestFreeBlock();
 
   const uint8_t execResult = dosExec(runPath, runTail);
   const uint16_t childExit = execResult == 0 ? feederChildExit() : 0;
@@ -676,7 +666,7 @@ extern "C" [[noreturn]] void dosMain() {
 
   Vectors after{};
   for (uint8_t i = 0; i < 5; ++i) after.v[i] = feederVector(kCheckedVectors[i]);
-  const uint16_t freeAfter = largestFree();
+  const uint16_t freeAfter = largestFreeBlock();
   // Steps left (a dump of the screen the program left) get two seconds.
   while (current < stepCount && ticks - endedAt < 36) pcIdle(0);
 

@@ -9,7 +9,7 @@
 
 #include "app/tarvo.h"
 #include "hosts/sim/sim_host.h"
-#include "vw/tests/start_program.h"
+#include "testing/program_start.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ int main(int argc, char** argv) {
   // banner at rest.
   SimConfig config;
   config.keys = {{36, kKeyEsc}};
-  startProgram(config);
+  loadProgram(config);
   simOnShow([] {
     if (simTicks() < 36) Capture();
   });
-  simRun([] { TarvoMain(); });
+  simRun(tarvoStart);
   FILE* out = fopen(argv[1], "wb");
   if (out == nullptr || fwrite(screen.data(), 1, screen.size(), out) != screen.size() ||
       fclose(out) != 0) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kHiddenCursor = 0x2000;
 
 // A blank screen in light grey on black with the cursor off.
 ScreenShot Blank(int rows, int cols, bool mono = false) {
@@ -19,7 +18,7 @@ ScreenShot Blank(int rows, int cols, bool mono = false) {
   shot.cols = cols;
   shot.mono = mono;
   shot.cells.assign(static_cast<size_t>(rows * cols), 0x0720);
-  shot.cursorShape = kHiddenCursor;
+  shot.cursorShape = kCursorOff;
   return shot;
 }
 
