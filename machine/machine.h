@@ -315,6 +315,11 @@ void dosGetDate(uint16_t& year, uint8_t& month, uint8_t& day);
 // carriage return, as at PSP:0080), and waits until it ends. Returns 0 or a
 // DOS error code: 2 not found, 5 access denied, 8 not enough memory.
 uint8_t dosExec(const uint8_t* program, const uint8_t* tail);
+// The most characters of a tail that reach the program dosExec runs: DOS
+// copies a tail into the 128 bytes at the new PSP:0080, length byte and
+// carriage return included, so kMaxTail; a machine that hands the tail to
+// its interpreter some other way may carry a whole length byte's worth.
+uint8_t dosExecTailLimit();
 
 // AH=02h: one character to the console, through the BIOS teletype.
 void dosWriteChar(uint8_t ch);

@@ -293,6 +293,8 @@ uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
   return static_cast<uint8_t>(result);
 }
 
+uint8_t dosExecTailLimit() { return kMaxTail; }
+
 void dosWriteChar(uint8_t ch) {
   // Straight to the BIOS teletype: DOS's character output would look for
   // Ctrl+C in the keyboard buffer and take it away from the line editor.
