@@ -41,9 +41,11 @@ constexpr uint16_t kFatalSettleMaxPasses = 50;
 constexpr uint16_t kMaxBlockParagraphs = 0xFFFF;
 constexpr uint32_t kParagraphBytes = 16;
 
-// runCommand: the longest command line a DOS command tail carries after
-// "/C " (127 characters in all).
+// runCommand: the longest command line, and what goes before it in the
+// tail. The machine's EXEC may carry less: DOS's tail holds 126 characters,
+// "/C " and 123 of the line.
 constexpr uint16_t kMaxCommandLine = 124;
+constexpr uint16_t kTailPrefixLength = 3;
 // The interpreter's path, zero-terminated.
 constexpr uint16_t kMaxProgramPath = 256;
 // DOS keeps an environment within 32 KiB.
@@ -376,11 +378,20 @@ void enableTimer() {
 
 void runCommand(Text commandLine) {
   stepBoundary();
-  if (commandLine.length > kMaxCommandLine) {
+  // A line the tail cannot carry whole is refused like a longer one, before
+  // anything is done: a command runs whole or not at all.
+  uint16_t longest = kMaxCommandLine;
+  const uint8_t tailLimit = dosExecTailLimit();
+  if (tailLimit < kTailPrefixLength + longest) {
+    longest = tailLimit > kTailPrefixLength
+                  ? static_cast<uint16_t>(tailLimit - kTailPrefixLength)
+                  : 0;
+  }
+  if (commandLine.length > longest) {
     fatalError(kIllegalFunctionCall, "runCommand");
   }
   // Length byte, "/C ", the line and the carriage return.
-  uint8_t tail[1 + 3 + kMaxCommandLine + 1];
+  uint8_t tail[1 + kTailPrefixLength + kMaxCommandLine + 1];
   uint8_t length = 0;
   if (commandLine.length > 0) {
     tail[1] = '/';

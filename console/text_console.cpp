@@ -32,6 +32,7 @@ struct TextConsole {
   uint8_t startupMode;    // text mode found at start
   uint8_t startupRows;    // rows found at start
   uint16_t startupShape;  // cursor shape found at start
+  uint8_t startupScanLines;  // a VGA's scan lines at start (kScanLines...)
 };
 
 TextConsole console;
@@ -72,6 +73,15 @@ uint16_t entryShape(bool insertMode) {
 
 bool isLowerCase(uint8_t ch) { return ch >= 'a' && ch <= 'z'; }
 
+// The scan lines a VGA gives its text modes, as its BIOS records them; 350
+// (what the 43-row mode takes anyway) where no VGA keeps them.
+uint8_t scanLinesFound() {
+  uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
+  if ((data & kVgaData200Lines) != 0) return kScanLines200;
+  if ((data & kVgaData400Lines) != 0) return kScanLines400;
+  return kScanLines350;
+}
+
 // Reads the adapter once: only an EGA's monochrome mode changes colours. An
 // EGA BIOS predates the display combination call altogether.
 bool detectEga() {
@@ -85,6 +95,14 @@ bool detectEga() {
   return code == kCombinationEgaColour || code == kCombinationEgaMono;
 }
 
+// A VGA keeps the 43-row mode's 350 scan lines for every later mode set: a
+// 25-row mode needs the start-up ones put back first.
+void selectStartupScanLines() {
+  if (console.startupScanLines != kScanLines350) {
+    biosSelectScanLines(console.startupScanLines);
+  }
+}
+
 }  // namespace
 
 void startText() {
@@ -93,6 +111,7 @@ void startText() {
   console.colour = kDefaultColour;
   console.startupRows = console.rows;
   console.startupMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  console.startupScanLines = scanLinesFound();
   console.egaAdapter = detectEga();
 
   uint8_t row = 0;
@@ -200,6 +219,7 @@ void cursorFromScreen() {
 
 void restoreStartupScreen() {
   if (console.rowsChanged) {
+    selectStartupScanLines();
     biosSetVideoMode(console.startupMode);
     console.rows = console.startupRows;
     console.cursorRow = 1;
@@ -265,6 +285,7 @@ void setScreenRows(int16_t rows) {
     if (!biosSetEga43Rows()) fatalError(kIllegalFunctionCall, "setScreenRows");
     console.lastLineCursor = true;
   } else if (rows == kStandardRows) {
+    selectStartupScanLines();
     biosSetVideoMode(pcPeekByte(kBiosDataSegment, kBdaVideoMode));
     console.lastLineCursor = false;
   } else {

@@ -36,6 +36,7 @@ constexpr uint16_t kBdaMidnight = 0x0070;       // byte: nonzero once midnight p
 constexpr uint16_t kBdaScreenRowsLess1 = 0x0084;  // byte: rows − 1 (EGA/VGA)
 constexpr uint16_t kBdaCharHeight = 0x0085;     // word: character cell height in scan lines
 constexpr uint16_t kBdaVideoControl = 0x0087;   // byte: EGA/VGA video control; bit 0 tested
+constexpr uint16_t kBdaVgaDisplayData = 0x0089;  // byte: VGA display data
 // ROM BIOS machine model byte at F000:FFFE.
 constexpr uint16_t kRomSegment = 0xF000;
 constexpr uint16_t kRomModelByte = 0xFFFE;
@@ -216,6 +217,17 @@ void biosSetVideoMode(uint8_t mode);
 // monochrome on an EGA with a monochrome display). Answers false (and
 // changes nothing) when there is no EGA or VGA BIOS.
 bool biosSetEga43Rows();
+// AH=12h BL=30h: the scan lines of the text modes set from now on
+// (kScanLines200, 350 or 400). A VGA BIOS keeps the choice, the 43-row
+// mode's 350 included, for every later mode set and records it in
+// 0040:0089: bit 7 set for 200, bit 4 set for 400, neither for 350. Other
+// BIOSes ignore the call.
+constexpr uint8_t kScanLines200 = 0;
+constexpr uint8_t kScanLines350 = 1;
+constexpr uint8_t kScanLines400 = 2;
+constexpr uint8_t kVgaData200Lines = 0x80;
+constexpr uint8_t kVgaData400Lines = 0x10;
+void biosSelectScanLines(uint8_t choice);
 // AH=01h: cursor shape; start line in the high byte, end line in the low
 // byte. kCursorOff hides the cursor.
 void biosSetCursorShape(uint16_t shape);
@@ -307,6 +319,11 @@ void dosGetDate(uint16_t& year, uint8_t& month, uint8_t& day);
 // carriage return, as at PSP:0080), and waits until it ends. Returns 0 or a
 // DOS error code: 2 not found, 5 access denied, 8 not enough memory.
 uint8_t dosExec(const uint8_t* program, const uint8_t* tail);
+// The most characters of a tail that reach the program dosExec runs: DOS
+// copies a tail into the 128 bytes at the new PSP:0080, length byte and
+// carriage return included, so kMaxTail; a machine that hands the tail to
+// its interpreter some other way may carry a whole length byte's worth.
+uint8_t dosExecTailLimit();
 
 // AH=02h: one character to the console, through the BIOS teletype.
 void dosWriteChar(uint8_t ch);

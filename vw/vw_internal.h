@@ -46,7 +46,10 @@ struct WindowRecord {
   uint8_t autoScroll;  // a newline on the last row scrolls
 };
 
-// The window system's globals.
+// The window system's globals. The window records and the in-use table
+// start all zero and make up most of the state: they are static members,
+// objects of their own that go with the program's zeroed data instead of
+// taking room in its file.
 struct VwState {
   uint8_t colorMode;           // 0: MapAttribute maps to monochrome
   uint8_t snowCheck;           // wait for retrace before each cell copied
@@ -56,9 +59,9 @@ struct VwState {
   uint16_t compositeSegment;   // the composite buffer
   uint16_t statusPort;         // CRT status register
   uint16_t videoSegment;       // text video memory page 0
-  uint8_t inUse[kRecordCount];
+  static uint8_t inUse[kRecordCount];
   uint8_t zOrder[kRecordCount];  // bottom first, then kEndOfList
-  WindowRecord windows[kRecordCount];
+  static WindowRecord windows[kRecordCount];
 };
 
 extern VwState vw;

@@ -4,6 +4,7 @@
 // and the shared rules for dimensions, handles and colours.
 
 #include <stdint.h>
+#include <string.h>
 
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
@@ -59,10 +60,7 @@ constexpr VwState InitialState() {
   s.compositeSegment = 0;
   s.statusPort = kColourCrtcPort + kCrtStatusOffset;
   s.videoSegment = kColourVideoSegment;
-  for (uint8_t i = 0; i < kRecordCount; ++i) {
-    s.inUse[i] = 0;
-    s.zOrder[i] = kEndOfList;
-  }
+  for (uint8_t i = 0; i < kRecordCount; ++i) s.zOrder[i] = kEndOfList;
   return s;
 }
 
@@ -142,8 +140,14 @@ bool IsClosableWindow(int16_t handle) {
 }  // namespace
 
 VwState vw = kInitialState;
+uint8_t VwState::inUse[kRecordCount];
+WindowRecord VwState::windows[kRecordCount];
 
-void VwResetState() { vw = kInitialState; }
+void VwResetState() {
+  vw = kInitialState;
+  memset(VwState::inUse, 0, sizeof VwState::inUse);
+  memset(VwState::windows, 0, sizeof VwState::windows);
+}
 
 bool CheckDimension(int16_t value) {
   const uint16_t v = static_cast<uint16_t>(value);

@@ -352,6 +352,57 @@ TEST(SetScreenRows, FortyThreeRowsThenBackAtTheEnd) {
   EXPECT_EQ(pcScreen().cursorShape, config.cursorShape);
 }
 
+// The end after 43 rows leaves the adapter as it was found: a VGA gets back
+// the scan lines of its start-up mode (its cell height with them), which it
+// would otherwise keep at the 43-row mode's 350; an EGA has 350 anyway. The
+// same holds for a switch back to 25 rows.
+TEST(SetScreenRows, TheStartUpScanLinesComeBack) {
+  struct Case {
+    const char* name;
+    AdapterKind adapter;
+    uint8_t charHeight;
+    bool backTo25First;
+  };
+  const Case cases[] = {
+      {"VGA, 400 lines", AdapterKind::kVga, 16, false},
+      {"VGA, 400 lines, back to 25 rows", AdapterKind::kVga, 16, true},
+      {"VGA, 200 lines", AdapterKind::kVga, 8, false},
+      {"VGA, 350 lines", AdapterKind::kVga, 14, false},
+      {"EGA", AdapterKind::kEga, 14, false},
+  };
+  for (const Case& c : cases) {
+    SimConfig config = quickConfig();
+    static_cast<AdapterAnswers&>(config) = adapterPreset(c.adapter);
+    config.charHeight = c.charHeight;
+    config.cursorShape = underlineCursor(c.charHeight);
+    startConsole(config);
+    const uint8_t displayData =
+        pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
+    static bool backTo25First;
+    backTo25First = c.backTo25First;
+    int status = simRun([] {
+      setScreenRows(43);
+      if (backTo25First) {
+        setScreenRows(25);
+        gKey1 = String255{};
+        gKey1.length = 1;
+        gKey1.chars[0] = pcPeekByte(kBiosDataSegment, kBdaCharHeight);
+      }
+      endProgram();
+    });
+    EXPECT_EQ(status, 0) << c.name;
+    if (c.backTo25First) {
+      EXPECT_EQ(gKey1.chars[0], c.charHeight) << c.name;
+    }
+    EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), c.charHeight)
+        << c.name;
+    EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), displayData)
+        << c.name;
+    EXPECT_EQ(pcScreen().rows, 25) << c.name;
+    EXPECT_EQ(pcScreen().cursorShape, config.cursorShape) << c.name;
+  }
+}
+
 TEST(SetScreenRows, TheTextAreaOfFortyThreeRowsEndsAtRow42) {
   startConsole(quickConfig());
   simRun([] {

@@ -32,15 +32,20 @@ bool biosSetEga43Rows() {
   if (!egaBiosPresent()) return false;
   // An EGA on a monochrome display keeps mode 7 and its screen at B000h.
   uint8_t mode = currentMode() == kModeMono80 ? kModeMono80 : kModeColour80;
-  Registers r = withAx(0x1201);  // 350 scan lines (a VGA; an EGA has them)
-  r.bx = 0x30;
-  video(r);
-  r = withAx(mode);
+  biosSelectScanLines(kScanLines350);  // a VGA's choice; an EGA has them
+  Registers r = withAx(mode);
   video(r);
   r = withAx(0x1112);  // the 8x8 character set: 43 rows
   r.bx = 0;
   video(r);
   return true;
+}
+
+void biosSelectScanLines(uint8_t choice) {
+  if (choice > kScanLines400) return;
+  Registers r = withAx(static_cast<uint16_t>(0x1200 | choice));
+  r.bx = 0x30;
+  video(r);
 }
 
 void biosSetCursorShape(uint16_t shape) {

@@ -1,8 +1,9 @@
 // The DOS services (INT 21h) of a real PC, the hooked vectors and every way
 // out of the program. The timer and keyboard vectors are the core's to hook;
 // Ctrl+Break, Ctrl+C and critical errors are hooked here for the whole run,
-// so that neither the keyboard nor DOS can end the program while any vector
-// still points into it.
+// so that neither the keyboard nor DOS ends the program where it can be
+// kept from it; where DOS ends it all the same, the program's terminate
+// address leads through the clean-up that puts the vectors back.
 #include <stdint.h>
 
 #include "machine/dos/dos_machine.h"
@@ -15,12 +16,15 @@ void dosKeyboardEntry();
 void dosBreakEntry();
 void dosCtrlCEntry();
 void dosCriticalEntry();
+void dosTerminateEntry();
 extern FarPointer dosOldTimer;
 extern FarPointer dosOldKeyboard;
+extern FarPointer dosParentReturn;
 uint32_t dosExecRaw(const uint8_t* path, void* parameterBlock);
 // Called from the interrupt entries.
 void dosTimerInterrupt();
 void dosKeyboardInterrupt(uint32_t scanCode);
+void dosProgramEnded();
 }
 
 InterruptHandler dosTimerHandler;
@@ -32,6 +36,10 @@ constexpr uint8_t kScanReleaseBit = 0x80;
 constexpr uint8_t kScanOverrun = 0x00;
 // The PSP's two file-control blocks, which EXEC takes from the tail.
 constexpr uint16_t kFcbBytes = 37;
+// Where DOS goes on when it ends the program: the PSP's terminate address,
+// which it also puts back into vector 22h.
+constexpr uint16_t kPspTerminateAddress = 0x000A;
+constexpr uint8_t kVectorTerminate = 0x22;
 
 struct Hooks {
   bool started;
@@ -157,8 +165,20 @@ extern "C" void dosKeyboardInterrupt(uint32_t scanCode) {
   if (dosKeyboardHandler != nullptr) dosKeyboardHandler();
 }
 
+extern "C" void dosProgramEnded() {
+  restoreAllVectors();
+  writeVector(kVectorTerminate, dosParentReturn);
+}
+
 void dosMachineStart() {
   hooks = Hooks{};
+  // However DOS ends the program, it goes through dosTerminateEntry first.
+  const uint16_t psp = programSegment();
+  dosParentReturn = FarPointer{pcPeekWord(psp, kPspTerminateAddress),
+                               pcPeekWord(psp, kPspTerminateAddress + 2)};
+  const FarPointer cleanUp = entryOf(dosTerminateEntry);
+  pcPokeWord(psp, kPspTerminateAddress, cleanUp.offset);
+  pcPokeWord(psp, kPspTerminateAddress + 2, cleanUp.segment);
   hooks.oldBreak = readVector(kVectorCtrlBreak);
   hooks.oldCtrlC = readVector(kVectorCtrlC);
   hooks.oldCritical = readVector(kVectorCriticalError);
@@ -292,6 +312,8 @@ uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
   if (servicesHooked) hookServices();
   return static_cast<uint8_t>(result);
 }
+
+uint8_t dosExecTailLimit() { return kMaxTail; }
 
 void dosWriteChar(uint8_t ch) {
   // Straight to the BIOS teletype: DOS's character output would look for

@@ -5,7 +5,9 @@
 
 // Records the vectors and the BREAK setting found at start and hooks
 // Ctrl+Break, Ctrl+C and critical errors for the whole run; every way out
-// (dosTerminate) puts them back. Called once, before anything else.
+// puts them back: dosTerminate, and DOS's own end of the program (an Abort)
+// through the terminate address at PSP:000Ah, which leads through the same
+// clean-up. Called once, before anything else.
 void dosMachineStart();
 
 // AH=40h to standard output, so that the text can be redirected.

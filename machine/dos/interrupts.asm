@@ -15,12 +15,15 @@ section .text
 
 extern dosTimerInterrupt          ; void dosTimerInterrupt()
 extern dosKeyboardInterrupt       ; void dosKeyboardInterrupt(uint32_t scanCode)
+extern dosProgramEnded            ; void dosProgramEnded()
 
 global dosTimerEntry
 global dosKeyboardEntry
 global dosBreakEntry
 global dosCtrlCEntry
 global dosCriticalEntry
+global dosTerminateEntry
+global dosParentReturn
 global dosOldTimer
 global dosOldKeyboard
 global dosExecRaw
@@ -93,8 +96,9 @@ dosCtrlCEntry:
         iret
 
 ; INT 24h, critical error: fail the call where DOS allows it (AH bit 3),
-; else ignore it where allowed (bit 5); never abort, which would end the
-; program behind its back.
+; else ignore it where allowed (bit 5). Where neither is, DOS makes the
+; Fail an Abort and ends the program itself: dosTerminateEntry then puts
+; the vectors back.
 dosCriticalEntry:
         test    ah, 0x08
         jnz     .fail
@@ -105,6 +109,24 @@ dosCriticalEntry:
 .fail:
         mov     al, 3
         iret
+
+; The program's terminate address (PSP:000Ah, set by dosMachineStart):
+; DOS goes on here whenever it ends the program, after the exit call of
+; dosTerminate and just as well when it ends the program on its own (an
+; Abort of a critical error or of Ctrl+C) with every vector still hooked.
+; The vectors and the BREAK setting go back, and the parent goes on where
+; DOS would have sent it, with the registers and flags DOS gave it. The
+; program's memory is free by now but nothing has used it yet; its own
+; interrupted code and handlers are gone, so the entry starts the nesting
+; count afresh and runs on the interrupt stack.
+dosTerminateEntry:
+        pushfd
+        mov     byte [cs:nesting], 0
+        enter_handler
+        call    dword dosProgramEnded
+        leave_handler
+        popfd
+        jmp     far [cs:dosParentReturn]
 
 ; uint32_t dosExecRaw(const uint8_t* path, void* parameterBlock)
 ; AX=4B00h with DS:DX = path and ES:BX = the parameter block, both in the
@@ -147,6 +169,7 @@ section .data
 align 4
 dosOldTimer:      dd 0
 dosOldKeyboard:   dd 0
+dosParentReturn:  dd 0                  ; PSP:000Ah as DOS set it
 interruptedEsp:   dd 0
 execEsp:          dd 0
 execResult:       dd 0

@@ -8,6 +8,12 @@
 namespace {
 
 constexpr uint8_t kEga43CharHeight = 8;
+// Display combination codes of a VGA: monochrome and colour display.
+constexpr uint8_t kCombinationVgaMono = 0x07;
+// 0040:0089 bit 0: the VGA is the active adapter.
+constexpr uint8_t kVgaDataActive = 0x01;
+// The cell heights of the three scan-line choices' 25-row text modes.
+constexpr uint8_t kCellHeights[] = {8, 14, 16};
 
 // Page 0's cursor as the BIOS data area keeps it, 0-based.
 uint8_t pageCursorRow() {
@@ -44,6 +50,48 @@ void startTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   hostModeSet(rows);
 }
 
+// A VGA BIOS: it answers both the EGA information and the display
+// combination call with a VGA's code.
+bool vgaBios() {
+  const HostSetup& s = pc.setup;
+  return s.egaBios && s.displayCombination &&
+         (s.combinationCode == kCombinationVgaMono ||
+          s.combinationCode == kCombinationVgaColour);
+}
+
+// The scan lines of the start-up text mode, from its cell height.
+uint8_t startupScanLines() {
+  uint8_t height = pc.setup.charHeight;
+  return height <= kCellHeights[kScanLines200]   ? kScanLines200
+         : height <= kCellHeights[kScanLines350] ? kScanLines350
+                                                 : kScanLines400;
+}
+
+uint8_t selectedScanLines() {
+  uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
+  if ((data & kVgaData200Lines) != 0) return kScanLines200;
+  if ((data & kVgaData400Lines) != 0) return kScanLines400;
+  return kScanLines350;
+}
+
+void recordScanLines(uint8_t choice) {
+  uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
+  data = static_cast<uint8_t>(data & ~(kVgaData200Lines | kVgaData400Lines));
+  if (choice == kScanLines200) data |= kVgaData200Lines;
+  if (choice == kScanLines400) data |= kVgaData400Lines;
+  pcPokeByte(kBiosDataSegment, kBdaVgaDisplayData, data);
+}
+
+// The cell height a mode set gives: a VGA's follows the scan lines chosen
+// last, the start-up ones giving the start-up height; other adapters always
+// have theirs.
+uint8_t modeCellHeight() {
+  if (!vgaBios()) return pc.setup.charHeight;
+  uint8_t choice = selectedScanLines();
+  return choice == startupScanLines() ? pc.setup.charHeight
+                                      : kCellHeights[choice];
+}
+
 uint8_t keyCount() {
   return static_cast<uint8_t>((pc.keyTail + kKeyBufferSize - pc.keyHead) %
                               kKeyBufferSize);
@@ -56,6 +104,10 @@ void biosPowerOn() {
   uint8_t mode = s.videoMode == kModeMono80 ? kModeMono80 : kModeColour80;
   pcPokeWord(kBiosDataSegment, kBdaCrtcPort, s.crtcPort);
   pcPokeByte(kBiosDataSegment, kBdaVideoControl, s.videoControl);
+  if (vgaBios()) {
+    pcPokeByte(kBiosDataSegment, kBdaVgaDisplayData, kVgaDataActive);
+    recordScanLines(startupScanLines());
+  }
   // What the screen showed before the program is not known to video
   // memory; it holds blanks and no cell counts as written.
   layOutTextPage(mode, kStandardRows, s.charHeight);
@@ -70,11 +122,12 @@ void biosPowerOn() {
 
 void biosSetVideoMode(uint8_t mode) {
   if (mode != kModeColour80 && mode != kModeMono80) return;
-  startTextPage(mode, kStandardRows, pc.setup.charHeight);
+  startTextPage(mode, kStandardRows, modeCellHeight());
 }
 
 bool biosSetEga43Rows() {
   if (!pc.setup.egaBios) return false;
+  biosSelectScanLines(kScanLines350);
   // An EGA on a monochrome display gets its 43 rows in mode 7: switching to
   // the colour mode would move the screen away from B000h.
   uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
@@ -82,6 +135,11 @@ bool biosSetEga43Rows() {
                      : kModeColour80;
   startTextPage(mode, kEgaRows, kEga43CharHeight);
   return true;
+}
+
+void biosSelectScanLines(uint8_t choice) {
+  if (!vgaBios() || choice > kScanLines400) return;
+  recordScanLines(choice);
 }
 
 void biosSetCursorShape(uint16_t shape) {

@@ -292,6 +292,9 @@ void dosGetDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   hostDate(year, month, day);
 }
 
+// The host gets the tail as it is, and makes arguments of it.
+uint8_t dosExecTailLimit() { return 0xFF; }
+
 uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
   if (largestFree() < kInterpreterParagraphs) return kDosNotEnoughMemory;
   uint8_t result = hostExec(program, tail);

@@ -424,6 +424,36 @@ TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
   EXPECT_EQ(biosScreenRows(), 25);
 }
 
+// A VGA BIOS keeps the 43-row mode's 350 scan lines for later mode sets
+// until other ones are chosen; an EGA's mode set always has its own cells.
+TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
+  config = SimConfig(AdapterKind::kVga);
+  powerOn();
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
+  ASSERT_TRUE(biosSetEga43Rows());
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x01);
+  biosSetVideoMode(kModeColour80);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 14);
+  EXPECT_EQ(pcPeekWord(kBiosDataSegment, kBdaCursorShape), kCursor14);
+  biosSelectScanLines(kScanLines200);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x81);
+  biosSetVideoMode(kModeColour80);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 8);
+  biosSelectScanLines(kScanLines400);
+  biosSetVideoMode(kModeColour80);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 16);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
+
+  config = SimConfig(AdapterKind::kEga);
+  powerOn();
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0);
+  ASSERT_TRUE(biosSetEga43Rows());
+  biosSelectScanLines(kScanLines400);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0);
+  biosSetVideoMode(kModeColour80);
+  EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 14);
+}
+
 TEST_F(MachineTest, Ega43RowsOnAMonochromeDisplayStayInMode7) {
   config.combinationCode = 0x05;
   config.egaMonochrome = 1;

@@ -2,7 +2,10 @@
 // from the timer interrupt: keys raised as real keyboard interrupts, waits
 // for a text on the screen, screen dumps. Afterwards it writes what it saw
 // (the child's exit, the vectors and free memory before and after) to
-// RESULT.TXT. DOSBox has no scripted input of its own; this is it.
+// RESULT.TXT; with them the BREAK setting and the video state (the BIOS
+// data area's rows, cell height and VGA display data, and the CRT
+// controller's cursor start and end lines) before and after. DOSBox has no
+// scripted input of its own; this is it.
 //
 // Waits are looked at on every timer tick and on every video call of the
 // child's (INT 10h): a window system's refresh ends by placing the cursor,
@@ -11,6 +14,7 @@
 // Usage: FEEDER script-file. Script lines (one command each):
 //   run PATH TAIL      the program and its tail (first line)
 //   memory N           leave the child about N paragraphs (hex)
+//   dosbreak on        BREAK checking on while the child runs
 //   wait TEXT          until TEXT shows on the screen (at most 40 s)
 //   waitscreen NAME    until the screen is the one in file NAME, in the
 //                      snap format (at most 40 s)
@@ -24,6 +28,9 @@
 //   mark NAME          the time now, into RESULT.TXT: ticks, the timer's
 //                      count to the microsecond, the feeder's own time so
 //                      far and the child's cursor-shape calls (its frames)
+//   abort              DOS ends the child at its next video call, as it
+//                      does after an Abort answer to a critical error: the
+//                      child's own code never runs again (exit 00ABh)
 #include <stdint.h>
 
 #include "machine/dos/dos_machine.h"
@@ -48,7 +55,7 @@ namespace {
 
 enum Op : uint8_t {
   kOpWait, kOpWaitScreen, kOpDelay, kOpKey, kOpType, kOpTypeTime,
-  kOpFlood, kOpSnap, kOpMark
+  kOpFlood, kOpSnap, kOpMark, kOpAbort
 };
 
 constexpr uint16_t kMaxSteps = 64;
@@ -59,6 +66,8 @@ constexpr uint8_t kMaxSnaps = 3;
 constexpr uint16_t kKeyBreak = 0xFFFF;  // stands for Ctrl+Break
 constexpr uint16_t kKeyShift = 0xFFFE;  // a key-down that types nothing
 constexpr uint8_t kVectorVideo = 0x10;
+// The exit status of a child that an abort step ended.
+constexpr uint8_t kAbortStatus = 0xAB;
 
 struct Step {
   Op op;
@@ -115,6 +124,7 @@ uint8_t timerMode;   // channel 0's counting mode, as the timer reports it
 uint8_t runPath[80];
 uint8_t runTail[128];
 uint16_t leaveParagraphs;
+bool breakOn;  // BREAK checking on for the child
 
 // ---------------------------------------------------------------------------
 // Small helpers.
@@ -303,6 +313,10 @@ bool parseScript(const char* text, uint16_t n) {
       leaveParagraphs = hexValue(line + 7, static_cast<uint16_t>(len - 7));
       continue;
     }
+    if (startsWith(line, len, "dosbreak")) {
+      breakOn = len > 9 && startsWith(line + 9, static_cast<uint16_t>(len - 9), "on");
+      continue;
+    }
     if (stepCount >= kMaxSteps) return false;
     Step& s = steps[stepCount++];
     s = Step{};
@@ -334,6 +348,7 @@ bool parseScript(const char* text, uint16_t n) {
     else if (startsWith(line, len, "flood")) { s.op = kOpFlood; s.value = number(6); }
     else if (startsWith(line, len, "snap")) { s.op = kOpSnap; takeText(5); }
     else if (startsWith(line, len, "mark")) { s.op = kOpMark; takeText(5); }
+    else if (startsWith(line, len, "abort")) { s.op = kOpAbort; }
     else return false;
   }
   return runPath[0] != 0;
@@ -450,15 +465,40 @@ void nextStep() {
   typed = 0;
 }
 
+// DOS's own end of the running program (the current PSP is the child's),
+// from inside the child's video call: DOS puts back the vectors its PSP
+// keeps, frees its memory and goes on at its terminate address, as after an
+// Abort answer to a critical error.
+[[noreturn]] void abortChild() {
+  Registers r = withAx(static_cast<uint16_t>(0x4C00 | kAbortStatus));
+  softwareInterrupt<0x21>(r);
+  for (;;) asm volatile("hlt");
+}
+
 // Works through the steps that finish at once and stops at one that waits.
-// At a frame (a video call of the child's) only waits and marks are taken;
-// the rest belongs to the ticks.
+// At a frame (a video call of the child's) only waits, marks and aborts are
+// taken; the rest belongs to the ticks.
 void runSteps(bool atFrame) {
   for (uint8_t guard = 0; guard < 8 && current < stepCount; ++guard) {
     Step& s = steps[current];
     if (keyPending) return;
-    if (atFrame && s.op != kOpWait && s.op != kOpWaitScreen && s.op != kOpMark) return;
+    if (atFrame && s.op != kOpWait && s.op != kOpWaitScreen && s.op != kOpMark &&
+        s.op != kOpAbort) {
+      return;
+    }
     switch (s.op) {
+      case kOpAbort:
+        if (atFrame) {
+          nextStep();
+          abortChild();
+        }
+        if (++stepTicks >= kWaitTicks) {
+          ++timeouts;
+          if (firstTimeout == 0xFFFF) firstTimeout = current;
+          nextStep();
+          continue;
+        }
+        return;
       case kOpWait:
       case kOpWaitScreen:
         if (s.op == kOpWait ? screenShows(s) : screenIsReference()) {
@@ -598,6 +638,53 @@ struct Vectors {
 };
 const uint8_t kCheckedVectors[5] = {0x08, 0x09, 0x1B, 0x23, 0x24};
 
+// DOS's BREAK setting: 1 on, 0 off.
+uint8_t breakChecking() {
+  Registers r = withAx(0x3300);
+  softwareInterrupt<0x21>(r);
+  return static_cast<uint8_t>(r.dx & 1);
+}
+
+void setBreakChecking(uint8_t on) {
+  Registers r = withAx(0x3301);
+  r.dx = on;
+  softwareInterrupt<0x21>(r);
+}
+
+// What the program under test must leave as it found it on the screen's
+// side: rows − 1, cell height and VGA display data from the BIOS data area,
+// and the CRT controller's cursor start and end registers.
+struct VideoState {
+  uint8_t rowsLess1;
+  uint8_t charHeight;
+  uint8_t displayData;
+  uint8_t cursorStart;
+  uint8_t cursorEnd;
+};
+
+uint8_t crtcRegister(uint16_t port, uint8_t index) {
+  outPort(port, index);
+  return pcInPort(static_cast<uint16_t>(port + 1));
+}
+
+VideoState videoState() {
+  const uint16_t crtc = pcPeekWord(kBiosDataSegment, kBdaCrtcPort);
+  return VideoState{pcPeekByte(kBiosDataSegment, kBdaScreenRowsLess1),
+                    pcPeekByte(kBiosDataSegment, kBdaCharHeight),
+                    pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData),
+                    crtcRegister(crtc, 0x0A), crtcRegister(crtc, 0x0B)};
+}
+
+void putVideoState(const char* label, const VideoState& v) {
+  out.put(label);
+  const uint8_t bytes[5] = {v.rowsLess1, v.charHeight, v.displayData, v.cursorStart,
+                            v.cursorEnd};
+  for (uint8_t i = 0; i < 5; ++i) {
+    out.put(" ");
+    out.hex(bytes[i], 2);
+  }
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void dosMain() {
@@ -654,9 +741,13 @@ extern "C" [[noreturn]] void dosMain() {
                   (static_cast<uint32_t>(dosProgramSegment()) << 16) |
                       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederVideoEntry)));
 
+  const uint8_t breakFound = breakChecking();
+  if (breakOn) setBreakChecking(1);
   Vectors before{};
   for (uint8_t i = 0; i < 5; ++i) before.v[i] = feederVector(kCheckedVectors[i]);
   const uint16_t freeBefore = largestFreeBlock();
+  const uint8_t breakBefore = breakChecking();
+  const VideoState videoBefore = videoState();
 
   const uint8_t execResult = dosExec(runPath, runTail);
   const uint16_t childExit = execResult == 0 ? feederChildExit() : 0;
@@ -664,9 +755,12 @@ extern "C" [[noreturn]] void dosMain() {
   childEnded = true;
   floodLeft = 0;
 
+  const VideoState videoAfter = videoState();
+  const uint8_t breakAfter = breakChecking();
   Vectors after{};
   for (uint8_t i = 0; i < 5; ++i) after.v[i] = feederVector(kCheckedVectors[i]);
   const uint16_t freeAfter = largestFreeBlock();
+  setBreakChecking(breakFound);
   // Steps left (a dump of the screen the program left) get two seconds.
   while (current < stepCount && ticks - endedAt < 36) pcIdle(0);
 
@@ -706,6 +800,14 @@ extern "C" [[noreturn]] void dosMain() {
   out.hex(freeBefore, 4);
   out.put(" ");
   out.hex(freeAfter, 4);
+  out.put("\r\nbreak ");
+  out.number(breakBefore);
+  out.put(" ");
+  out.number(breakAfter);
+  out.put("\r\n");
+  putVideoState("video-before", videoBefore);
+  out.put("\r\n");
+  putVideoState("video-after", videoAfter);
   out.put("\r\nport60 ");
   out.hex(lastPortByte, 2);
   out.put("\r\nkeys ");

@@ -3,7 +3,8 @@
 # folder and configuration, a hard time limit, all runs in parallel. In each
 # run FEEDER.COM starts TARVO.COM as a child and plays a script to it (see
 # feeder.cpp), then writes RESULT.TXT: the child's exit, the interrupt
-# vectors and the free memory before and after, and any screen dumps.
+# vectors, the free memory, the BREAK setting and the video state before and
+# after, and any screen dumps.
 #
 # Usage: run_tests.sh BUILD_DIR SIM_SCREEN
 #   BUILD_DIR holds TARVO.COM and feeder/FEEDER.COM; SIM_SCREEN is the
@@ -68,6 +69,21 @@ to_time_prompt=("wait Tarvo Timed Event Program" "delay 2" "shift"
 to_wait=("${to_time_prompt[@]}" "typetime 600" "enter" "wait COMMAND:"
   "type echo never>NEVER.TXT" "enter" "wait Computer's Current Time Now")
 
+# --- the file ------------------------------------------------------------
+
+failures=0
+fail() {
+  echo "FAIL $1: $2"
+  failures=$((failures + 1))
+}
+
+# State that starts zero belongs in the BSS, which the start-up code clears,
+# not in the file: no long run of zero bytes in TARVO.COM.
+zero_run=$(od -An -v -tu1 -w1 "$build/TARVO.COM" |
+  awk '$1 == 0 {if (++n > m) m = n; next} {n = 0} END {print m + 0}')
+echo "TARVO.COM: $(stat -c %s "$build/TARVO.COM") bytes, at most $zero_run zero bytes in a row"
+((zero_run < 256)) || fail file "TARVO.COM holds $zero_run zero bytes in a row"
+
 # --- the cases ----------------------------------------------------------
 
 new_case launch vgaonly
@@ -102,12 +118,55 @@ new_case ctrlc vgaonly
 script ctrlc ENTRY.TXT "run TARVO.COM" "${to_time_prompt[@]}" "type 12" \
   "ctrlc" "wait Hit any key to return to system" "delay 5" "key 2D78"
 
-for adapter in ega vgaonly cga hercules; do
+# /43 on every adapter, and every way out of it: Esc in the banner, Ctrl+C
+# in an entry, Esc in the wait and the end after the launch. Each must leave
+# the adapter as it found it (a VGA keeps the scan lines of the 43-row mode
+# for its later mode sets unless they are put back).
+rows_adapters=(ega vgaonly svga_s3 cga hercules)
+for adapter in "${rows_adapters[@]}"; do
   new_case "rows43_$adapter" "$adapter"
   script "rows43_$adapter" ROWS.TXT "run TARVO.COM /43" \
     "wait Tarvo Timed Event Program" "delay 9" "snap BANNER.BIN" "esc" \
     "delay 9" "snap AFTER.BIN"
+  script "rows43_$adapter" RENTRY.TXT "run TARVO.COM /43" "${to_time_prompt[@]}" \
+    "type 12" "ctrlc" "wait Hit any key to return to system" "delay 5" "key 2D78"
+  script "rows43_$adapter" RWAIT.TXT "run TARVO.COM /43" "${to_wait[@]}" "delay 20" \
+    "esc"
+  script "rows43_$adapter" RLAUNCH.TXT "run TARVO.COM /43" "${to_time_prompt[@]}" \
+    "typetime 20" "enter" "wait COMMAND:" "type echo hello>OUT.TXT" "enter" \
+    "wait Tarvo Executing"
 done
+
+# The longest command line DOS's tail carries after "/C " (123 characters)
+# runs whole; one more is refused like any longer line, and nothing runs.
+a_run() { head -c "$1" /dev/zero | tr '\0' A; }
+long_line() { printf 'echo %s>%s' "$(a_run "$1")" "$2"; }
+# type steps of at most 40 characters for a text
+type_steps() {
+  local text=$1
+  while [[ -n $text ]]; do
+    echo "type ${text:0:40}"
+    text=${text:40}
+  done
+}
+mapfile -t line123 < <(type_steps "$(long_line 112 L.TXT)")
+mapfile -t line124 < <(type_steps "$(long_line 113 M.TXT)")
+new_case tail123 vgaonly
+script tail123 LONG123.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
+  "enter" "wait COMMAND:" "${line123[@]}" "enter" "wait Tarvo Executing"
+new_case tail124 vgaonly
+script tail124 LONG124.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
+  "enter" "wait COMMAND:" "${line124[@]}" "enter" "wait Illegal function call" \
+  "wait Hit any key to return to system" "delay 5" "key 2D78"
+
+# DOS ending the program behind its back (as after an Abort answer to a
+# critical error) with every vector hooked, in the banner's explode and as
+# the time entry starts (the abort comes at the program's next video call):
+# the vectors and the BREAK setting come back all the same.
+new_case abort vgaonly
+script abort ABORT.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" "abort"
+script abort ABORTBRK.TXT "dosbreak on" "run TARVO.COM" "${to_time_prompt[@]}" \
+  "abort"
 
 new_case same vgaonly
 script same SAME.TXT "run TARVO.COM" "wait Questions? Write" "delay 18" \
@@ -199,11 +258,6 @@ wait
 
 # --- checks ---------------------------------------------------------------
 
-failures=0
-fail() {
-  echo "FAIL $1: $2"
-  failures=$((failures + 1))
-}
 field() { tr -d '\r' <"$1" | awk -v k="$2" '$1 == k {$1 = ""; sub(/^ /, ""); print}'; }
 
 # The result of one feeder run: it ran, the child ended normally with
@@ -230,6 +284,25 @@ check_result() {
   [[ $vectors == same ]] || fail "$name" "$2: vectors changed: $vectors"
   read -r before after <<<"$free"
   [[ $before == "$after" ]] || fail "$name" "$2: free memory $before before, $after after"
+  read -r before after <<<"$(field "$res" break)"
+  [[ -n $before && $before == "$after" ]] ||
+    fail "$name" "$2: BREAK ${before:-?} before, ${after:-?} after"
+}
+
+# The video state a run left (rows - 1, cell height and VGA display data at
+# 0040:0084, 0085 and 0089, CRT controller registers 0Ah and 0Bh) must be
+# the one it found; HEIGHT, when given, is the cell height it must have found.
+check_video() {
+  local name=$1 res=$work/$1/c/$2 height=${3:-}
+  [[ -f $res ]] || return 0
+  local before after
+  before=$(field "$res" video-before)
+  after=$(field "$res" video-after)
+  echo "$name $2: video state before: $before, after: $after"
+  [[ -n $before && $before == "$after" ]] ||
+    fail "$name" "$2: video state $before before, $after after"
+  [[ -z $height || $(awk '{print $2}' <<<"$before") == "$height" ]] ||
+    fail "$name" "$2: cell height $(awk '{print $2}' <<<"$before") at the start, expected $height"
 }
 
 # Row ROW (1-based) of a dump, characters only.
@@ -295,15 +368,25 @@ check_again esc PAUSE.RES
 check_result ctrlc ENTRY.RES
 check_again ctrlc ENTRY.RES
 
-for adapter in ega vgaonly cga hercules; do
+for adapter in "${rows_adapters[@]}"; do
   name=rows43_$adapter
-  check_result "$name" ROWS.RES
+  case $adapter in
+    vgaonly | svga_s3) height=10 ;;
+    ega) height=0E ;;
+    *) height= ;;
+  esac
+  for res in ROWS.RES RENTRY.RES RWAIT.RES RLAUNCH.RES AGAIN.RES; do
+    [[ $res == AGAIN.RES ]] || check_result "$name" "$res"
+    check_video "$name" "$res" "$height"
+  done
   check_again "$name" ROWS.RES
+  [[ $(tr -d '\r' <"$work/$name/c/OUT.TXT" 2>/dev/null) == hello ]] ||
+    fail "$name" "the command did not write OUT.TXT"
   rows=$(snap_byte "$work/$name/c/BANNER.BIN" 0)
   after=$(snap_byte "$work/$name/c/AFTER.BIN" 0)
   mode=$(snap_byte "$work/$name/c/BANNER.BIN" 2)
   case $adapter in
-    ega | vgaonly) want=43 ;;
+    ega | vgaonly | svga_s3) want=43 ;;
     *) want=25 ;;
   esac
   [[ $rows == "$want" ]] || fail "$name" "/43 gave $rows rows, expected $want"
@@ -348,6 +431,21 @@ for key in ctrlc; do
   grep -q "WAITKEY: going on" <(for r in $(seq 1 25); do snap_row "$work/$name/c/SCREEN.BIN" "$r"; done) ||
     fail "$name" "the command never saw the $key"
 done
+
+check_result tail123 LONG123.RES
+check_again tail123 LONG123.RES
+[[ $(tr -d '\r' <"$work/tail123/c/L.TXT" 2>/dev/null) == "$(a_run 112)" ]] ||
+  fail tail123 "the 123-character line did not run whole: $(ls "$work/tail123/c" | grep -i '^L\.' | tr '\n' ' ')"
+check_result tail124 LONG124.RES
+check_again tail124 LONG124.RES
+ls "$work/tail124/c" | grep -qi '^M\.' &&
+  fail tail124 "the 124-character line ran: $(ls "$work/tail124/c" | grep -i '^M\.' | tr '\n' ' ')"
+
+check_result abort ABORT.RES 00AB
+check_result abort ABORTBRK.RES 00AB
+check_again abort ABORT.RES 00AB
+[[ $(field "$work/abort/c/ABORTBRK.RES" break) == "1 1" ]] ||
+  fail abort "ABORTBRK.RES: BREAK was not on for the program: $(field "$work/abort/c/ABORTBRK.RES" break)"
 
 check_result flood FLOOD.RES
 check_again flood FLOOD.RES
