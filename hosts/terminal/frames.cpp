@@ -20,10 +20,10 @@ namespace {
 
 struct Frames {
   std::unique_ptr<ScreenRenderer> renderer;  // video memory to terminal bytes
-  int termRows = 0;      // the terminal's size
-  int termCols = 0;
-  int terminfoRows = 0;  // terminfo's size, for a terminal that does not say
-  int terminfoCols = 0;
+  int termRows = 0;      // the terminal's size: rows ...
+  int termCols = 0;      // ... and columns
+  int terminfoRows = 0;  // terminfo's lines and cols, for a terminal that
+  int terminfoCols = 0;  // does not say its size
   bool pending = false;           // the screen changed and is not shown yet
   std::string modeClear;          // a mode set's clearing, sent with the frame
   bool framed = false;            // a frame was written (lastFrame is valid)

@@ -53,9 +53,10 @@ void ringPendingBell();
 void forgetAfterCommand(bool cursorKnown);
 bool cursorLeftByCommand();
 
+// Whether start-up made the renderer.
+bool hasRenderer();
 // The bytes that leave the terminal as found with its cursor at `screen`'s
 // ("" before start-up).
-bool hasRenderer();
 std::string leaveBytes(const PcScreen& screen);
 
 }  // namespace terminalHost

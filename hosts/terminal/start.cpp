@@ -34,8 +34,8 @@ namespace {
 
 // What start-up found, for power-on and the launches.
 struct Start {
-  uint8_t tail[kMaxTail] = {};  // command tail from main
-  uint8_t tailLength = 0;
+  uint8_t tail[kMaxTail] = {};  // the command tail main was given ...
+  uint8_t tailLength = 0;       // ... and its length
   bool colour = false;  // colours offered and NO_COLOR unset
   bool utf8 = true;     // the locale's character set is UTF-8
 };

@@ -1,6 +1,23 @@
-// Everything the machine asks its host (host.h), answered by the terminal
-// host's parts: start.cpp (power-on), poll.cpp, clock.cpp, frames.cpp,
-// launch.cpp and ending.cpp.
+// Everything the machine asks its host (host.h), each answered in a line or
+// two by the part of the terminal host whose job it is:
+//
+//   start.cpp           start-up (terminalStart, main's) and power-on
+//   capabilities.cpp    every terminfo capability, read once from one table
+//   terminal_modes.cpp  raw and cooked modes, the bytes every way out writes
+//   signals.cpp         the signal handlers and what they leave for a poll
+//   poll.cpp            a poll: signals seen, news delivered, the halt
+//   clock.cpp           ticks since power-on, the time of day and the date
+//   input.cpp           reading the terminal, the key decoder, the cursor query
+//   frames.cpp          the renderer, the terminal's size, frame and bell pacing
+//   launch.cpp          a command as a job on the terminal, and after it
+//   ending.cpp          the ways out: exit, a quit from outside
+//
+// The parts that need no terminal: render.cpp (video memory to terminal
+// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC keys)
+// and cp437.cpp.
+//
+// Their arithmetic is in timing.h, start_choices.h, command_line.h and
+// placement.h, where the unit tests reach it.
 
 #include "machine/emulated/host.h"
 
