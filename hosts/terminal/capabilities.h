@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "hosts/terminal/key_sequences.h"
 #include "machine/machine.h"
@@ -53,9 +54,9 @@ enum class Cap : uint8_t {
 enum class CapType : uint8_t { kString, kNumber, kFlag };
 
 struct Capability {
-  Cap cap;
+  Cap cap;               // what the program calls it; kKey for every key
   const char* name;      // terminfo's own name
-  CapType type;
+  CapType type;          // what tigetstr, tigetnum or tigetflag reads
   uint8_t parameters;    // strings: how many numbers tiparm puts in
   uint16_t key;          // kKey: the PC key ...
   uint8_t modifiers;     // ... and the modifiers held with it (kMod...)
