@@ -11,8 +11,7 @@
 
 #include "hosts/terminal/cp437.h"
 #include "hosts/terminal/render.h"
-
-#include <term.h>  // last: it defines macros with common names
+#include "hosts/terminal/testing/terminal_caps_fixture.h"
 
 namespace {
 
@@ -79,12 +78,12 @@ struct TypicalScreen {
 };
 
 TerminalCaps loadCaps() {
-  int error = 0;
-  if (setupterm("xterm-256color", -1, &error) != 0 || error != 1) {
+  TerminfoValues values;
+  if (!readTerminfoEntry("xterm-256color", values)) {
     fprintf(stderr, "no xterm-256color terminfo entry\n");
     return TerminalCaps{};
   }
-  return capsFromTerminfo(true);
+  return capsFrom(values, true);
 }
 
 const TerminalCaps& benchCaps() {

@@ -25,7 +25,7 @@
 #include "console/services.h"
 #include "fuzz/fuzz_input.h"
 #include "hosts/sim/sim_host.h"
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"
 #include "testing/dos_memory.h"
 #include "testing/program_start.h"
 

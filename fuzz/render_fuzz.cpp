@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,11 +29,8 @@
 #include "fuzz/fuzz_input.h"
 #include "hosts/terminal/cp437.h"
 #include "hosts/terminal/render.h"
-#include "hosts/terminal/tests/owned_screen.h"
-
-// clang-format off
-#include <term.h>  // last: it defines macros with common names
-// clang-format on
+#include "hosts/terminal/testing/owned_screen.h"
+#include "hosts/terminal/testing/terminal_caps_fixture.h"
 
 namespace {
 
@@ -75,57 +71,24 @@ struct Terminal {
 };
 std::vector<Terminal> terminals;
 
-// Keeps the loaded entries reachable to the end (a plain array, which no
-// destructor empties before the leak check): the renderer's sequences are
-// built with tiparm from strings copied out of them.
-TERMINAL* loadedEntries[std::size(kEntryNames)];
-
 std::string Csi(const std::string& body) { return "\x1b[" + body; }
 
-// An xterm-like terminal written out by hand, so that the target runs
-// without a terminfo database too.
-Terminal BuiltIn() {
-  Terminal t{"built-in", {}, true, true};
-  TerminalCaps& caps = t.caps;
-  caps.moveTo = [](int row, int col) {
-    return Csi(std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
-  };
-  auto color = [](int base, int color) {
-    if (color < 8) return Csi(std::to_string(base + color) + "m");
-    if (color < 16) return Csi(std::to_string(base + 60 + color - 8) + "m");
-    return Csi(std::to_string(base + 8) + ";5;" + std::to_string(color) + "m");
-  };
-  caps.setForeground = [color](int c) { return color(30, c); };
-  caps.setBackground = [color](int c) { return color(40, c); };
-  caps.resetAttributes = Csi("m");
-  caps.bold = Csi("1m");
-  caps.blink = Csi("5m");
-  caps.reverse = Csi("7m");
-  caps.underline = Csi("4m");
-  caps.hideCursor = Csi("?25l");
-  caps.showCursor = Csi("?25h");
-  caps.cursorStyle = [](int style) {
-    return Csi(std::to_string(style) + " q");
-  };
-  caps.resetCursorStyle = Csi("0 q");
-  caps.clearToEnd = Csi("K");
-  caps.colors = 256;
-  caps.backColorErase = true;
-  return t;
+Terminal TerminalOf(const char* name, const TerminfoValues& values) {
+  return {name, capsFrom(values, true), values.flag(Cap::kAutoMargin),
+          values.flag(Cap::kEatNewline)};
 }
 
+// The system's entries, and an xterm-like one written out by hand, so that
+// the target runs without a terminfo database too.
 void LoadTerminals() {
-  size_t loaded = 0;
   for (const char* name : kEntryNames) {
-    int error = 0;
-    if (setupterm(name, -1, &error) != 0 || error != 1) continue;
-    loadedEntries[loaded++] = cur_term;
-    Terminal t{name, capsFromTerminfo(true), tigetflag("am") > 0,
-               tigetflag("xenl") > 0};
+    TerminfoValues values;
+    if (!readTerminfoEntry(name, values)) continue;
+    Terminal t = TerminalOf(name, values);
     if (!t.caps.moveTo) continue;  // the program refuses such a terminal
     terminals.push_back(std::move(t));
   }
-  terminals.push_back(BuiltIn());
+  terminals.push_back(TerminalOf("built-in", xtermLikeTerminfo()));
 }
 
 // --- The model terminal ----------------------------------------------------
@@ -169,7 +132,7 @@ class ModelTerminal {
   bool utf8 = true;
   bool autoMargin = true;
   bool eatNewline = true;
-  bool backColorErase = false;
+  bool backColourErase = false;
   bool canHideCursor = true;
 
   Look& at(int r, int c) { return cells[static_cast<size_t>(r * cols + c)]; }
@@ -406,7 +369,7 @@ class ModelTerminal {
       }
       for (int c = col; c < cols && rows > 0; ++c) {
         Look blank;
-        blank.background = backColorErase ? pen.background : -1;
+        blank.background = backColourErase ? pen.background : -1;
         at(row, c) = blank;
         written[static_cast<size_t>(row * cols + c)] = 1;
       }
@@ -518,7 +481,7 @@ Look Expected(uint16_t cell, bool mono, const TerminalCaps& caps) {
   } else {
     look.foreground = kAnsiOfPc[attr & 7];
     look.background = kAnsiOfPc[(attr >> 4) & 7];
-    if (intense && caps.colors >= 16) {
+    if (intense && caps.colours >= 16) {
       look.foreground += 8;
     } else if (intense) {
       look.bold = !caps.bold.empty();
@@ -857,14 +820,14 @@ void RunInput() {
   run.terminal = &terminals[choice % terminals.size()];
   run.caps = run.terminal->caps;
   run.caps.utf8 = (flags & 0x01) == 0;
-  if ((flags & 0x02) != 0) run.caps.colors = 0;  // colours switched off
+  if ((flags & 0x02) != 0) run.caps.colours = 0;  // colours switched off
   if ((flags & 0x04) != 0) {
     run.caps.syncBegin = Csi("?2026h");
     run.caps.syncEnd = Csi("?2026l");
   }
   if ((flags & 0x08) != 0) run.caps.clearToEnd.clear();
   run.monoCaps =
-      run.caps.colors < 8 || !run.caps.setForeground || !run.caps.setBackground;
+      run.caps.colours < 8 || !run.caps.setForeground || !run.caps.setBackground;
   run.lastMono = run.monoCaps;
   run.screen.mono = (flags & 0x10) != 0;
   run.screen.layOut(25, 80);
@@ -872,7 +835,7 @@ void RunInput() {
   run.model.utf8 = run.caps.utf8;
   run.model.autoMargin = run.terminal->autoMargin;
   run.model.eatNewline = run.terminal->eatNewline;
-  run.model.backColorErase = run.caps.backColorErase;
+  run.model.backColourErase = run.caps.backColourErase;
   run.model.canHideCursor = !run.caps.hideCursor.empty();
   run.termRows = TerminalRows(input.byte());
   run.termCols = TerminalCols(input.byte());

@@ -39,24 +39,8 @@
 #include <iconv.h>
 #include <stdint.h>
 
-#include "machine/machine.h"
-
-// Modifier bits as xterm numbers them (its parameter is 1 + these bits).
-constexpr uint8_t kModShift = 1;
-constexpr uint8_t kModAlt = 2;
-constexpr uint8_t kModCtrl = 4;
-
-// The PC key for one of the keys above with modifiers, or 0 when the PC
-// has no such key. Shift alone changes only Tab and the function keys, as
-// on a PC's grey keys.
-uint16_t pcKeyWithModifiers(uint16_t key, uint8_t modifiers);
-
-// Finds the terminal's answer to a cursor position request (u7), "Esc [ row
-// ; col R", among typed bytes. Gives the 1-based position (each at most
-// 9999) and the span [start, end) of the answer so that the bytes around it
-// stay typed input.
-bool findCursorReport(const uint8_t* bytes, uint32_t count, uint16_t& row,
-                      uint16_t& col, uint32_t& start, uint32_t& end);
+#include "hosts/terminal/key_sequences.h"  // kMod..., pcKeyWithModifiers
+#include "machine/emulated/emulated_machine.h"
 
 class KeyDecoder {
  public:

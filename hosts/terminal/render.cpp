@@ -4,7 +4,6 @@
 #include "hosts/terminal/render.h"
 
 #include <string.h>
-#include <term.h>
 
 #include <algorithm>
 #include <utility>
@@ -36,7 +35,6 @@ constexpr int kMaxBridge = 10;
 
 // The cursor shape word: start line in the high byte (bit 5 switches the
 // cursor off), end line in the low byte; lines count 0–31.
-constexpr uint16_t kCursorOffBit = 0x2000;
 constexpr int kScanLineMask = 0x1F;
 // Scan lines per cell when the BIOS has not said (the CGA's 8×8 cell).
 constexpr int kDefaultCharHeight = 8;
@@ -50,87 +48,13 @@ constexpr int kStyleBlinkingUnderline = 3;
 
 bool isBlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
-// terminfo strings may carry delay specifications "$<5>" meant for tputs;
-// on a terminal emulator they are noise, so they are dropped.
-std::string withoutPadding(const char* text) {
-  std::string result;
-  if (text == nullptr) return result;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    result += *p;
-  }
-  return result;
-}
-
-// A string capability, or "" when the terminal lacks it.
-std::string capability(const char* name) {
-  char* text = tigetstr(name);
-  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
-  return withoutPadding(text);
-}
-
 }  // namespace
-
-TerminalCaps capsFromTerminfo(bool utf8) {
-  TerminalCaps caps;
-  caps.utf8 = utf8;
-  std::string cup = capability("cup");
-  if (!cup.empty()) {
-    caps.moveTo = [cup](int row, int col) {
-      return withoutPadding(tiparm(cup.c_str(), row, col));
-    };
-  }
-  std::string setaf = capability("setaf");
-  if (!setaf.empty()) {
-    caps.setForeground = [setaf](int colour) {
-      return withoutPadding(tiparm(setaf.c_str(), colour));
-    };
-  }
-  std::string setab = capability("setab");
-  if (!setab.empty()) {
-    caps.setBackground = [setab](int colour) {
-      return withoutPadding(tiparm(setab.c_str(), colour));
-    };
-  }
-  caps.resetAttributes = capability("sgr0");
-  caps.bold = capability("bold");
-  caps.blink = capability("blink");
-  caps.reverse = capability("rev");
-  caps.underline = capability("smul");
-  caps.hideCursor = capability("civis");
-  caps.showCursor = capability("cnorm");
-  std::string ss = capability("Ss");
-  if (!ss.empty()) {
-    caps.cursorStyle = [ss](int style) {
-      return withoutPadding(tiparm(ss.c_str(), style));
-    };
-  }
-  caps.resetCursorStyle = capability("Se");
-  // Sync takes 1 to begin a frame and 2 to end it.
-  std::string sync = capability("Sync");
-  if (!sync.empty()) {
-    caps.syncBegin = withoutPadding(tiparm(sync.c_str(), 1));
-    caps.syncEnd = withoutPadding(tiparm(sync.c_str(), 2));
-  }
-  caps.clearToEnd = capability("el");
-  int colors = tigetnum("colors");
-  caps.colors = colors > 0 ? colors : 0;
-  caps.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  caps.backColorErase = tigetflag("bce") > 0;
-  return caps;
-}
 
 ScreenRenderer::ScreenRenderer(TerminalCaps caps)
     : caps_(std::move(caps)),
-      monoCaps_(caps_.colors < 8 || !caps_.setForeground ||
+      monoCaps_(caps_.colours < 8 || !caps_.setForeground ||
                 !caps_.setBackground),
-      brightColours_(caps_.colors >= 16),
+      brightColours_(caps_.colours >= 16),
       front_(static_cast<size_t>(kFrontRows) * kFrontCols),
       lastMono_(monoCaps_) {
   for (int ch = 0; ch < 256; ++ch) {
@@ -315,7 +239,7 @@ void ScreenRenderer::drawCursor(const PcScreen& screen, bool mono) {
   const int col = screen.cursorCol;
   const bool inside = row < screen.rows && col < screen.cols &&
                       row < termRows_ && col < termCols_;
-  if ((screen.cursorShape & kCursorOffBit) != 0 || !inside) {
+  if ((screen.cursorShape & kCursorOff) != 0 || !inside) {
     if (cursorVisible_ != 0) out_ += caps_.hideCursor;
     cursorVisible_ = 0;
     return;
@@ -403,7 +327,7 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
   // el reaches the terminal's right edge, so it is used only where the area
   // does, and only when it fills with the blank's own background.
   const bool erase = !caps_.clearToEnd.empty() && cols >= termCols_ &&
-                     (blank == Pen{} || caps_.backColorErase);
+                     (blank == Pen{} || caps_.backColourErase);
   for (int r = 0; r < rows; ++r) {
     moveTo(nullptr, r, 0, lastMono_);
     setPen(blank, false);

@@ -2,36 +2,11 @@
 // practical bytes for a terminal described by terminfo.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/capabilities.h"  // TerminalCaps
 #include "machine/emulated/emulated_machine.h"  // PcScreen
-
-// What terminfo offers; an empty string or a null function means "not offered".
-struct TerminalCaps {
-  std::function<std::string(int row, int col)> moveTo;  // cup, 0-based
-  std::function<std::string(int colour)> setForeground;  // setaf (ANSI colour number)
-  std::function<std::string(int colour)> setBackground;  // setab
-  std::string resetAttributes;                          // sgr0
-  std::string bold, blink, reverse, underline;          // bold, blink, rev, smul
-  std::string hideCursor, showCursor;                   // civis, cnorm
-  std::function<std::string(int style)> cursorStyle;    // Ss (DECSCUSR), may be empty
-  std::string resetCursorStyle;                         // Se
-  std::string syncBegin, syncEnd;  // synchronized output, may be empty
-  std::string clearToEnd;          // el, optional optimisation
-  int colors = 0;                  // 0 or < 8: no colours (monochrome attributes)
-  bool utf8 = true;
-  // am without xenl: writing the bottom-right cell scrolls the terminal, so
-  // that one cell is never drawn.
-  bool lastCellScrolls = false;
-  // bce: el fills with the background in force rather than the default one.
-  bool backColorErase = false;
-};
-
-// Reads terminfo (setupterm must have succeeded) with tigetstr/tigetnum/tparm;
-// synchronized output from the extended capability "Sync" when present.
-TerminalCaps capsFromTerminfo(bool utf8);
 
 class ScreenRenderer {
  public:
@@ -84,7 +59,7 @@ class ScreenRenderer {
 
   TerminalCaps caps_;           // the terminal's sequences
   bool monoCaps_;               // the terminal has fewer than 8 colours
-  bool brightColours_;           // 16 or more colours: bright ANSI 8–15
+  bool brightColours_;          // 16 or more colours: bright ANSI 8–15
   int termRows_ = 0;            // terminal size; cells outside are skipped
   int termCols_ = 0;
   std::vector<Shown> front_;    // what the terminal shows, kFrontCols per row

@@ -2,40 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "hosts/terminal/cp437.h"
-#include "hosts/terminal/tests/owned_screen.h"
+#include "hosts/terminal/testing/owned_screen.h"
+#include "hosts/terminal/testing/terminal_caps_fixture.h"
 
 namespace {
 
-// Fake capabilities: every sequence is ESC followed by a readable tag in
-// angle brackets, so a test can both read the output and replay it.
 constexpr char kEsc = '\x1b';
 
-std::string tag(const std::string& body) { return std::string(1, kEsc) + "<" + body + ">"; }
-
-TerminalCaps fakeCaps(int colors = 16) {
-  TerminalCaps caps;
-  caps.moveTo = [](int row, int col) {
-    return tag("M" + std::to_string(row) + "," + std::to_string(col));
-  };
-  caps.setForeground = [](int colour) { return tag("F" + std::to_string(colour)); };
-  caps.setBackground = [](int colour) { return tag("B" + std::to_string(colour)); };
-  caps.resetAttributes = tag("0");
-  caps.bold = tag("b");
-  caps.blink = tag("k");
-  caps.reverse = tag("r");
-  caps.underline = tag("u");
-  caps.hideCursor = tag("h");
-  caps.showCursor = tag("s");
-  caps.cursorStyle = [](int style) { return tag("S" + std::to_string(style)); };
-  caps.resetCursorStyle = tag("Se");
-  caps.colors = colors;
-  caps.utf8 = true;
-  return caps;
+// The fake terminal's capabilities, from the capability table: every
+// sequence is ESC and a readable tag (its terminfo name and parameters,
+// "<cup3,4>", "<setaf7>"), so a test can both read the output and replay
+// it. No synchronized output and no el unless a test offers them.
+TerminalCaps fakeCaps(int colours = 16, std::initializer_list<Cap> offered = {}) {
+  TerminfoValues entry = taggedTerminfo();
+  for (Cap optional : {Cap::kSync, Cap::kClearToEnd}) {
+    if (std::find(offered.begin(), offered.end(), optional) == offered.end()) {
+      entry.set(optional, std::string());
+    }
+  }
+  entry.set(Cap::kColours, colours);
+  return capsFrom(entry, true);
 }
 
 // Output with the ESC bytes dropped, for comparing with literal text.
@@ -74,39 +67,43 @@ struct FakeTerminal {
   int writesAt(int r, int c) const { return writes[static_cast<size_t>(r * cols + c)]; }
 
   void sequence(const std::string& body) {
-    const char kind = body[0];
-    const std::string args = body.substr(1);
-    if (kind == 'M') {
-      row = std::stoi(args);
-      col = std::stoi(args.substr(args.find(',') + 1));
-    } else if (kind == 'F') {
-      pen.foreground = std::stoi(args);
-    } else if (kind == 'B') {
-      pen.background = std::stoi(args);
-    } else if (body == "0") {
+    if (body == "sgr0") {
       const long glyph = pen.glyph;
       pen = Look{};
       pen.glyph = glyph;
-    } else if (body == "b") {
+    } else if (body == "bold") {
       pen.bold = true;
-    } else if (body == "k") {
+    } else if (body == "blink") {
       pen.blink = true;
-    } else if (body == "r") {
+    } else if (body == "rev") {
       pen.reverse = true;
-    } else if (body == "u") {
+    } else if (body == "smul") {
       pen.underline = true;
-    } else if (body == "h") {
+    } else if (body == "civis") {
       cursorVisible = false;
-    } else if (body == "s") {
+    } else if (body == "cnorm") {
       cursorVisible = true;
-    } else if (kind == 'S' && body != "Se") {
-      cursorStyle = std::stoi(args);
     } else if (body == "Se") {
       cursorStyle = 0;
-    } else if (body == "[" || body == "]" || body == "E") {
+    } else if (body == "Sync1" || body == "Sync2" || body == "el") {
       // sync and el are checked by the tests that offer them
     } else {
-      faults.push_back("unknown sequence " + body);
+      // A capability with parameters: its name, then numbers.
+      const size_t split = body.find_first_of("0123456789");
+      const std::string name = body.substr(0, split);
+      const std::string args = split == std::string::npos ? "" : body.substr(split);
+      if (name == "cup" && !args.empty()) {
+        row = std::stoi(args);
+        col = std::stoi(args.substr(args.find(',') + 1));
+      } else if (name == "setaf" && !args.empty()) {
+        pen.foreground = std::stoi(args);
+      } else if (name == "setab" && !args.empty()) {
+        pen.background = std::stoi(args);
+      } else if (name == "Ss" && !args.empty()) {
+        cursorStyle = std::stoi(args);
+      } else {
+        faults.push_back("unknown sequence " + body);
+      }
     }
   }
 
@@ -198,7 +195,7 @@ struct Rig {
 };
 
 std::string moveTag(int row, int col) {
-  return "<M" + std::to_string(row) + "," + std::to_string(col) + ">";
+  return "<cup" + std::to_string(row) + "," + std::to_string(col) + ">";
 }
 
 // --- the diff -------------------------------------------------------------
@@ -206,7 +203,7 @@ std::string moveTag(int row, int col) {
 TEST(RenderDiff, FirstFrameDrawsTouchedCellsOnly) {
   Rig rig;
   rig.screen.put(0, 0, "AB", 0x1F);
-  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F15><B4>AB<h>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf15><setab4>AB<civis>");
 }
 
 TEST(RenderDiff, UnchangedFrameWritesNothing) {
@@ -228,7 +225,7 @@ TEST(RenderDiff, WritesOnlyTheChangedRuns) {
   rig.screen.put(5, 20, "xyz", 0x07);
   rig.screen.put(9, 0, "q", 0x07);
   // The blanks before never needed an ink, so the first letter sets one.
-  EXPECT_EQ(readable(rig.frame()), moveTag(5, 20) + "<F7>xyz" + moveTag(9, 0) + "q");
+  EXPECT_EQ(readable(rig.frame()), moveTag(5, 20) + "<setaf7>xyz" + moveTag(9, 0) + "q");
 }
 
 TEST(RenderDiff, ShortGapIsRewrittenInsteadOfMoving) {
@@ -238,7 +235,7 @@ TEST(RenderDiff, ShortGapIsRewrittenInsteadOfMoving) {
   rig.screen.put(2, 10, "a", 0x07);
   rig.screen.put(2, 12, "b", 0x07);  // one unchanged blank between
   rig.screen.put(2, 40, "c", 0x07);  // far away: a move
-  EXPECT_EQ(readable(rig.frame()), moveTag(2, 10) + "<F7>a b" + moveTag(2, 40) + "c");
+  EXPECT_EQ(readable(rig.frame()), moveTag(2, 10) + "<setaf7>a b" + moveTag(2, 40) + "c");
 }
 
 TEST(RenderDiff, ColourChangesOnlyWhereTheColourChanges) {
@@ -246,7 +243,7 @@ TEST(RenderDiff, ColourChangesOnlyWhereTheColourChanges) {
   rig.screen.put(0, 0, "AAA", 0x07);
   rig.screen.put(0, 3, "BBB", 0x0C);
   rig.screen.put(0, 6, "CC", 0x4C);
-  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F7><B0>AAA<F9>BBB<B1>CC<h>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf7><setab0>AAA<setaf9>BBB<setab1>CC<civis>");
 }
 
 TEST(RenderDiff, BlanksKeepTheForegroundInForce) {
@@ -254,7 +251,7 @@ TEST(RenderDiff, BlanksKeepTheForegroundInForce) {
   rig.screen.put(0, 0, "A", 0x07);
   rig.screen.put(0, 1, " ", 0x0E);  // yellow blank: looks like any blank
   rig.screen.put(0, 2, "B", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F7><B0>A B<h>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf7><setab0>A B<civis>");
 }
 
 TEST(RenderDiff, UntouchedCellsAreNeverWritten) {
@@ -282,7 +279,7 @@ TEST(RenderDiff, ForgetRedrawsEveryTouchedCell) {
   EXPECT_EQ(rig.frame(), "");
   rig.renderer.forget();
   const std::string again = readable(rig.frame());
-  EXPECT_EQ(again, "<M0,0><0><F7><B0>abc<M24,79><F0><B7>z<h>");
+  EXPECT_EQ(again, "<cup0,0><sgr0><setaf7><setab0>abc<cup24,79><setaf0><setab7>z<civis>");
 }
 
 TEST(RenderDiff, ClipsToTheTerminalSize) {
@@ -302,9 +299,9 @@ TEST(RenderDiff, ClipsToTheTerminalSize) {
 TEST(RenderDiff, GrowingTheTerminalDrawsWhatWasClipped) {
   Rig rig(fakeCaps(), 10, 30);
   rig.screen.put(20, 50, "far", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<h>");
+  EXPECT_EQ(readable(rig.frame()), "<civis>");
   rig.renderer.setTerminalSize(30, 100);
-  EXPECT_NE(readable(rig.frame()).find("<M20,50>"), std::string::npos);
+  EXPECT_NE(readable(rig.frame()).find("<cup20,50>"), std::string::npos);
 }
 
 TEST(RenderDiff, MovesAfterTheLastColumn) {
@@ -312,7 +309,7 @@ TEST(RenderDiff, MovesAfterTheLastColumn) {
   Rig rig(fakeCaps(), 25, 80);
   rig.screen.put(0, 78, "ab", 0x07);
   rig.screen.put(1, 0, "c", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<M0,78><0><F7><B0>ab<M1,0>c<h>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,78><sgr0><setaf7><setab0>ab<cup1,0>c<civis>");
 }
 
 TEST(RenderDiff, BottomRightCellSkippedWhenItWouldScroll) {
@@ -429,7 +426,7 @@ TEST(RenderGlyphs, AsciiFallbackForALocaleWithoutUtf8) {
   caps.utf8 = false;
   Rig rig(std::move(caps));
   rig.screen.put(0, 0, "\xc9\xcd\xbb\x01\x07\x1b\x7f\x82", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><F7><B0>+=+o*<^e<h>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf7><setab0>+=+o*<^e<civis>");
   EXPECT_TRUE(rig.terminal.faults.empty());
 }
 
@@ -437,7 +434,7 @@ TEST(RenderGlyphs, AsciiFallbackForALocaleWithoutUtf8) {
 
 TEST(RenderColours, PcColoursInAnsiOrder) {
   struct Case {
-    int colors;
+    int colours;
     int pc;
     int foreground;  // ANSI number sent for the foreground
     bool bold;
@@ -455,14 +452,14 @@ TEST(RenderColours, PcColoursInAnsiOrder) {
       {8, 15, 7, true, -1},
   };
   for (const Case& c : cases) {
-    Rig rig(fakeCaps(c.colors));
+    Rig rig(fakeCaps(c.colours));
     rig.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc));
     rig.frame();
     const FakeTerminal::Look& look = rig.terminal.at(0, 0);
-    EXPECT_EQ(look.foreground, c.foreground) << c.colors << " colours, PC " << c.pc;
-    EXPECT_EQ(look.bold, c.bold) << c.colors << " colours, PC " << c.pc;
+    EXPECT_EQ(look.foreground, c.foreground) << c.colours << " colours, PC " << c.pc;
+    EXPECT_EQ(look.bold, c.bold) << c.colours << " colours, PC " << c.pc;
     if (c.background >= 0) {
-      Rig back(fakeCaps(c.colors));
+      Rig back(fakeCaps(c.colours));
       back.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc << 4));
       back.frame();
       EXPECT_EQ(back.terminal.at(0, 0).background, c.background) << "PC " << c.pc;
@@ -522,7 +519,7 @@ TEST(RenderColours, TakingAnAttributeAwayResets) {
   rig.screen.mono = true;
   rig.screen.put(0, 0, "U", 0x01);
   rig.screen.put(0, 1, "n", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<M0,0><0><u>U<0>n<h>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><smul>U<sgr0>n<civis>");
 }
 
 // --- cursor ---------------------------------------------------------------
@@ -530,7 +527,7 @@ TEST(RenderColours, TakingAnAttributeAwayResets) {
 TEST(RenderCursor, HiddenWhenTheShapeIsOff) {
   Rig rig;
   rig.screen.cursorShape = kCursorOff;
-  EXPECT_EQ(readable(rig.frame()), "<h>");
+  EXPECT_EQ(readable(rig.frame()), "<civis>");
   EXPECT_EQ(rig.frame(), "");
   // Bit 5 of the start line alone switches it off too.
   rig.screen.cursorShape = 0x2607;
@@ -542,14 +539,14 @@ TEST(RenderCursor, ShownAtTheHardwareCursor) {
   rig.screen.cursorShape = 0x0E0F;
   rig.screen.cursorRow = 7;
   rig.screen.cursorCol = 12;
-  EXPECT_EQ(readable(rig.frame()), "<S3><M7,12><s>");
+  EXPECT_EQ(readable(rig.frame()), "<Ss3><cup7,12><cnorm>");
   EXPECT_EQ(rig.frame(), "");
   rig.screen.cursorCol = 13;
-  EXPECT_EQ(readable(rig.frame()), "<M7,13>");
+  EXPECT_EQ(readable(rig.frame()), "<cup7,13>");
   rig.screen.cursorShape = kCursorOff;
-  EXPECT_EQ(readable(rig.frame()), "<h>");
+  EXPECT_EQ(readable(rig.frame()), "<civis>");
   rig.screen.cursorShape = 0x0E0F;
-  EXPECT_EQ(readable(rig.frame()), "<s>");  // same style, same place
+  EXPECT_EQ(readable(rig.frame()), "<cnorm>");  // same style, same place
 }
 
 TEST(RenderCursor, ReturnsAfterDrawing) {
@@ -559,7 +556,7 @@ TEST(RenderCursor, ReturnsAfterDrawing) {
   rig.screen.cursorCol = 40;
   rig.frame();
   rig.screen.put(10, 0, "x", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<M10,0><0><F7><B0>x<M3,40>");
+  EXPECT_EQ(readable(rig.frame()), "<cup10,0><sgr0><setaf7><setab0>x<cup3,40>");
 }
 
 TEST(RenderCursor, StyleFollowsTheShape) {
@@ -587,11 +584,11 @@ TEST(RenderCursor, StyleSentOnlyWhenItChanges) {
   Rig rig;
   rig.screen.cursorShape = 0x0607;
   rig.screen.charHeight = 8;
-  EXPECT_EQ(readable(rig.frame()), "<S3><M0,0><s>");
+  EXPECT_EQ(readable(rig.frame()), "<Ss3><cup0,0><cnorm>");
   rig.screen.cursorShape = 0x0707;  // still an underline
   EXPECT_EQ(rig.frame(), "");
   rig.screen.cursorShape = 0x0007;
-  EXPECT_EQ(readable(rig.frame()), "<S1>");
+  EXPECT_EQ(readable(rig.frame()), "<Ss1>");
 }
 
 TEST(RenderCursor, NoStyleWithoutTheCapability) {
@@ -599,18 +596,15 @@ TEST(RenderCursor, NoStyleWithoutTheCapability) {
   caps.cursorStyle = nullptr;
   Rig rig(std::move(caps));
   rig.screen.cursorShape = 0x0607;
-  EXPECT_EQ(readable(rig.frame()), "<M0,0><s>");
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><cnorm>");
 }
 
 // --- frames, leaving, clearing -------------------------------------------
 
 TEST(RenderFrame, WrappedInSynchronizedOutput) {
-  TerminalCaps caps = fakeCaps();
-  caps.syncBegin = tag("[");
-  caps.syncEnd = tag("]");
-  Rig rig(std::move(caps));
+  Rig rig(fakeCaps(16, {Cap::kSync}));
   rig.screen.put(0, 0, "A", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<[><M0,0><0><F7><B0>A<h><]>");
+  EXPECT_EQ(readable(rig.frame()), "<Sync1><cup0,0><sgr0><setaf7><setab0>A<civis><Sync2>");
   EXPECT_EQ(rig.frame(), "");
 }
 
@@ -620,7 +614,7 @@ TEST(RenderFrame, LeaveRestoresTheTerminal) {
   rig.screen.cursorRow = 22;
   rig.screen.cursorCol = 5;
   rig.frame();
-  EXPECT_EQ(readable(rig.renderer.leave(rig.screen.view())), "<0><Se><M22,5><s>");
+  EXPECT_EQ(readable(rig.renderer.leave(rig.screen.view())), "<sgr0><Se><cup22,5><cnorm>");
 }
 
 TEST(RenderFrame, ClearAreaBlanksTheFront) {
@@ -642,9 +636,8 @@ TEST(RenderFrame, ClearAreaBlanksTheFront) {
 TEST(RenderFrame, ClearAreaLeavesTheCornerThatWouldScroll) {
   // am without xenl, and no el that fills with the blank's background: the
   // area is cleared with spaces, which must stop short of the last cell.
-  TerminalCaps caps = fakeCaps(8);
+  TerminalCaps caps = fakeCaps(8, {Cap::kClearToEnd});
   caps.lastCellScrolls = true;
-  caps.clearToEnd = tag("E");
   Rig rig(std::move(caps), 25, 80);
   rig.terminal.feed(rig.renderer.clearArea(25, 80));
   EXPECT_TRUE(rig.terminal.faults.empty()) << rig.terminal.faults[0];
@@ -656,7 +649,7 @@ TEST(RenderFrame, ClearAreaLeavesTheCornerThatWouldScroll) {
 TEST(RenderFrame, ClearAreaUsesClearToEndOnlyAtTheRightEdge) {
   struct Case {
     int termCols;
-    bool backColorErase;
+    bool backColourErase;
     bool mono;
     bool expectErase;
   };
@@ -667,13 +660,12 @@ TEST(RenderFrame, ClearAreaUsesClearToEndOnlyAtTheRightEdge) {
       {80, false, true, true},    // ... which is the monochrome blank
   };
   for (const Case& c : cases) {
-    TerminalCaps caps = fakeCaps(c.mono ? 0 : 16);
-    caps.clearToEnd = tag("E");
-    caps.backColorErase = c.backColorErase;
+    TerminalCaps caps = fakeCaps(c.mono ? 0 : 16, {Cap::kClearToEnd});
+    caps.backColourErase = c.backColourErase;
     ScreenRenderer renderer(std::move(caps));
     renderer.setTerminalSize(25, c.termCols);
     const std::string out = readable(renderer.clearArea(25, 80));
-    EXPECT_EQ(out.find("<E>") != std::string::npos, c.expectErase) << c.termCols;
+    EXPECT_EQ(out.find("<el>") != std::string::npos, c.expectErase) << c.termCols;
   }
 }
 

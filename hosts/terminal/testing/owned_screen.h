@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/emulated/emulated_machine.h"
 
 struct OwnedScreen {
   int rows = 25;

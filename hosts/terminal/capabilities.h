@@ -1,0 +1,202 @@
+// Every terminfo capability the terminal host reads, named once in one
+// table and read once at start-up, and the renderer's view of them.
+//
+//   setupterm(...);                        // the terminal's entry
+//   TerminfoValues values = readTerminfo();
+//   TerminalCaps caps = capsFrom(values, utf8);
+//   values.string(Cap::kBell) ...
+//
+// A new capability is a row in kCapabilities (and a Cap); the renderer's
+// sequences also get a field in TerminalCaps, filled in capsFrom. Test
+// terminals (hosts/terminal/testing) are entries of the same table.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "hosts/terminal/key_sequences.h"
+#include "machine/machine.h"
+
+// What the program does with a capability. The rows of kCapabilities come in
+// this order; the keys follow them.
+enum class Cap : uint8_t {
+  // The renderer's sequences and what it needs to know.
+  kMoveTo,            // cup: the cursor to (row, column), 0-based
+  kSetForeground,     // setaf: foreground to an ANSI colour number
+  kSetBackground,     // setab: background to an ANSI colour number
+  kResetAttributes,   // sgr0
+  kBold,              // bold
+  kBlink,             // blink
+  kReverse,           // rev
+  kUnderline,         // smul
+  kHideCursor,        // civis
+  kShowCursor,        // cnorm
+  kCursorStyle,       // Ss: DECSCUSR style (extended)
+  kResetCursorStyle,  // Se (extended)
+  kSync,              // Sync: 1 begins a synchronized frame, 2 ends it (extended)
+  kClearToEnd,        // el
+  kColours,           // colors: how many the terminal has
+  kAutoMargin,        // am: a glyph in the last column moves the cursor on
+  kEatNewline,        // xenl: ... only when the next glyph comes
+  kBackColourErase,   // bce: el fills with the background in force
+  // The host's.
+  kBell,         // bel
+  kCursorQuery,  // u7: asks where the cursor is
+  kLines,        // lines: the size when the terminal does not say
+  kColumns,      // cols
+  // A key string: the row says which PC key.
+  kKey,
+};
+
+enum class CapType : uint8_t { kString, kNumber, kFlag };
+
+struct Capability {
+  Cap cap;               // what the program calls it; kKey for every key
+  const char* name;      // terminfo's own name
+  CapType type;          // what tigetstr, tigetnum or tigetflag reads
+  uint8_t parameters;    // strings: how many numbers tiparm puts in
+  uint16_t key;          // kKey: the PC key ...
+  uint8_t modifiers;     // ... and the modifiers held with it (kMod...)
+};
+
+// clang-format off
+inline constexpr Capability kCapabilities[] = {
+    {Cap::kMoveTo, "cup", CapType::kString, 2, 0, 0},
+    {Cap::kSetForeground, "setaf", CapType::kString, 1, 0, 0},
+    {Cap::kSetBackground, "setab", CapType::kString, 1, 0, 0},
+    {Cap::kResetAttributes, "sgr0", CapType::kString, 0, 0, 0},
+    {Cap::kBold, "bold", CapType::kString, 0, 0, 0},
+    {Cap::kBlink, "blink", CapType::kString, 0, 0, 0},
+    {Cap::kReverse, "rev", CapType::kString, 0, 0, 0},
+    {Cap::kUnderline, "smul", CapType::kString, 0, 0, 0},
+    {Cap::kHideCursor, "civis", CapType::kString, 0, 0, 0},
+    {Cap::kShowCursor, "cnorm", CapType::kString, 0, 0, 0},
+    {Cap::kCursorStyle, "Ss", CapType::kString, 1, 0, 0},
+    {Cap::kResetCursorStyle, "Se", CapType::kString, 0, 0, 0},
+    {Cap::kSync, "Sync", CapType::kString, 1, 0, 0},
+    {Cap::kClearToEnd, "el", CapType::kString, 0, 0, 0},
+    {Cap::kColours, "colors", CapType::kNumber, 0, 0, 0},
+    {Cap::kAutoMargin, "am", CapType::kFlag, 0, 0, 0},
+    {Cap::kEatNewline, "xenl", CapType::kFlag, 0, 0, 0},
+    {Cap::kBackColourErase, "bce", CapType::kFlag, 0, 0, 0},
+    {Cap::kBell, "bel", CapType::kString, 0, 0, 0},
+    {Cap::kCursorQuery, "u7", CapType::kString, 0, 0, 0},
+    {Cap::kLines, "lines", CapType::kNumber, 0, 0, 0},
+    {Cap::kColumns, "cols", CapType::kNumber, 0, 0, 0},
+    // The keys, as the decoder learns them (before its built-in forms).
+    {Cap::kKey, "kcuu1", CapType::kString, 0, kKeyUp, 0},
+    {Cap::kKey, "kcud1", CapType::kString, 0, kKeyDown, 0},
+    {Cap::kKey, "kcub1", CapType::kString, 0, kKeyLeft, 0},
+    {Cap::kKey, "kcuf1", CapType::kString, 0, kKeyRight, 0},
+    {Cap::kKey, "khome", CapType::kString, 0, kKeyHome, 0},
+    {Cap::kKey, "kend", CapType::kString, 0, kKeyEnd, 0},
+    {Cap::kKey, "kich1", CapType::kString, 0, kKeyIns, 0},
+    {Cap::kKey, "kdch1", CapType::kString, 0, kKeyDel, 0},
+    {Cap::kKey, "kpp", CapType::kString, 0, kKeyPgUp, 0},
+    {Cap::kKey, "knp", CapType::kString, 0, kKeyPgDn, 0},
+    {Cap::kKey, "kcbt", CapType::kString, 0, kKeyShiftTab, 0},
+    {Cap::kKey, "kf1", CapType::kString, 0, functionKey(1), 0},
+    {Cap::kKey, "kf2", CapType::kString, 0, functionKey(2), 0},
+    {Cap::kKey, "kf3", CapType::kString, 0, functionKey(3), 0},
+    {Cap::kKey, "kf4", CapType::kString, 0, functionKey(4), 0},
+    {Cap::kKey, "kf5", CapType::kString, 0, functionKey(5), 0},
+    {Cap::kKey, "kf6", CapType::kString, 0, functionKey(6), 0},
+    {Cap::kKey, "kf7", CapType::kString, 0, functionKey(7), 0},
+    {Cap::kKey, "kf8", CapType::kString, 0, functionKey(8), 0},
+    {Cap::kKey, "kf9", CapType::kString, 0, functionKey(9), 0},
+    {Cap::kKey, "kf10", CapType::kString, 0, kKeyF10, 0},
+    {Cap::kKey, "kf11", CapType::kString, 0, kKeyF11, 0},
+    {Cap::kKey, "kf12", CapType::kString, 0, kKeyF12, 0},
+    // Shifted editing keys are the plain ones on a PC.
+    {Cap::kKey, "kLFT", CapType::kString, 0, kKeyLeft, kModShift},
+    {Cap::kKey, "kRIT", CapType::kString, 0, kKeyRight, kModShift},
+    {Cap::kKey, "kHOM", CapType::kString, 0, kKeyHome, kModShift},
+    {Cap::kKey, "kEND", CapType::kString, 0, kKeyEnd, kModShift},
+    {Cap::kKey, "kIC", CapType::kString, 0, kKeyIns, kModShift},
+    {Cap::kKey, "kDC", CapType::kString, 0, kKeyDel, kModShift},
+    {Cap::kKey, "kPRV", CapType::kString, 0, kKeyPgUp, kModShift},
+    {Cap::kKey, "kNXT", CapType::kString, 0, kKeyPgDn, kModShift},
+    // ncurses' extended names for the Ctrl variants.
+    {Cap::kKey, "kLFT5", CapType::kString, 0, kKeyLeft, kModCtrl},
+    {Cap::kKey, "kRIT5", CapType::kString, 0, kKeyRight, kModCtrl},
+    {Cap::kKey, "kEND5", CapType::kString, 0, kKeyEnd, kModCtrl},
+    {Cap::kKey, "kNXT5", CapType::kString, 0, kKeyPgDn, kModCtrl},
+    {Cap::kKey, "kHOM5", CapType::kString, 0, kKeyHome, kModCtrl},
+    {Cap::kKey, "kPRV5", CapType::kString, 0, kKeyPgUp, kModCtrl},
+};
+// clang-format on
+
+inline constexpr int kCapabilityCount =
+    static_cast<int>(sizeof kCapabilities / sizeof kCapabilities[0]);
+inline constexpr int kFirstKeyRow = static_cast<int>(Cap::kKey);
+
+// The rows before the keys are in the order of Cap, so that a Cap is its
+// row; every row from kFirstKeyRow on is a key.
+constexpr bool capabilitiesInOrder() {
+  for (int row = 0; row < kCapabilityCount; ++row) {
+    const Cap want = row < kFirstKeyRow ? static_cast<Cap>(row) : Cap::kKey;
+    if (kCapabilities[row].cap != want) return false;
+  }
+  return true;
+}
+static_assert(capabilitiesInOrder(), "kCapabilities follows Cap");
+
+// What terminfo says of each row of kCapabilities. Strings are as terminfo
+// has them, padding included ("" when absent); numbers are tigetnum's (-1
+// when absent); flags 1 when set.
+class TerminfoValues {
+ public:
+  TerminfoValues();
+
+  const std::string& string(Cap cap) const { return text_[rowOf(cap)]; }
+  int number(Cap cap) const { return number_[rowOf(cap)]; }
+  bool flag(Cap cap) const { return number_[rowOf(cap)] > 0; }
+  const std::string& stringAt(int row) const { return text_[row]; }
+
+  void set(Cap cap, std::string text) { text_[rowOf(cap)] = std::move(text); }
+  void set(Cap cap, int number) { number_[rowOf(cap)] = number; }
+  void setAt(int row, std::string text) { text_[row] = std::move(text); }
+  void setNumberAt(int row, int number) { number_[row] = number; }
+
+ private:
+  static int rowOf(Cap cap) { return static_cast<int>(cap); }
+
+  std::string text_[kCapabilityCount];
+  int number_[kCapabilityCount];
+};
+
+// Reads every row from the entry setupterm loaded.
+TerminfoValues readTerminfo();
+
+// What terminfo offers the renderer; an empty string or a null function
+// means "not offered".
+struct TerminalCaps {
+  std::function<std::string(int row, int col)> moveTo;     // cup, 0-based
+  std::function<std::string(int colour)> setForeground;    // setaf (ANSI colour number)
+  std::function<std::string(int colour)> setBackground;    // setab
+  std::string resetAttributes;                             // sgr0
+  std::string bold, blink, reverse, underline;             // bold, blink, rev, smul
+  std::string hideCursor, showCursor;                      // civis, cnorm
+  std::function<std::string(int style)> cursorStyle;       // Ss (DECSCUSR), may be empty
+  std::string resetCursorStyle;                            // Se
+  std::string syncBegin, syncEnd;  // synchronized output, may be empty
+  std::string clearToEnd;          // el, optional optimisation
+  int colours = 0;                 // 0 or < 8: no colours (monochrome attributes)
+  bool utf8 = true;
+  // am without xenl: writing the bottom-right cell scrolls the terminal, so
+  // that one cell is never drawn.
+  bool lastCellScrolls = false;
+  // bce: el fills with the background in force rather than the default one.
+  bool backColourErase = false;
+};
+
+// The renderer's sequences from terminfo's strings, without the delays
+// ("$<5>") meant for tputs: on a terminal emulator they are noise. `utf8`:
+// the locale's character set is UTF-8.
+TerminalCaps capsFrom(const TerminfoValues& values, bool utf8);
+
+// A terminfo string without its padding specifications.
+std::string withoutPadding(const char* text);

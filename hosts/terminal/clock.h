@@ -1,0 +1,30 @@
+// The host's clocks: the monotonic one the PC's timer ticks and the key
+// decoder run on (from power-on), and the local time of day and date.
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+#include "hosts/terminal/timing.h"
+
+namespace terminalHost {
+
+timespec monotonicNow();
+
+// Power-on: ticks and the decoder's milliseconds count from now.
+void startClock();
+
+// Milliseconds since power-on for the key decoder.
+uint32_t decoderNow();
+// Nanoseconds until the next timer tick is due.
+int64_t nanosToNextTick();
+// Nanoseconds until the clock's next half second.
+int64_t nanosToNextHalfSecond();
+// Hands the machine the timer ticks that have come since the last call;
+// false when none have.
+bool deliverElapsedTicks();
+
+DosTime localTimeOfDay();
+DosDate localDate();
+
+}  // namespace terminalHost

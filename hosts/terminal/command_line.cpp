@@ -1,0 +1,67 @@
+#include "hosts/terminal/command_line.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+#include "hosts/terminal/cp437.h"
+#include "machine/machine.h"  // kMaxTail, the DOS errors
+
+namespace terminalHost {
+namespace {
+
+// What runs where DOS would run its default interpreter (COMSPEC unset).
+constexpr const char* kUnixShell = "/bin/sh";
+
+}  // namespace
+
+bool sameIgnoringCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
+    char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+std::string tailToLocale(const uint8_t* chars, size_t length, bool utf8) {
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t ch = chars[i];
+    if (ch == 0) continue;
+    if (ch >= 0x80 && utf8) {
+      out += cp437ToUtf8(ch);
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
+std::string unixProgram(const char* dosProgram) {
+  std::string path = dosProgram;
+  if (sameIgnoringCase(path.c_str(), kDefaultInterpreter)) path = kUnixShell;
+  return path;
+}
+
+std::vector<std::string> commandArguments(const std::string& path,
+                                          const uint8_t* tail, bool utf8) {
+  size_t length = std::min<size_t>(tail[0], kMaxTail);
+  std::string line = tailToLocale(tail + 1, length, utf8);
+  std::vector<std::string> args = {path};
+  if (line.size() >= 3 && line[0] == '/' &&
+      (line[1] == 'C' || line[1] == 'c') && line[2] == ' ') {
+    args.push_back("-c");
+    args.push_back(line.substr(3));
+  } else if (!line.empty()) {
+    args.push_back(line);
+  }
+  return args;
+}
+
+uint8_t dosErrorOf(int error) {
+  return error == ENOENT || error == ENOTDIR ? kDosFileNotFound
+                                             : kDosAccessDenied;
+}
+
+}  // namespace terminalHost

@@ -1,0 +1,37 @@
+// What a launch asks for, as Linux takes it: the program DOS names, the
+// interpreter's arguments from the DOS command tail in the locale's text,
+// and the DOS error for what went wrong. No process is touched here
+// (launch.cpp starts the command).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace terminalHost {
+
+// ASCII letters compared without case; nothing else is folded.
+bool sameIgnoringCase(const char* a, const char* b);
+
+// The typed line is code page 437; the shell reads the locale's text (UTF-8
+// when `utf8`, else the bytes as they are). NUL bytes are dropped: they
+// would cut the argument short.
+std::string tailToLocale(const uint8_t* chars, size_t length, bool utf8);
+
+// The program DOS asks for (COMSPEC, or the DOS default interpreter), as a
+// path here: the DOS shell is /bin/sh, anything else is taken as a path.
+std::string unixProgram(const char* dosProgram);
+
+// The interpreter's argument vector: the DOS tail (a length byte, the
+// characters, a carriage return) "/C line" becomes "-c line"; any other
+// tail is one argument, an empty one none.
+std::vector<std::string> commandArguments(const std::string& path,
+                                          const uint8_t* tail, bool utf8);
+
+// The DOS error for a program that could not be found or run (errno from
+// stat or execve).
+uint8_t dosErrorOf(int error);
+
+}  // namespace terminalHost

@@ -1,0 +1,237 @@
+#include "hosts/terminal/launch.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/command_line.h"
+#include "hosts/terminal/ending.h"
+#include "hosts/terminal/frames.h"
+#include "hosts/terminal/input.h"
+#include "hosts/terminal/placement.h"
+#include "hosts/terminal/signals.h"
+#include "hosts/terminal/terminal_modes.h"
+#include "machine/emulated/emulated_machine.h"
+
+extern char** environ;
+
+namespace terminalHost {
+namespace {
+
+// A child that could not be started at all (the shells' convention).
+constexpr int kExecFailedStatus = 127;
+
+struct Launch {
+  // Terminal row (0-based) where the cursor went after a launched command's
+  // output reached the screen's last row; -1 when it did not.
+  int afterCommandRow = -1;
+};
+
+Launch launch;
+
+// What a DOS error answers for a program that cannot be run, or 0.
+uint8_t checkProgram(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return dosErrorOf(errno);
+  if (S_ISDIR(info.st_mode) || access(path.c_str(), X_OK) != 0) {
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
+// Makes `group` the terminal's foreground process group. A process outside
+// it is sent SIGTTOU for asking, so that is held back meanwhile.
+void setForeground(pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(STDIN_FILENO, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Whether the program runs its commands as jobs on the terminal: it is the
+// terminal's foreground process group, as a program started from a shell
+// prompt is.
+bool terminalIsOurs() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// SIGINT and SIGQUIT are ignored while the command runs, as a shell ignores
+// them while a job runs; Ctrl+C and Ctrl+\ typed go to the command.
+struct HeldInterrupts {
+  struct sigaction interrupt = {};
+  struct sigaction quit = {};
+};
+
+HeldInterrupts ignoreInterrupts() {
+  HeldInterrupts held;
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &held.interrupt);
+  sigaction(SIGQUIT, &ignore, &held.quit);
+  return held;
+}
+
+void restoreInterrupts(const HeldInterrupts& held) {
+  sigaction(SIGINT, &held.interrupt, nullptr);
+  sigaction(SIGQUIT, &held.quit, nullptr);
+}
+
+// In the child: a process group of its own, the terminal's foreground when
+// the program has the terminal, the signal defaults a shell gives a job,
+// then the interpreter. A failed execve sends its errno down `report`.
+[[noreturn]] void execCommand(std::vector<char*>& argv, int report,
+                              bool foreground) {
+  setpgid(0, 0);
+  if (foreground) setForeground(getpid());
+  // Ignored signals stay ignored across execve.
+  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU, SIGTTIN}) {
+    installHandler(signal, SIG_DFL, 0);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(argv[0], argv.data(), environ);
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(kExecFailedStatus);
+}
+
+// Waits for a child that is going away anyway.
+void reap(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Starts the command as a job of its own. Returns its pid, or -1 with the
+// DOS error in `error` when it could not be started (no process, or an
+// interpreter that cannot be executed).
+pid_t startCommand(std::vector<std::string>& args, bool foreground,
+                   uint8_t& error) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = kDosNotEnoughMemory;
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) execCommand(argv, report[1], foreground);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    error = kDosNotEnoughMemory;
+    return -1;
+  }
+  // Both sides set the group, so that neither waits for the other.
+  setpgid(pid, pid);
+  setCommandGroup(pid);
+  if (foreground) setForeground(pid);
+  int childError = 0;
+  ssize_t n = 0;
+  while ((n = read(report[0], &childError, sizeof childError)) < 0 &&
+         errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof childError)) {  // execve failed
+    reap(pid);
+    setCommandGroup(0);
+    error = dosErrorOf(childError);
+    return -1;
+  }
+  return pid;
+}
+
+// The command was stopped (Ctrl+Z typed to it): the program stops with it,
+// as its job's shell would see, and continues it in the foreground when
+// continued itself.
+void stopWithCommand(pid_t pid, bool foreground) {
+  if (foreground) setForeground(getpgrp());
+  raise(SIGTSTP);  // the stop handler: back when continued
+  if (foreground) setForeground(pid);
+  kill(-pid, SIGCONT);
+}
+
+void waitForCommand(pid_t pid, bool foreground) {
+  int status = 0;
+  for (;;) {
+    pid_t ended = waitpid(pid, &status, WUNTRACED);
+    if (ended < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (!WIFSTOPPED(status)) break;
+    stopWithCommand(pid, foreground);
+  }
+  setCommandGroup(0);
+}
+
+void takeTerminalBack(bool foreground) {
+  if (foreground) setForeground(getpgrp());
+  enterRaw();
+  forgetContinued();  // a stop during the command changes nothing now
+}
+
+// The terminal shows what the command printed now, which video memory does
+// not know: nothing is repainted over it. The console's cursor is the
+// terminal's. It is asked for only when nothing was typed during the
+// command: keys typed then stay unread for whoever reads the terminal next,
+// and the cursor stays where the command left it.
+void placeCursorAfterCommand() {
+  PcScreen screen = pcScreen();
+  readTerminalSize();
+  uint16_t termRow = 0, termCol = 0;
+  std::string typed;
+  const bool known = !inputWaiting() && queryCursor(termRow, termCol, typed);
+  giveBack(typed);
+  holdInput();
+  const AfterCommand after = cursorAfterCommand(
+      known, termRow, termCol, screen.rows, screen.cols, terminalRows());
+  if (after.lineEnd) {
+    // The console ends a line left on the last row by scrolling its text
+    // area, but video memory does not hold what the command printed: that
+    // scroll would paint the old screen over it.
+    writeAll("\r\n");
+    launch.afterCommandRow = after.outputRow;
+  }
+  pcSetCursorFromHost(after.cursor.row, after.cursor.col);
+  pcForgetTouched();
+  forgetAfterCommand(known);
+}
+
+}  // namespace
+
+uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
+  std::string path = unixProgram(reinterpret_cast<const char*>(program));
+  uint8_t refused = checkProgram(path);
+  if (refused != kDosOk) return refused;
+  std::vector<std::string> args = commandArguments(path, tail, utf8);
+
+  leaveTerminal();
+  const HeldInterrupts held = ignoreInterrupts();
+  const bool foreground = terminalIsOurs();
+  uint8_t error = kDosOk;
+  const pid_t pid = startCommand(args, foreground, error);
+  if (pid > 0) waitForCommand(pid, foreground);
+  restoreInterrupts(held);
+  takeTerminalBack(foreground);
+  if (pid < 0) {
+    // Nothing ran: the screen is as the program left it.
+    repaintAll();
+    return error;
+  }
+  placeCursorAfterCommand();
+  return kDosOk;
+}
+
+int commandOutputRow() { return launch.afterCommandRow; }
+
+}  // namespace terminalHost

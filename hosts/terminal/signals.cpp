@@ -1,0 +1,132 @@
+#include "hosts/terminal/signals.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "hosts/terminal/terminal_modes.h"
+
+namespace terminalHost {
+namespace {
+
+// Written by the signal handlers, read at a poll.
+struct Signals {
+  volatile sig_atomic_t quitSignal = 0;  // a terminating signal received
+  volatile sig_atomic_t resized = 0;     // SIGWINCH
+  volatile sig_atomic_t continued = 0;   // SIGCONT after a stop
+  volatile pid_t commandGroup = 0;       // a launched command's process group
+};
+
+Signals signals;
+
+// A signal that ends the program from outside. While a command runs it goes
+// to the command's whole process group, and the program ends once the
+// command has; otherwise it is acted on at the next poll.
+void onQuit(int signal) {
+  pid_t group = signals.commandGroup;
+  if (group > 0) {
+    if (signal != SIGINT) kill(-group, signal);
+  } else if (signals.quitSignal != 0) {
+    // Asked twice and the program has not come back to look: end now.
+    emergencyRestore();
+    installHandler(signal, SIG_DFL, 0);
+    raise(signal);  // delivered as this handler returns
+  }
+  signals.quitSignal = signal;
+}
+
+void onResize(int) { signals.resized = 1; }
+
+void onContinue(int) { signals.continued = 1; }
+
+// A stop from outside (Ctrl+Z is a key in raw mode): hand the terminal back
+// in cooked mode while stopped; SIGCONT takes it again.
+void onStop(int) {
+  int savedErrno = errno;
+  emergencyRestore();
+  installHandler(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  installHandler(SIGTSTP, onStop, SA_RESTART);
+  // In an orphaned process group the stop is discarded and SIGCONT never
+  // comes: take the terminal again either way.
+  signals.continued = 1;
+  errno = savedErrno;
+}
+
+void onFatal(int signal) {
+  emergencyRestore();
+  // SA_RESETHAND made the default action current; raising again gives the
+  // crash its usual end (core dump included) once this handler returns.
+  raise(signal);
+}
+
+// Signals from outside whose default action ends the process: the program
+// restores the terminal, puts the prompt below what it drew, and ends by
+// the signal (a core dump included, for SIGXCPU and SIGXFSZ). The real-time
+// signals are added at run time.
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                SIGPWR,  SIGIO,   SIGSTKFLT, SIGXCPU,
+                                SIGXFSZ};
+// Crashes and their like: the terminal is restored in the handler itself.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                 SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+
+}  // namespace
+
+void installHandler(int signal, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
+
+void installSignalHandlers() {
+  for (int signal : kQuitSignals) installHandler(signal, onQuit, SA_RESTART);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    installHandler(signal, onQuit, SA_RESTART);
+  }
+  for (int signal : kFatalSignals) {
+    installHandler(signal, onFatal,
+                   static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  }
+  installHandler(SIGWINCH, onResize, SA_RESTART);
+  installHandler(SIGCONT, onContinue, SA_RESTART);
+  installHandler(SIGTSTP, onStop, SA_RESTART);
+  installHandler(SIGPIPE, SIG_IGN, 0);
+}
+
+[[noreturn]] void endBySignal(int signal) {
+  installHandler(signal, SIG_DFL, 0);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + signal);  // not reached: the signal's default action ends it
+}
+
+int quitSignal() { return signals.quitSignal; }
+
+bool takeResized() {
+  if (signals.resized == 0) return false;
+  signals.resized = 0;
+  return true;
+}
+
+bool takeContinued() {
+  if (signals.continued == 0) return false;
+  signals.continued = 0;
+  return true;
+}
+
+void forgetContinued() { signals.continued = 0; }
+
+void setCommandGroup(pid_t group) { signals.commandGroup = group; }
+
+}  // namespace terminalHost

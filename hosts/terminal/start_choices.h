@@ -1,0 +1,49 @@
+// What start-up decides from what it finds, free of the terminal so that
+// tests can call it: whether the screen shows colours, whether the locale's
+// text is UTF-8, the PC the terminal can show, and our raw mode.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+#include <termios.h>
+
+#include "hosts/adapter_presets.h"
+#include "machine/machine.h"  // kEgaRows
+
+namespace terminalHost {
+
+// Colours when the terminal has at least 8 and NO_COLOR (`noColour`, null
+// when unset) is unset or empty.
+inline bool showsColour(int terminfoColours, const char* noColour) {
+  return terminfoColours >= 8 && (noColour == nullptr || *noColour == 0);
+}
+
+// The locale's character set (nl_langinfo(CODESET)) is UTF-8.
+inline bool codesetIsUtf8(const char* codeset) {
+  return codeset != nullptr &&
+         (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+}
+
+// A colour terminal tall enough for 43 rows is a VGA; a shorter one an
+// MCGA, which has no 43-row mode; without colours, an MDA.
+inline AdapterKind adapterForTerminal(bool colour, int termRows) {
+  if (!colour) return AdapterKind::kMda;
+  return termRows >= kEgaRows ? AdapterKind::kVga : AdapterKind::kMcga;
+}
+
+// Raw mode: no echo, no line editing, no signals from keys, no flow
+// control; reads never block (poll does the waiting).
+inline struct termios rawModeOf(const struct termios& original) {
+  struct termios raw = original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK |
+                                        ISTRIP | IXON | IXOFF);
+  raw.c_cflag |= CS8;
+  // OPOST stays: the renderer places text with cup and never relies on a
+  // bare line feed, and the launched commands' output needs it anyway.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace terminalHost

@@ -1,0 +1,112 @@
+// The capability table and what the renderer makes of its entries.
+#include "hosts/terminal/capabilities.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "hosts/terminal/testing/terminal_caps_fixture.h"
+
+namespace {
+
+TEST(CapabilityTable, EachNameOnceEachKeyKnown) {
+  std::set<std::string> names;
+  for (int row = 0; row < kCapabilityCount; ++row) {
+    const Capability& entry = kCapabilities[row];
+    EXPECT_TRUE(names.insert(entry.name).second) << entry.name << " twice";
+    if (row < kFirstKeyRow) continue;
+    EXPECT_EQ(entry.type, CapType::kString) << entry.name;
+    const uint16_t key = entry.modifiers == 0
+                             ? entry.key
+                             : pcKeyWithModifiers(entry.key, entry.modifiers);
+    EXPECT_NE(key, 0) << entry.name << ": no PC key";
+  }
+}
+
+TEST(CapabilityTable, AbsentUntilRead) {
+  const TerminfoValues values;
+  EXPECT_EQ(values.string(Cap::kMoveTo), "");
+  EXPECT_EQ(values.number(Cap::kColours), -1);
+  EXPECT_FALSE(values.flag(Cap::kAutoMargin));
+  const TerminalCaps caps = capsFrom(values, true);
+  EXPECT_FALSE(caps.moveTo);
+  EXPECT_FALSE(caps.setForeground);
+  EXPECT_FALSE(caps.cursorStyle);
+  EXPECT_EQ(caps.syncBegin, "");
+  EXPECT_EQ(caps.colours, 0);
+}
+
+TEST(CapsFrom, ParametersPaddingAndSync) {
+  TerminfoValues values;
+  values.set(Cap::kMoveTo, "\x1b[%i%p1%d;%p2%dH$<5>");
+  values.set(Cap::kSetForeground, "\x1b[3%p1%dm");
+  values.set(Cap::kCursorStyle, "\x1b[%p1%d q$<2/>");
+  values.set(Cap::kBold, "\x1b[1m$<2>");
+  values.set(Cap::kSync, "\x1b[?2026%?%p1%{1}%-%tl%eh%;");
+  const TerminalCaps caps = capsFrom(values, false);
+  ASSERT_TRUE(caps.moveTo);
+  EXPECT_EQ(caps.moveTo(2, 3), "\x1b[3;4H");
+  ASSERT_TRUE(caps.setForeground);
+  EXPECT_EQ(caps.setForeground(5), "\x1b[35m");
+  ASSERT_TRUE(caps.cursorStyle);
+  EXPECT_EQ(caps.cursorStyle(3), "\x1b[3 q");
+  EXPECT_EQ(caps.bold, "\x1b[1m");
+  EXPECT_EQ(caps.syncBegin, "\x1b[?2026h");
+  EXPECT_EQ(caps.syncEnd, "\x1b[?2026l");
+  EXPECT_FALSE(caps.utf8);
+}
+
+TEST(CapsFrom, NumbersAndFlags) {
+  struct Case {
+    int colours;
+    int autoMargin, eatNewline, backColourErase;  // tigetflag: 1, 0 or -1
+    int wantColours;
+    bool wantLastCellScrolls, wantBackColourErase;
+  };
+  const Case cases[] = {
+      {256, 1, 1, 1, 256, false, true},
+      {8, 1, 0, 0, 8, true, false},  // am without xenl scrolls at the corner
+      {8, 0, 0, 0, 8, false, false},
+      {-1, 1, -1, -1, 0, true, false},  // absent
+      {-2, 0, 1, 0, 0, false, false},   // not a number
+  };
+  for (const Case& c : cases) {
+    TerminfoValues values;
+    values.set(Cap::kColours, c.colours);
+    values.set(Cap::kAutoMargin, c.autoMargin);
+    values.set(Cap::kEatNewline, c.eatNewline);
+    values.set(Cap::kBackColourErase, c.backColourErase);
+    const TerminalCaps caps = capsFrom(values, true);
+    EXPECT_EQ(caps.colours, c.wantColours) << c.colours;
+    EXPECT_EQ(caps.lastCellScrolls, c.wantLastCellScrolls) << c.autoMargin << c.eatNewline;
+    EXPECT_EQ(caps.backColourErase, c.wantBackColourErase) << c.backColourErase;
+  }
+}
+
+TEST(CapsFrom, TaggedEntryOffersEveryStringOfTheTable) {
+  const TerminalCaps caps = capsFrom(taggedTerminfo(), true);
+  ASSERT_TRUE(caps.moveTo && caps.setForeground && caps.setBackground && caps.cursorStyle);
+  EXPECT_EQ(caps.moveTo(3, 4), "\x1b<cup3,4>");
+  EXPECT_EQ(caps.setBackground(7), "\x1b<setab7>");
+  EXPECT_EQ(caps.resetAttributes, "\x1b<sgr0>");
+  EXPECT_EQ(caps.syncBegin, "\x1b<Sync1>");
+  EXPECT_EQ(caps.syncEnd, "\x1b<Sync2>");
+  EXPECT_EQ(caps.clearToEnd, "\x1b<el>");
+}
+
+TEST(WithoutPadding, DropsDelaysOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"\x1b[H$<5>", "\x1b[H"}, {"$<2*/>\x1b[J", "\x1b[J"},
+      {"a$b", "a$b"},           {"a$<unterminated", "a$<unterminated"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withoutPadding(c.in), c.out) << c.in;
+  EXPECT_EQ(withoutPadding(nullptr), "");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The terminal host's time arithmetic, free of clocks so that tests can
+// call it: timer ticks since power-on, the deadlines a poll waits for, the
+// pacing of frames and of the bell, and the time of day as DOS gives it.
+// The clocks themselves are clock.cpp's.
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "machine/machine.h"  // kPitHz, kPitDivisor
+
+namespace terminalHost {
+
+constexpr int64_t kNanosPerSecond = 1000000000;
+constexpr int64_t kNanosPerMilli = 1000000;
+// At most 70 frames a second, so the animations are seen as on a PC.
+constexpr int64_t kFrameIntervalNs = kNanosPerSecond / 70;
+
+constexpr int64_t nanosBetween(const timespec& from, const timespec& to) {
+  return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * kNanosPerSecond +
+         (to.tv_nsec - from.tv_nsec);
+}
+
+constexpr timespec timespecOf(int64_t nanos) {
+  return {static_cast<time_t>(nanos / kNanosPerSecond),
+          static_cast<long>(nanos % kNanosPerSecond)};
+}
+
+// --- Ticks ------------------------------------------------------------------
+
+// PIT input cycles to nanoseconds, split so that nothing overflows.
+constexpr int64_t nanosOfCycles(uint64_t cycles) {
+  return static_cast<int64_t>(cycles / kPitHz) * kNanosPerSecond +
+         static_cast<int64_t>((cycles % kPitHz) * kNanosPerSecond / kPitHz);
+}
+
+// Timer ticks that have come `elapsed` nanoseconds (not negative) after
+// power-on.
+constexpr uint64_t ticksAfter(int64_t elapsed) {
+  const int64_t seconds = elapsed / kNanosPerSecond;
+  const int64_t nanos = elapsed % kNanosPerSecond;
+  const uint64_t cycles = static_cast<uint64_t>(seconds) * kPitHz +
+                          static_cast<uint64_t>(nanos) * kPitHz / kNanosPerSecond;
+  return cycles / kPitDivisor;
+}
+
+// Nanoseconds from `elapsed` after power-on until the tick after the
+// `delivered` ones is due; 0 when it is. One nanosecond past the exact
+// moment, so that a poll woken then finds the tick there.
+constexpr int64_t nanosToTickAfter(uint64_t delivered, int64_t elapsed) {
+  const int64_t due = nanosOfCycles((delivered + 1) * kPitDivisor) + 1;
+  return std::max<int64_t>(due - elapsed, 0);
+}
+
+// --- Deadlines --------------------------------------------------------------
+
+// The key decoder's millisecond clock, `elapsed` nanoseconds after power-on:
+// it wraps after 49 days, which the decoder allows for.
+constexpr uint32_t decoderMillis(int64_t elapsed) {
+  return static_cast<uint32_t>(elapsed / kNanosPerMilli);
+}
+
+// Nanoseconds from `nowMs` to `deadlineMs` on the decoder's wrapping clock;
+// 0 when it has passed.
+constexpr int64_t nanosUntilMillis(uint32_t deadlineMs, uint32_t nowMs) {
+  const int64_t leftMs = static_cast<int32_t>(deadlineMs - nowMs);
+  return std::max<int64_t>(leftMs, 0) * kNanosPerMilli;
+}
+
+// The rounded time of day ("HH:MM:SS") changes only at a half second of the
+// clock: nanoseconds from `nanosOfSecond` (0..999999999) to the next one.
+constexpr int64_t nanosToHalfSecond(int64_t nanosOfSecond) {
+  constexpr int64_t kHalfSecondNs = kNanosPerSecond / 2;
+  return kHalfSecondNs - nanosOfSecond % kHalfSecondNs;
+}
+
+// How long a poll that may wait `waitMs` halts the processor: until the
+// first of its news, each given as the nanoseconds until it comes, -1 for
+// news that is not coming (no bytes held by the decoder, no frame pending).
+constexpr int64_t haltNanos(uint16_t waitMs, int64_t toTick, int64_t toDecoder,
+                            int64_t toFrame, int64_t toHalfSecond) {
+  int64_t halt = std::min<int64_t>(waitMs * kNanosPerMilli, toTick);
+  if (toDecoder >= 0) halt = std::min(halt, toDecoder);
+  if (toFrame >= 0) halt = std::min(halt, toFrame);
+  return std::min(halt, toHalfSecond);
+}
+
+// --- Frames and the bell ------------------------------------------------------
+
+// Nanoseconds until the next frame may be written, `sinceLast` after the
+// last one; `framed` false when none has been.
+constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast) {
+  if (!framed) return 0;
+  return sinceLast >= kFrameIntervalNs ? 0 : kFrameIntervalNs - sinceLast;
+}
+
+// The bell rings at most once a frame: whether it may ring `sinceLast`
+// after it last rang (`belled` false when it never has).
+constexpr bool bellMayRing(bool belled, int64_t sinceLast) {
+  return !belled || sinceLast >= kFrameIntervalNs;
+}
+
+// --- The time of day ----------------------------------------------------------
+
+struct DosTime {
+  uint8_t hours;
+  uint8_t minutes;
+  uint8_t seconds;
+  uint8_t hundredths;
+};
+
+// The local time `local` and `microseconds` into its second as DOS tells
+// it. A leap second reads as 59: DOS has no 60th.
+constexpr DosTime dosTimeOf(const struct tm& local, long microseconds) {
+  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+          static_cast<uint8_t>(std::min(local.tm_sec, 59)),
+          static_cast<uint8_t>(microseconds / 10000)};
+}
+
+struct DosDate {
+  uint16_t year;
+  uint8_t month;  // 1..12
+  uint8_t day;    // 1..31
+};
+
+constexpr DosDate dosDateOf(const struct tm& local) {
+  return {static_cast<uint16_t>(local.tm_year + 1900),
+          static_cast<uint8_t>(local.tm_mon + 1),
+          static_cast<uint8_t>(local.tm_mday)};
+}
+
+}  // namespace terminalHost
