@@ -68,6 +68,38 @@ std::function<std::string(int)> withOne(const TerminfoValues& values, Cap cap) {
   };
 }
 
+// rep shows its character with %c, one byte. Where that byte lands is found
+// by formatting two different ones, so that a glyph of several UTF-8 bytes
+// can take its place; null when rep has no such place.
+std::function<std::string(const std::string&, int)> repeatOf(
+    const TerminfoValues& values) {
+  std::string format = plain(values, Cap::kRepeat);
+  if (format.empty()) return nullptr;
+  auto slot = [format](int count, size_t& at) {
+    const std::string a = withoutPadding(tiparm(format.c_str(), 'a', count));
+    const std::string b = withoutPadding(tiparm(format.c_str(), 'b', count));
+    at = std::string::npos;
+    if (a.size() != b.size()) return std::string();
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == b[i]) continue;
+      if (at != std::string::npos || a[i] != 'a' || b[i] != 'b') {
+        at = std::string::npos;
+        return std::string();
+      }
+      at = i;
+    }
+    return a;
+  };
+  size_t at = 0;
+  if (slot(2, at).empty() || at == std::string::npos) return nullptr;
+  return [slot](const std::string& glyph, int count) {
+    size_t place = 0;
+    std::string text = slot(count, place);
+    if (place == std::string::npos) return std::string();
+    return text.replace(place, 1, glyph);
+  };
+}
+
 }  // namespace
 
 TerminalCaps capsFrom(const TerminfoValues& values, bool utf8) {
@@ -96,10 +128,15 @@ TerminalCaps capsFrom(const TerminfoValues& values, bool utf8) {
     caps.syncEnd = withoutPadding(tiparm(sync.c_str(), 2));
   }
   caps.clearToEnd = plain(values, Cap::kClearToEnd);
+  caps.clearToScreenEnd = plain(values, Cap::kClearToScreenEnd);
+  caps.eraseChars = withOne(values, Cap::kEraseChars);
+  caps.repeat = repeatOf(values);
   const int colours = values.number(Cap::kColours);
   caps.colours = colours > 0 ? colours : 0;
   caps.lastCellScrolls =
       values.flag(Cap::kAutoMargin) && !values.flag(Cap::kEatNewline);
   caps.backColourErase = values.flag(Cap::kBackColourErase);
+  caps.directColour =
+      values.flag(Cap::kDirectColour) || values.flag(Cap::kTrueColour);
   return caps;
 }

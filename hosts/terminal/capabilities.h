@@ -38,10 +38,15 @@ enum class Cap : uint8_t {
   kResetCursorStyle,  // Se (extended)
   kSync,              // Sync: 1 begins a synchronized frame, 2 ends it (extended)
   kClearToEnd,        // el
+  kClearToScreenEnd,  // ed: erases from the cursor to the end of the screen
+  kEraseChars,        // ech: erases a number of cells from the cursor
+  kRepeat,            // rep: a character and how many times it is shown
   kColours,           // colors: how many the terminal has
   kAutoMargin,        // am: a glyph in the last column moves the cursor on
   kEatNewline,        // xenl: ... only when the next glyph comes
-  kBackColourErase,   // bce: el fills with the background in force
+  kBackColourErase,   // bce: erasing fills with the background in force
+  kDirectColour,      // RGB: colours as red, green and blue (extended)
+  kTrueColour,        // Tc: tmux's name for the same (extended)
   // The host's.
   kBell,         // bel
   kCursorQuery,  // u7: asks where the cursor is
@@ -78,10 +83,15 @@ inline constexpr Capability kCapabilities[] = {
     {Cap::kResetCursorStyle, "Se", CapType::kString, 0, 0, 0},
     {Cap::kSync, "Sync", CapType::kString, 1, 0, 0},
     {Cap::kClearToEnd, "el", CapType::kString, 0, 0, 0},
+    {Cap::kClearToScreenEnd, "ed", CapType::kString, 0, 0, 0},
+    {Cap::kEraseChars, "ech", CapType::kString, 1, 0, 0},
+    {Cap::kRepeat, "rep", CapType::kString, 2, 0, 0},
     {Cap::kColours, "colors", CapType::kNumber, 0, 0, 0},
     {Cap::kAutoMargin, "am", CapType::kFlag, 0, 0, 0},
     {Cap::kEatNewline, "xenl", CapType::kFlag, 0, 0, 0},
     {Cap::kBackColourErase, "bce", CapType::kFlag, 0, 0, 0},
+    {Cap::kDirectColour, "RGB", CapType::kFlag, 0, 0, 0},
+    {Cap::kTrueColour, "Tc", CapType::kFlag, 0, 0, 0},
     {Cap::kBell, "bel", CapType::kString, 0, 0, 0},
     {Cap::kCursorQuery, "u7", CapType::kString, 0, 0, 0},
     {Cap::kLines, "lines", CapType::kNumber, 0, 0, 0},
@@ -171,6 +181,13 @@ class TerminfoValues {
 // Reads every row from the entry setupterm loaded.
 TerminfoValues readTerminfo();
 
+// How the sixteen PC colours reach the terminal.
+enum class Palette : uint8_t {
+  kTerminal,  // as ANSI colour numbers, painted from the terminal's palette
+  kCube,      // as the nearest entries of the 256-colour cube and grey ramp
+  kDirect,    // as their own red, green and blue (SGR 38;2 and 48;2)
+};
+
 // What terminfo offers the renderer; an empty string or a null function
 // means "not offered".
 struct TerminalCaps {
@@ -184,13 +201,24 @@ struct TerminalCaps {
   std::string resetCursorStyle;                            // Se
   std::string syncBegin, syncEnd;  // synchronized output, may be empty
   std::string clearToEnd;          // el, optional optimisation
+  std::string clearToScreenEnd;    // ed, optional
+  std::function<std::string(int count)> eraseChars;  // ech, may be empty
+  // rep: `glyph` (its bytes, a character of the terminal's own encoding)
+  // shown `count` times from the cursor on; may be empty.
+  std::function<std::string(const std::string& glyph, int count)> repeat;
   int colours = 0;                 // 0 or < 8: no colours (monochrome attributes)
   bool utf8 = true;
   // am without xenl: writing the bottom-right cell scrolls the terminal, so
   // that one cell is never drawn.
   bool lastCellScrolls = false;
-  // bce: el fills with the background in force rather than the default one.
+  // bce: el, ed and ech fill with the background in force rather than the
+  // default one.
   bool backColourErase = false;
+  // RGB or Tc: the terminal takes colours as red, green and blue.
+  bool directColour = false;
+  // Chosen at start-up (paletteFor); the renderer uses kCube only with 256
+  // colours or more.
+  Palette palette = Palette::kTerminal;
 };
 
 // The renderer's sequences from terminfo's strings, without the delays

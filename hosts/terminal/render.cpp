@@ -21,6 +21,32 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // ANSI colours 8–15 are the bright versions of 0–7.
 constexpr int kAnsiBright = 8;
 
+// The sixteen PC colours as a VGA shows them, 0xRRGGBB.
+constexpr int kRgbOfPc[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The same colours as the nearest entries (by distance in RGB) of the
+// 256-colour palette's cube (16–231, levels 00 5F 87 AF D7 FF) and grey
+// ramp (232–255, 08 to EE in steps of 10). Entries 0–15 are left out: they
+// are the terminal's own palette again.
+//
+//   PC      000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+//   entry       16     19     34     37    124    127    130    248
+//   shows   000000 0000AF 00AF00 00AFAF AF0000 AF00AF AF5F00 A8A8A8
+//   PC      555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF
+//   entry      240     63     83     87    203    207    227    231
+//   shows   585858 5F5FFF 5FFF5F 5FFFFF FF5F5F FF5FFF FFFF5F FFFFFF
+//
+// The largest distance is 14.1 (of 441 from black to white): light blue,
+// light green and light red, two channels 5F for 55.
+constexpr int kCubeOfPc[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+// The cube and the ramp need this many colours.
+constexpr int kCubeColours = 256;
+
 // Attribute bits.
 constexpr uint8_t kIntense = 0x08;  // bit 3: intense foreground
 constexpr uint8_t kBlink = 0x80;    // bit 7: blinking
@@ -48,6 +74,21 @@ constexpr int kStyleBlinkingUnderline = 3;
 
 bool isBlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
+// Where a select graphic rendition of plain parameters (ESC [ digits and
+// semicolons m) that ends `text` starts; npos when it does not end so.
+size_t trailingSgr(const std::string& text) {
+  if (text.size() < 3 || text.back() != 'm') return std::string::npos;
+  size_t i = text.size() - 1;
+  while (i > 0 && ((text[i - 1] >= '0' && text[i - 1] <= '9') ||
+                   text[i - 1] == ';')) {
+    --i;
+  }
+  if (i < 2 || text[i - 1] != '[' || text[i - 2] != '\x1b') {
+    return std::string::npos;
+  }
+  return i - 2;
+}
+
 }  // namespace
 
 ScreenRenderer::ScreenRenderer(TerminalCaps caps)
@@ -55,12 +96,20 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
       monoCaps_(caps_.colours < 8 || !caps_.setForeground ||
                 !caps_.setBackground),
       brightColours_(caps_.colours >= 16),
+      palette_(caps_.palette == Palette::kCube && caps_.colours < kCubeColours
+                   ? Palette::kTerminal
+                   : caps_.palette),
       front_(static_cast<size_t>(kFrontRows) * kFrontCols),
-      lastMono_(monoCaps_) {
+      lastMono_(monoCaps_),
+      rowTail_(kFrontRows),
+      rowTailLook_(kFrontRows),
+      rowTailFrame_(kFrontRows, 0) {
   for (int ch = 0; ch < 256; ++ch) {
-    glyphBytes_[ch] = caps_.utf8 ? static_cast<uint8_t>(strlen(
-                                       cp437ToUtf8(static_cast<uint8_t>(ch))))
-                                 : 1;
+    const auto code = static_cast<uint8_t>(ch);
+    glyphBytes_[ch] =
+        caps_.utf8 ? static_cast<uint8_t>(strlen(cp437ToUtf8(code))) : 1;
+    erasable_[ch] = caps_.utf8 ? strcmp(cp437ToUtf8(code), " ") == 0
+                               : cp437ToAscii(code) == ' ';
   }
   // A frame is a few kilobytes at most; reserving once keeps frames from
   // growing the buffer piece by piece.
@@ -105,6 +154,12 @@ ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute,
     pen.blink = blink;
     return pen;
   }
+  pen.blink = blink;
+  if (palette_ != Palette::kTerminal) {
+    pen.foreground = colourOf(attribute & 0x0F);
+    pen.background = colourOf(background);
+    return pen;
+  }
   pen.foreground = kAnsiOfPc[foreground];
   if (intense) {
     if (brightColours_) {
@@ -114,8 +169,13 @@ ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute,
     }
   }
   pen.background = kAnsiOfPc[background];
-  pen.blink = blink;
   return pen;
+}
+
+// A PC colour 0–15 in the palette's own terms (not the terminal's palette).
+int ScreenRenderer::colourOf(int pcColour) const {
+  if (palette_ == Palette::kDirect) return kDirect | kRgbOfPc[pcColour];
+  return kCubeOfPc[pcColour];
 }
 
 uint8_t ScreenRenderer::glyphOf(uint16_t cell, bool mono) const {
@@ -146,11 +206,63 @@ bool ScreenRenderer::needsReset(const Pen& want) const {
          (pen_.background >= 0 && want.background < 0);
 }
 
+// Sequences that each set attributes go out as one where they can: two
+// SGRs of plain parameters in a row become one with both lists.
+void ScreenRenderer::appendSgr(const std::string& sequence) {
+  if (sequence.empty()) return;
+  const size_t own = trailingSgr(sequence);
+  if (own == 0 && sgrStart_ != std::string::npos && sgrEnd_ == out_.size()) {
+    out_.pop_back();  // the 'm'
+    if (out_.size() == sgrStart_ + 2) out_ += '0';  // "ESC [ m" is 0
+    out_ += ';';
+    if (sequence.size() == 3) {
+      out_ += '0';
+    } else {
+      out_.append(sequence, 2, sequence.size() - 3);
+    }
+    out_ += 'm';
+    sgrEnd_ = out_.size();
+    return;
+  }
+  const size_t start = out_.size();
+  out_ += sequence;
+  sgrStart_ = own == std::string::npos ? own : start + own;
+  sgrEnd_ = out_.size();
+}
+
+// Foreground and background in one sequence: terminfo's setaf and setab
+// (joined by appendSgr), or in direct colour SGR 38;2 and 48;2, the form
+// that Tc and COLORTERM promise. xterm-direct's setaf would take a colour
+// below 8 for one of the terminal's own, PC black among them.
+void ScreenRenderer::appendColours(const Pen& want) {
+  const bool foreground =
+      want.foreground >= 0 && want.foreground != pen_.foreground;
+  const bool background =
+      want.background >= 0 && want.background != pen_.background;
+  if (palette_ != Palette::kDirect) {
+    if (foreground) appendSgr(caps_.setForeground(want.foreground));
+    if (background) appendSgr(caps_.setBackground(want.background));
+    return;
+  }
+  if (!foreground && !background) return;
+  char text[48];
+  size_t length = 0;
+  auto add = [&](int selector, int colour) {
+    length += static_cast<size_t>(snprintf(
+        text + length, sizeof text - length, "%s%d;2;%d;%d;%d",
+        length == 0 ? "" : ";", selector, colour >> 16 & 0xFF,
+        colour >> 8 & 0xFF, colour & 0xFF));
+  };
+  if (foreground) add(38, want.foreground);
+  if (background) add(48, want.background);
+  appendSgr(std::string("\x1b[") + text + "m");
+}
+
 void ScreenRenderer::setPen(const Pen& pen, bool blank) {
   Pen want = wantedPen(pen, blank);
   if (penKnown_ && want == pen_) return;
   if (needsReset(want)) {
-    out_ += caps_.resetAttributes;
+    appendSgr(caps_.resetAttributes);
     pen_ = Pen{};
     penKnown_ = true;
     if (blank && !want.reverse && !want.underline) {
@@ -159,16 +271,11 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
       want.blink = false;
     }
   }
-  if (want.bold && !pen_.bold) out_ += caps_.bold;
-  if (want.blink && !pen_.blink) out_ += caps_.blink;
-  if (want.reverse && !pen_.reverse) out_ += caps_.reverse;
-  if (want.underline && !pen_.underline) out_ += caps_.underline;
-  if (want.foreground >= 0 && want.foreground != pen_.foreground) {
-    out_ += caps_.setForeground(want.foreground);
-  }
-  if (want.background >= 0 && want.background != pen_.background) {
-    out_ += caps_.setBackground(want.background);
-  }
+  if (want.bold && !pen_.bold) appendSgr(caps_.bold);
+  if (want.blink && !pen_.blink) appendSgr(caps_.blink);
+  if (want.reverse && !pen_.reverse) appendSgr(caps_.reverse);
+  if (want.underline && !pen_.underline) appendSgr(caps_.underline);
+  appendColours(want);
   pen_ = want;
 }
 
@@ -261,8 +368,199 @@ void ScreenRenderer::drawCursor(const PcScreen& screen, bool mono) {
   cursorVisible_ = 1;
 }
 
+// A touched cell that the terminal does not show yet, and that may be
+// written (not the bottom-right cell of a terminal that would scroll).
+bool ScreenRenderer::needsDrawing(const PcScreen& screen, int row, int col,
+                                  bool mono) const {
+  const int index = row * screen.cols + col;
+  if (screen.touched[index] == 0) return false;
+  const Shown& shown = front_[static_cast<size_t>(row * kFrontCols + col)];
+  if (shown.known && shown.cell == screen.cells[index] && shown.mono == mono) {
+    return false;
+  }
+  return !(caps_.lastCellScrolls && row == termRows_ - 1 &&
+           col == termCols_ - 1);
+}
+
+// The background an erase must leave for this cell to show as the PC has
+// it (with bce the one in force, else the terminal's default, -1), or
+// kNotErasable: a cell the program never wrote, a glyph, underline or
+// reverse.
+int ScreenRenderer::eraseLook(const PcScreen& screen, int row, int col,
+                              bool mono) const {
+  const int index = row * screen.cols + col;
+  if (screen.touched[index] == 0) return kNotErasable;
+  const uint16_t cell = screen.cells[index];
+  if (!erasable_[glyphOf(cell, mono)]) return kNotErasable;
+  const Pen pen = penFor(static_cast<uint8_t>(cell >> 8), mono);
+  if (pen.reverse || pen.underline) return kNotErasable;
+  if (!caps_.backColourErase && pen.background != -1) return kNotErasable;
+  return pen.background;
+}
+
+// The first column of the row's erasable tail (see rowTail_), `cols` being
+// the terminal's width.
+int ScreenRenderer::rowTail(const PcScreen& screen, int row, int cols,
+                            bool mono) {
+  const auto r = static_cast<size_t>(row);
+  if (rowTailFrame_[r] == frame_) return rowTail_[r];
+  rowTailFrame_[r] = frame_;
+  const int look = eraseLook(screen, row, cols - 1, mono);
+  int col = kFrontCols;
+  if (look != kNotErasable) {
+    col = cols - 1;
+    while (col > 0 && eraseLook(screen, row, col - 1, mono) == look) --col;
+  }
+  rowTail_[r] = col;
+  rowTailLook_[r] = look;
+  return col;
+}
+
+// Finds where the cells up to the end of the terminal can all be erased in
+// one look; false when not even the last row's end can.
+bool ScreenRenderer::findScreenTail(const PcScreen& screen, int rows, int cols,
+                                    bool mono) {
+  if (screenTailState_ == 0) {
+    screenTailState_ = -1;
+    int row = rows - 1;
+    if (rowTail(screen, row, cols, mono) < cols) {
+      const int look = rowTailLook_[static_cast<size_t>(row)];
+      while (row > 0 && rowTail_[static_cast<size_t>(row)] == 0 &&
+             rowTail(screen, row - 1, cols, mono) < cols &&
+             rowTailLook_[static_cast<size_t>(row - 1)] == look) {
+        --row;
+      }
+      screenTailState_ = 1;
+      screenTailRow_ = row;
+      screenTailCol_ = rowTail_[static_cast<size_t>(row)];
+      screenTailLook_ = look;
+    }
+  }
+  return screenTailState_ == 1;
+}
+
+// How many cells from (row, col) on, to the end of the row (rows == 0) or
+// of the screen, still need drawing.
+int ScreenRenderer::drawingLeft(const PcScreen& screen, int row, int col,
+                                int rows, int cols, bool mono) const {
+  int count = 0;
+  const int lastRow = rows == 0 ? row : rows - 1;
+  for (int r = row; r <= lastRow; ++r) {
+    for (int c = r == row ? col : 0; c < cols; ++c) {
+      if (needsDrawing(screen, r, c, mono)) ++count;
+    }
+  }
+  return count;
+}
+
+void ScreenRenderer::markShown(const PcScreen& screen, int row, int col,
+                               int count, bool mono) {
+  Shown* front = &front_[static_cast<size_t>(row * kFrontCols + col)];
+  const uint16_t* cells = screen.cells + row * screen.cols + col;
+  for (int k = 0; k < count; ++k) {
+    front[k].cell = cells[k];
+    front[k].known = true;
+    front[k].mono = mono;
+  }
+  knownRows_ = std::max(knownRows_, row + 1);
+}
+
+// At a cell that needs drawing: erases the rest of the terminal (ed) or of
+// the row (el) where every cell there looks as an erase leaves it and that
+// costs fewer bytes than drawing the cells it would change (each at least
+// one byte). `rows` and `cols` are the terminal's size here: an erase
+// reaches its edges, which the PC screen must cover. True when it erased to
+// the end of the terminal; a row erased to its end returns false with
+// `col` past the row.
+bool ScreenRenderer::eraseToEnd(const PcScreen& screen, int row, int col,
+                                int rows, int cols, bool mono) {
+  const int look = eraseLook(screen, row, col, mono);
+  if (look == kNotErasable || cols != termCols_) return false;
+  const auto start = [&](const std::string& erase) {
+    moveTo(&screen, row, col, mono);
+    const uint16_t cell = screen.cells[row * screen.cols + col];
+    setPen(penFor(static_cast<uint8_t>(cell >> 8), mono), true);
+    out_ += erase;
+  };
+  if (!caps_.clearToScreenEnd.empty() && rows == termRows_ &&
+      findScreenTail(screen, rows, cols, mono) && look == screenTailLook_ &&
+      (row > screenTailRow_ ||
+       (row == screenTailRow_ && col >= screenTailCol_))) {
+    if (drawingLeft(screen, row, col, rows, cols, mono) >
+        static_cast<int>(caps_.clearToScreenEnd.size())) {
+      start(caps_.clearToScreenEnd);
+      markShown(screen, row, col, cols - col, mono);
+      for (int r = row + 1; r < rows; ++r) markShown(screen, r, 0, cols, mono);
+      return true;
+    }
+    // Fewer cells left to draw further on: never worth it in this frame.
+    screenTailState_ = -1;
+  }
+  if (!caps_.clearToEnd.empty() && col >= rowTail(screen, row, cols, mono) &&
+      look == rowTailLook_[static_cast<size_t>(row)]) {
+    if (drawingLeft(screen, row, col, 0, cols, mono) >
+        static_cast<int>(caps_.clearToEnd.size())) {
+      start(caps_.clearToEnd);
+      markShown(screen, row, col, cols - col, mono);
+      rowTail_[static_cast<size_t>(row)] = -1;  // the row is done
+      return false;
+    }
+    rowTail_[static_cast<size_t>(row)] = kFrontCols;
+  }
+  return false;
+}
+
+// Draws the cell at (row, col), which needs drawing, and the same cells
+// that follow it and need drawing too, as one repeat (rep) or erase (ech)
+// where that is shorter than the glyphs. Returns how many it drew.
+int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
+                            bool mono) {
+  const uint16_t* cells = screen.cells + row * screen.cols;
+  const uint16_t cell = cells[col];
+  int count = 1;
+  while (col + count < cols && cells[col + count] == cell &&
+         needsDrawing(screen, row, col + count, mono)) {
+    ++count;
+  }
+  const uint8_t glyph = glyphOf(cell, mono);
+  moveTo(&screen, row, col, mono);
+  setPen(penFor(static_cast<uint8_t>(cell >> 8), mono), isBlankGlyph(glyph));
+  const size_t glyphsBytes = static_cast<size_t>(count) * glyphBytes_[glyph];
+  if (count > 1 && caps_.repeat) {
+    const std::string one =
+        caps_.utf8 ? std::string(cp437ToUtf8(glyph), glyphBytes_[glyph])
+                   : std::string(1, cp437ToAscii(glyph));
+    const std::string repeat = caps_.repeat(one, count);
+    if (!repeat.empty() && repeat.size() < glyphsBytes) {
+      out_ += repeat;
+      for (int k = 0; k < count; ++k) advanceCursor();
+      markShown(screen, row, col, count, mono);
+      return count;
+    }
+  }
+  // ech leaves the cursor where it was: the next cell needs a move.
+  if (count > 1 && caps_.eraseChars && caps_.moveTo &&
+      eraseLook(screen, row, col, mono) != kNotErasable) {
+    const std::string erase = caps_.eraseChars(count);
+    if (erase.size() + caps_.moveTo(row, col + count).size() < glyphsBytes) {
+      out_ += erase;
+      markShown(screen, row, col, count, mono);
+      return count;
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    putGlyph(glyph);
+    advanceCursor();
+  }
+  markShown(screen, row, col, count, mono);
+  return count;
+}
+
 std::string ScreenRenderer::render(const PcScreen& screen) {
   out_.clear();
+  sgrStart_ = std::string::npos;
+  ++frame_;
+  screenTailState_ = 0;
   out_ += caps_.syncBegin;
   const size_t bodyStart = out_.size();
   const bool mono = screen.mono || monoCaps_;
@@ -270,29 +568,22 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
   const int rows = std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
   const int cols = std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   if (screen.cells != nullptr && screen.touched != nullptr) {
-    for (int r = 0; r < rows; ++r) {
-      const uint16_t* cells = screen.cells + r * screen.cols;
-      const uint8_t* touched = screen.touched + r * screen.cols;
-      Shown* front = &front_[static_cast<size_t>(r * kFrontCols)];
-      for (int c = 0; c < cols; ++c) {
-        if (touched[c] == 0) continue;
-        const uint16_t cell = cells[c];
-        Shown& shown = front[c];
-        if (shown.known && shown.cell == cell && shown.mono == mono) continue;
-        if (caps_.lastCellScrolls && r == termRows_ - 1 &&
-            c == termCols_ - 1) {
+    bool erasedToEnd = false;
+    for (int r = 0; r < rows && !erasedToEnd; ++r) {
+      for (int c = 0; c < cols;) {
+        if (!needsDrawing(screen, r, c, mono)) {
+          ++c;
           continue;
         }
-        const uint8_t glyph = glyphOf(cell, mono);
-        moveTo(&screen, r, c, mono);
-        setPen(penFor(static_cast<uint8_t>(cell >> 8), mono),
-               isBlankGlyph(glyph));
-        putGlyph(glyph);
-        advanceCursor();
-        shown.cell = cell;
-        shown.known = true;
-        shown.mono = mono;
-        knownRows_ = std::max(knownRows_, r + 1);
+        if (eraseToEnd(screen, r, c, rows, cols, mono)) {
+          erasedToEnd = true;
+          break;
+        }
+        if (rowTail_[static_cast<size_t>(r)] == -1 &&
+            rowTailFrame_[static_cast<size_t>(r)] == frame_) {
+          break;  // erased to the row's end
+        }
+        c += drawRun(screen, r, c, cols, mono);
       }
     }
   }
@@ -304,6 +595,7 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
 
 std::string ScreenRenderer::leave(const PcScreen& screen) {
   out_.clear();
+  sgrStart_ = std::string::npos;
   out_ += caps_.resetAttributes;
   pen_ = Pen{};
   penKnown_ = true;
@@ -321,6 +613,7 @@ std::string ScreenRenderer::leave(const PcScreen& screen) {
 
 std::string ScreenRenderer::clearArea(int rows, int cols) {
   out_.clear();
+  sgrStart_ = std::string::npos;
   rows = std::min({rows, termRows_, kFrontRows});
   cols = std::min({cols, termCols_, kFrontCols});
   const Pen blank = penFor(kBlankAttribute, lastMono_);

@@ -30,8 +30,9 @@ class ScreenRenderer {
  private:
   // The terminal's look of one cell: which SGR state it is drawn in.
   struct Pen {
-    int foreground = -1;  // ANSI colour, -1 = terminal default
-    int background = -1;  // ANSI colour, -1 = terminal default
+    // A colour number 0–255, kDirect | 0xRRGGBB, or -1 = terminal default.
+    int foreground = -1;
+    int background = -1;
     bool bold = false;
     bool blink = false;
     bool reverse = false;
@@ -45,7 +46,26 @@ class ScreenRenderer {
     bool mono = false;   // written with monochrome attributes
   };
 
+  // Marks a direct colour in a Pen.
+  static constexpr int kDirect = 1 << 24;
+  // eraseLook's answer for a cell that an erase cannot show.
+  static constexpr int kNotErasable = -2;
+
   Pen penFor(uint8_t attribute, bool mono) const;
+  int colourOf(int pcColour) const;
+  void appendColours(const Pen& want);
+  void appendSgr(const std::string& sequence);
+  bool needsDrawing(const PcScreen& screen, int row, int col, bool mono) const;
+  int eraseLook(const PcScreen& screen, int row, int col, bool mono) const;
+  int rowTail(const PcScreen& screen, int row, int cols, bool mono);
+  bool findScreenTail(const PcScreen& screen, int rows, int cols, bool mono);
+  int drawingLeft(const PcScreen& screen, int row, int col, int rows,
+                  int cols, bool mono) const;
+  void markShown(const PcScreen& screen, int row, int col, int count,
+                 bool mono);
+  bool eraseToEnd(const PcScreen& screen, int row, int col, int rows,
+                  int cols, bool mono);
+  int drawRun(const PcScreen& screen, int row, int col, int cols, bool mono);
   Pen wantedPen(Pen want, bool blank) const;
   bool needsReset(const Pen& want) const;
   void setPen(const Pen& want, bool blank);
@@ -60,6 +80,8 @@ class ScreenRenderer {
   TerminalCaps caps_;           // the terminal's sequences
   bool monoCaps_;               // the terminal has fewer than 8 colours
   bool brightColours_;          // 16 or more colours: bright ANSI 8–15
+  Palette palette_;             // how PC colours are sent
+  bool erasable_[256];          // the character shows as a plain space
   int termRows_ = 0;            // terminal size; cells outside are skipped
   int termCols_ = 0;
   std::vector<Shown> front_;    // what the terminal shows, kFrontCols per row
@@ -73,4 +95,20 @@ class ScreenRenderer {
   Pen pen_;                     // SGR state in force when penKnown_
   int cursorVisible_ = -1;      // -1 unknown, 0 hidden, 1 shown
   int cursorStyle_ = -1;        // DECSCUSR style last sent, -1 none
+  // The last SGR sequence at the end of out_ starts here (npos: out_ does
+  // not end with one), so that the next can join it.
+  size_t sgrStart_ = std::string::npos;
+  size_t sgrEnd_ = 0;  // ... and out_ ended with it at this size
+  // Per frame, found when first needed: from which column each row's cells
+  // to the terminal's right edge can all be erased in one look (kFrontCols:
+  // none) and that look, then from which cell the same holds to the end of
+  // the terminal.
+  std::vector<int> rowTail_;
+  std::vector<int> rowTailLook_;
+  std::vector<uint32_t> rowTailFrame_;  // the frame each row's tail is of
+  uint32_t frame_ = 0;                  // counts render calls
+  int screenTailState_ = 0;  // 0 not yet looked for, 1 found, -1 none
+  int screenTailRow_ = 0;
+  int screenTailCol_ = 0;
+  int screenTailLook_ = 0;
 };

@@ -92,9 +92,12 @@ bool checkTerminal(TerminfoValues& values) {
 // What the terminal offers: colours, the renderer's sequences, the bytes a
 // way out writes, the bell, the cursor query and the keys. False when it
 // cannot place its cursor.
-bool loadCapabilities(const TerminfoValues& values) {
+bool loadCapabilities(const TerminfoValues& values,
+                      const TerminalOptions& options) {
   start.colour = showsColour(values.number(Cap::kColours), getenv("NO_COLOR"));
   TerminalCaps caps = capsFrom(values, start.utf8);
+  caps.palette = paletteFor(caps.colours, caps.directColour, getenv("COLORTERM"),
+                            options.keepPalette);
   if (!caps.moveTo) {
     fprintf(stderr,
             "tarvo: this terminal cannot place its cursor (terminfo has no "
@@ -138,11 +141,11 @@ bool localeIsUtf8() { return start.utf8; }
 
 }  // namespace terminalHost
 
-bool terminalStart(const char* tail) {
+bool terminalStart(const char* tail, const TerminalOptions& options) {
   using namespace terminalHost;
   keepTail(tail);
   TerminfoValues values;
-  if (!checkTerminal(values) || !loadCapabilities(values)) return false;
+  if (!checkTerminal(values) || !loadCapabilities(values, options)) return false;
   if (!takeTerminal()) return false;
   startClock();
   return true;

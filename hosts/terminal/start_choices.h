@@ -1,6 +1,7 @@
 // What start-up decides from what it finds, free of the terminal so that
-// tests can call it: whether the screen shows colours, whether the locale's
-// text is UTF-8, the PC the terminal can show, and our raw mode.
+// tests can call it: whether the screen shows colours and in which palette,
+// whether the locale's text is UTF-8, the PC the terminal can show, and our
+// raw mode.
 #pragma once
 
 #include <stdint.h>
@@ -8,6 +9,7 @@
 #include <termios.h>
 
 #include "hosts/adapter_presets.h"
+#include "hosts/terminal/capabilities.h"  // Palette
 #include "machine/machine.h"  // kEgaRows
 
 namespace terminalHost {
@@ -16,6 +18,22 @@ namespace terminalHost {
 // when unset) is unset or empty.
 inline bool showsColour(int terminfoColours, const char* noColour) {
   return terminfoColours >= 8 && (noColour == nullptr || *noColour == 0);
+}
+
+// How a colour terminal gets the PC's colours: as their own values where
+// it takes direct colour (terminfo's RGB or Tc, `directColour`, or
+// COLORTERM, `colourTerm`, null when unset, saying truecolor or 24bit), as
+// the nearest of the 256-colour palette where it has 256, else as its own
+// sixteen; always as its own sixteen when the user keeps its palette.
+inline Palette paletteFor(int terminfoColours, bool directColour,
+                          const char* colourTerm, bool keepTerminalPalette) {
+  if (keepTerminalPalette) return Palette::kTerminal;
+  if (directColour ||
+      (colourTerm != nullptr && (strcmp(colourTerm, "truecolor") == 0 ||
+                                 strcmp(colourTerm, "24bit") == 0))) {
+    return Palette::kDirect;
+  }
+  return terminfoColours >= 256 ? Palette::kCube : Palette::kTerminal;
 }
 
 // The locale's character set (nl_langinfo(CODESET)) is UTF-8.

@@ -11,4 +11,9 @@
 // what follows the program name (at most kMaxTail bytes are kept). On
 // failure it writes why to standard error, leaves the terminal untouched and
 // returns false.
-bool terminalStart(const char* tail);
+struct TerminalOptions {
+  // --palette=terminal: colours from the terminal's own palette of sixteen
+  // rather than the PC's values.
+  bool keepPalette = false;
+};
+bool terminalStart(const char* tail, const TerminalOptions& options = {});

@@ -13,7 +13,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: tarvo [/43]\n"
+    "Usage: tarvo [/43] [--palette=terminal]\n"
     "Runs a command line at a chosen time of day.\n"
     "\n"
     "Enter the start time as HH:MM:SS and the command line when asked; at\n"
@@ -22,6 +22,9 @@ const char kUsage[] =
     "\n"
     "  /43            use 43 rows when the terminal has at least 43 and\n"
     "                 shows colours\n"
+    "  --palette=terminal\n"
+    "                 draw the colours from the terminal's own palette (its\n"
+    "                 theme) instead of the PC's colour values\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -32,6 +35,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   std::string tail;
+  TerminalOptions options;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
       fputs(kUsage, stdout);
@@ -41,13 +45,17 @@ int main(int argc, char** argv) {
       puts("tarvo " TARVO_VERSION);
       return 0;
     }
+    if (strcmp(argv[i], "--palette=terminal") == 0) {
+      options.keepPalette = true;
+      continue;
+    }
     if (!tail.empty()) tail += ' ';
     tail += argv[i];
   }
   // Longer than DOS allows: cut, as COMMAND.COM would.
   if (tail.size() > kMaxTail) tail.resize(kMaxTail);
 
-  if (!terminalStart(tail.c_str())) return 1;
+  if (!terminalStart(tail.c_str(), options)) return 1;
   pcPowerOn();
   tarvoStart();
 }

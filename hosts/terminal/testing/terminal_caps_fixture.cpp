@@ -18,6 +18,9 @@ TerminfoValues taggedTerminfo() {
     }
     values.setAt(row, tag + ">");
   }
+  // rep shows its character itself, as terminals' entries do, then a tag
+  // with how many times in all ("x\e<rep5>").
+  values.set(Cap::kRepeat, "%p1%c\x1b<rep%p2%d>");
   return values;
 }
 

@@ -12,7 +12,9 @@
 
 // Every string capability of the table as Esc and a readable tag: its
 // terminfo name, then its parameters separated by commas ("\e<cup3,4>",
-// "\e<setaf7>", "\e<sgr0>", "\e<Sync1>"). No numbers, no flags, no keys.
+// "\e<setaf7>", "\e<sgr0>", "\e<Sync1>"), except rep, which shows its
+// character and then the tag with the count ("x\e<rep5>": x five times).
+// No numbers, no flags, no keys.
 TerminfoValues taggedTerminfo();
 
 // A named entry of the system's terminfo database, read through the table;

@@ -19,10 +19,11 @@ constexpr char kEsc = '\x1b';
 // The fake terminal's capabilities, from the capability table: every
 // sequence is ESC and a readable tag (its terminfo name and parameters,
 // "<cup3,4>", "<setaf7>"), so a test can both read the output and replay
-// it. No synchronized output and no el unless a test offers them.
+// it. No synchronized output, erase or repeat unless a test offers them.
 TerminalCaps fakeCaps(int colours = 16, std::initializer_list<Cap> offered = {}) {
   TerminfoValues entry = taggedTerminfo();
-  for (Cap optional : {Cap::kSync, Cap::kClearToEnd}) {
+  for (Cap optional : {Cap::kSync, Cap::kClearToEnd, Cap::kClearToScreenEnd,
+                       Cap::kEraseChars, Cap::kRepeat}) {
     if (std::find(offered.begin(), offered.end(), optional) == offered.end()) {
       entry.set(optional, std::string());
     }
