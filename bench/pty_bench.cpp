@@ -15,7 +15,7 @@
 // Never pass/fail: it prints figures.
 //
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
-//                   [--pauses]
+//                   [--pauses] [--palette=terminal] [--colorterm VALUE]
 
 #include <fcntl.h>
 #include <poll.h>
@@ -54,13 +54,20 @@ constexpr int kCols = 80;
 // that the pty may hand over in pieces.
 constexpr double kFrameGapSeconds = 0.003;
 
+// Marks a direct colour (SGR 38;2) in a Pen.
+constexpr int kDirect = 1 << 24;
+
+// What tarvo is started with: --palette=terminal, and COLORTERM ("" unset).
+bool keepPalette = false;
+std::string colourTerm;
+
 double secondsSince(Clock::time_point start, Clock::time_point t) {
   return std::chrono::duration<double>(t - start).count();
 }
 
 // The look of one terminal cell.
 struct Pen {
-  int fg = -1;  // ANSI colour, -1 = default
+  int fg = -1;  // colour number 0-255, kDirect | 0xRRGGBB, -1 = default
   int bg = -1;
   bool bold = false, blink = false, reverse = false, underline = false;
   bool operator==(const Pen&) const = default;
@@ -157,6 +164,7 @@ class Terminal {
   }
 
   void put(const std::string& glyph) {
+    last_ = glyph;
     if (wrap_) { col_ = 0; lineFeed(); }
     cell(row_, col_) = Cell{glyph, pen_};
     if (col_ == kCols - 1) wrap_ = true;
@@ -201,6 +209,11 @@ class Terminal {
       case 'J':
         if (n[0] == 2 || n[0] == 3)
           for (auto& c : cells_) c = blank();
+        if (n[0] == 0)
+          for (int i = row_ * kCols + col_; i < kRows * kCols; ++i) cells_[static_cast<size_t>(i)] = blank();
+        break;
+      case 'b':  // REP: the last glyph again
+        for (int k = 0; k < arg(0, 1) && !last_.empty(); ++k) put(last_);
         break;
       case 'X':
         for (int c = col_; c < std::min(kCols, col_ + arg(0, 1)); ++c) cell(row_, c) = blank();
@@ -241,6 +254,9 @@ class Terminal {
       else if ((v == 38 || v == 48) && i + 2 < n.size() && n[i + 1] == 5) {
         (v == 38 ? pen_.fg : pen_.bg) = n[i + 2];
         i += 2;
+      } else if ((v == 38 || v == 48) && i + 4 < n.size() && n[i + 1] == 2) {
+        (v == 38 ? pen_.fg : pen_.bg) = kDirect | n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4];
+        i += 4;
       }
     }
   }
@@ -254,6 +270,7 @@ class Terminal {
   std::string utf8_;
   int utf8Left_ = 0;
   std::string replies_;
+  std::string last_;  // the last glyph written, for REP
 };
 
 // Fewest bytes of an SGR sequence that takes the pen from `from` to `to`.
@@ -263,6 +280,9 @@ size_t sgrBytes(const Pen& from, const Pen& to) {
     if (c < 0) return fg ? "39" : "49";
     if (c < 8) return std::to_string((fg ? 30 : 40) + c);
     if (c < 16) return std::to_string((fg ? 90 : 100) + c - 8);
+    if (c & kDirect)
+      return std::string(fg ? "38;2;" : "48;2;") + std::to_string(c >> 16 & 0xFF) + ";" +
+             std::to_string(c >> 8 & 0xFF) + ";" + std::to_string(c & 0xFF);
     return std::string(fg ? "38;5;" : "48;5;") + std::to_string(c);
   };
   std::vector<std::string> codes;
@@ -347,7 +367,10 @@ class Run {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("COMSPEC");
       unsetenv("NO_COLOR");
-      execl(tarvo.c_str(), tarvo.c_str(), static_cast<char*>(nullptr));
+      if (colourTerm.empty()) unsetenv("COLORTERM");
+      else setenv("COLORTERM", colourTerm.c_str(), 1);
+      execl(tarvo.c_str(), tarvo.c_str(), keepPalette ? "--palette=terminal" : nullptr,
+            static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -642,8 +665,10 @@ int main(int argc, char** argv) {
     else if (a == "--esc-runs" && i + 1 < argc) escRuns = std::atoi(argv[++i]);
     else if (a == "--frames") showFrames = true;
     else if (a == "--pauses") pauses = true;
+    else if (a == "--palette=terminal") keepPalette = true;
+    else if (a == "--colorterm" && i + 1 < argc) colourTerm = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] [--pauses]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] [--pauses] [--palette=terminal] [--colorterm VALUE]\n", argv[0]);
       return 2;
     }
   }
