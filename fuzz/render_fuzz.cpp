@@ -4,17 +4,20 @@
 // them from terminfo exactly as the program does) and keeps, per cell, the
 // glyph and the SGR state it was written in. After every frame each cell the
 // program wrote must show as the PC shows it: the glyph of code page 437,
-// the PC's colours in ANSI order, or in monochrome the MDA's attributes
+// the PC's colours (in ANSI order from the terminal's palette, as the
+// nearest entries of the 256-colour palette, or as their own red, green and
+// blue), or in monochrome the MDA's attributes
 // (underline, reverse, intense, blink, invisible); the cursor must stand
 // where the BIOS has it, or be hidden. Anything a terminal would misread (a
 // raw control byte, a scroll, a glyph that relies on the line wrap, a cell
 // the program never wrote) aborts.
 //
-// Input: a byte chooses the terminal entry and one its variant (UTF-8 or
-// not, colours switched off, synchronized output, no el, a monochrome
-// adapter); two give the terminal's size and two seed what it shows before
-// the program; then operations, each an operation byte followed by its
-// argument bytes. Missing bytes read as 0.
+// Input: a byte chooses the terminal entry, one its variant (UTF-8 or not,
+// colours switched off, synchronized output, no el, a monochrome adapter)
+// and one the palette and the erasing it offers (no bce, no rep, no ech, no
+// ed); two give the terminal's size and two seed what it shows before the
+// program; then operations, each an operation byte followed by its argument
+// bytes. Missing bytes read as 0.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -95,9 +98,12 @@ void LoadTerminals() {
 
 // What one cell shows: the glyph (a code point) and the SGR state it was
 // written in.
+// Marks a direct colour (SGR 38;2 and 48;2) in a Look: kDirect | 0xRRGGBB.
+constexpr int kDirect = 1 << 24;
+
 struct Look {
   uint32_t glyph = ' ';
-  int foreground = -1;  // -1: the terminal's default; else 0–255
+  int foreground = -1;  // -1: the terminal's default; 0–255; or kDirect | RGB
   int background = -1;
   bool bold = false;
   bool blink = false;
@@ -108,8 +114,8 @@ struct Look {
 };
 
 // A byte stream interpreter with the behaviour of a VT100-family terminal
-// where it matters: cursor addressing clamps, autowrap as am/xenl say, EL
-// fills as bce says. The first fault is kept and the rest of the stream is
+// where it matters: cursor addressing clamps, autowrap as am/xenl say, EL,
+// ED and ECH fill as bce says, REP repeats the glyph just written. The first fault is kept and the rest of the stream is
 // not interpreted.
 class ModelTerminal {
  public:
@@ -134,6 +140,8 @@ class ModelTerminal {
   bool eatNewline = true;
   bool backColourErase = false;
   bool canHideCursor = true;
+  bool lastWasGlyph = false;  // the stream's last item was a glyph ...
+  uint32_t lastGlyph = ' ';   // ... this one
 
   Look& at(int r, int c) { return cells[static_cast<size_t>(r * cols + c)]; }
 
@@ -188,7 +196,10 @@ class ModelTerminal {
     size_t i = 0;
     while (i < bytes.size() && fault.empty()) {
       const auto byte = static_cast<uint8_t>(bytes[i]);
+      const bool afterGlyph = lastWasGlyph;
+      lastWasGlyph = false;
       if (byte == 0x1B) {
+        glyphBefore = afterGlyph;
         i = escape(bytes, i);
       } else if (byte == 0x0F) {  // SI: G0 into GL
         shiftedOut = false;
@@ -211,6 +222,8 @@ class ModelTerminal {
   }
 
  private:
+  bool glyphBefore = false;  // a glyph came just before this sequence
+
   void fail(const std::string& what) {
     if (fault.empty()) fault = what;
   }
@@ -269,6 +282,8 @@ class ModelTerminal {
       return fail("glyph in a graphics character set");
     }
     if (wrapPending) return fail("glyph relies on the line wrap");
+    lastWasGlyph = true;
+    lastGlyph = cp;
     Look& cell = at(row, col);
     cell = pen;
     cell.glyph = cp;
@@ -345,6 +360,15 @@ class ModelTerminal {
     return i + 1;
   }
 
+  // What an erase leaves in a cell: a blank, in the background in force
+  // with bce, else in the default one.
+  void erase(int r, int c) {
+    Look blank;
+    blank.background = backColourErase ? pen.background : -1;
+    at(r, c) = blank;
+    written[static_cast<size_t>(r * cols + c)] = 1;
+  }
+
   static int param(const std::vector<int>& params, size_t n, int absent) {
     return n < params.size() && params[n] > 0 ? params[n] : absent;
   }
@@ -367,13 +391,32 @@ class ModelTerminal {
       if (param(params, 0, 0) != 0) {
         return fail("EL other than to the end of the line");
       }
-      for (int c = col; c < cols && rows > 0; ++c) {
-        Look blank;
-        blank.background = backColourErase ? pen.background : -1;
-        at(row, c) = blank;
-        written[static_cast<size_t>(row * cols + c)] = 1;
+      for (int c = col; c < cols && rows > 0; ++c) erase(row, c);
+      wrapPending = false;
+      return;
+    }
+    if (prefix == 0 && final == 'J') {
+      if (param(params, 0, 0) != 0) {
+        return fail("ED other than to the end of the screen");
+      }
+      for (int r = row; r < rows; ++r) {
+        for (int c = r == row ? col : 0; c < cols; ++c) erase(r, c);
       }
       wrapPending = false;
+      return;
+    }
+    if (prefix == 0 && final == 'X') {
+      const int count = param(params, 0, 1);
+      for (int c = col; c < std::min(cols, col + count) && rows > 0; ++c) {
+        erase(row, c);
+      }
+      wrapPending = false;
+      return;
+    }
+    if (prefix == 0 && final == 'b') {
+      if (!glyphBefore) return fail("REP without a glyph just before");
+      const int count = param(params, 0, 1);
+      for (int k = 0; k < count && fault.empty(); ++k) glyph(lastGlyph);
       return;
     }
     if (final == 'h' || final == 'l') {
@@ -441,6 +484,14 @@ class ModelTerminal {
                  params[n + 2] <= 255) {
         (p == 38 ? pen.foreground : pen.background) = params[n + 2];
         n += 2;
+      } else if ((p == 38 || p == 48) && n + 4 < params.size() &&
+                 params[n + 1] == 2 && params[n + 2] >= 0 &&
+                 params[n + 2] <= 255 && params[n + 3] >= 0 &&
+                 params[n + 3] <= 255 && params[n + 4] >= 0 &&
+                 params[n + 4] <= 255) {
+        (p == 38 ? pen.foreground : pen.background) =
+            kDirect | params[n + 2] << 16 | params[n + 3] << 8 | params[n + 4];
+        n += 4;
       } else {
         return fail("unknown SGR parameter " + std::to_string(p));
       }
@@ -452,6 +503,46 @@ class ModelTerminal {
 
 // PC colour number (blue 1, red 4) to ANSI (red 1, blue 4).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC's sixteen colours, as a VGA shows them.
+constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                            0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                            0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Entry 16–255 of the standard 256-colour palette: the 6 × 6 × 6 cube, then
+// the grey ramp.
+int PaletteRgb(int entry) {
+  if (entry >= 232) {
+    const int grey = 8 + 10 * (entry - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int i = entry - 16;
+  return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
+}
+
+// The entry 16–255 nearest each PC colour, found by search.
+int nearestEntry[16];
+
+void FindNearestEntries() {
+  for (int pc = 0; pc < 16; ++pc) {
+    int best = -1;
+    int bestDistance = 0;
+    for (int entry = 16; entry < 256; ++entry) {
+      int distance = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = (kPcRgb[pc] >> shift & 0xFF) - (PaletteRgb(entry) >> shift & 0xFF);
+        distance += d * d;
+      }
+      if (best < 0 || distance < bestDistance) {
+        best = entry;
+        bestDistance = distance;
+      }
+    }
+    nearestEntry[pc] = best;
+  }
+}
 
 uint32_t CodePointOf(const char* utf8) {
   ModelTerminal decoder;
@@ -478,6 +569,12 @@ Look Expected(uint16_t cell, bool mono, const TerminalCaps& caps) {
     look.underline = visible == 0x01 && !caps.underline.empty();
     look.reverse = visible == 0x70 && !caps.reverse.empty();
     look.bold = intense && !caps.bold.empty();
+  } else if (caps.palette == Palette::kDirect) {
+    look.foreground = kDirect | kPcRgb[attr & 0x0F];
+    look.background = kDirect | kPcRgb[(attr >> 4) & 7];
+  } else if (caps.palette == Palette::kCube) {
+    look.foreground = nearestEntry[attr & 0x0F];
+    look.background = nearestEntry[(attr >> 4) & 7];
   } else {
     look.foreground = kAnsiOfPc[attr & 7];
     look.background = kAnsiOfPc[(attr >> 4) & 7];
@@ -816,6 +913,7 @@ constexpr int kMaxOperations = 300;
 void RunInput() {
   const uint8_t choice = input.byte();
   const uint8_t flags = input.byte();
+  const uint8_t offers = input.byte();
   Run run;
   run.terminal = &terminals[choice % terminals.size()];
   run.caps = run.terminal->caps;
@@ -826,6 +924,17 @@ void RunInput() {
     run.caps.syncEnd = Csi("?2026l");
   }
   if ((flags & 0x08) != 0) run.caps.clearToEnd.clear();
+  // The palette as start-up chooses it: the cube only with 256 colours.
+  constexpr Palette kPalettes[4] = {Palette::kTerminal, Palette::kCube,
+                                    Palette::kDirect, Palette::kTerminal};
+  run.caps.palette = kPalettes[offers & 3];
+  if (run.caps.palette == Palette::kCube && run.caps.colours < 256) {
+    run.caps.palette = Palette::kTerminal;
+  }
+  if ((offers & 0x04) != 0) run.caps.backColourErase = false;
+  if ((offers & 0x08) != 0) run.caps.repeat = nullptr;
+  if ((offers & 0x10) != 0) run.caps.eraseChars = nullptr;
+  if ((offers & 0x20) != 0) run.caps.clearToScreenEnd.clear();
   run.monoCaps =
       run.caps.colours < 8 || !run.caps.setForeground || !run.caps.setBackground;
   run.lastMono = run.monoCaps;
@@ -926,6 +1035,7 @@ void RunInput() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LoadTerminals();
+  FindNearestEntries();
   for (int ch = 0; ch < 256; ++ch) {
     utf8Glyphs[ch] = CodePointOf(cp437ToUtf8(static_cast<uint8_t>(ch)));
   }
