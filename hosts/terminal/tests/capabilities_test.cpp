@@ -93,6 +93,35 @@ TEST(CapsFrom, TaggedEntryOffersEveryStringOfTheTable) {
   EXPECT_EQ(caps.syncBegin, "\x1b<Sync1>");
   EXPECT_EQ(caps.syncEnd, "\x1b<Sync2>");
   EXPECT_EQ(caps.clearToEnd, "\x1b<el>");
+  EXPECT_EQ(caps.clearToScreenEnd, "\x1b<ed>");
+  ASSERT_TRUE(caps.eraseChars && caps.repeat);
+  EXPECT_EQ(caps.eraseChars(12), "\x1b<ech12>");
+  EXPECT_EQ(caps.repeat("\xe2\x95\x90", 5), "\xe2\x95\x90\x1b<rep5>");
+}
+
+// rep's character goes in where %c puts it, whatever its length; an entry
+// whose rep has no such place offers none.
+TEST(CapsFrom, RepeatAndDirectColour) {
+  struct Case {
+    const char* rep;
+    bool offered;
+  };
+  const Case cases[] = {{"%p1%c\x1b[%p2%{1}%-%db", true}, {"\x1b[%p2%db%p1%d", false}, {"", false}};
+  for (const Case& c : cases) {
+    TerminfoValues values;
+    values.set(Cap::kRepeat, c.rep);
+    const TerminalCaps caps = capsFrom(values, true);
+    EXPECT_EQ(static_cast<bool>(caps.repeat), c.offered) << c.rep;
+    if (c.offered) {
+      EXPECT_EQ(caps.repeat("\xe2\x95\x90", 7), "\xe2\x95\x90\x1b[6b");
+    }
+  }
+  for (Cap flag : {Cap::kDirectColour, Cap::kTrueColour}) {
+    TerminfoValues values;
+    EXPECT_FALSE(capsFrom(values, true).directColour);
+    values.set(flag, 1);
+    EXPECT_TRUE(capsFrom(values, true).directColour);
+  }
 }
 
 TEST(WithoutPadding, DropsDelaysOnly) {

@@ -57,6 +57,8 @@ struct FakeTerminal {
   std::vector<int> writes;
   Look pen;
   int row = -1, col = -1;
+  long lastGlyph = -1;          // rep repeats it
+  bool backColourErase = true;  // erases fill with the background in force
   bool cursorVisible = true;
   int cursorStyle = 0;
   std::vector<std::string> faults;
@@ -86,8 +88,12 @@ struct FakeTerminal {
       cursorVisible = true;
     } else if (body == "Se") {
       cursorStyle = 0;
-    } else if (body == "Sync1" || body == "Sync2" || body == "el") {
-      // sync and el are checked by the tests that offer them
+    } else if (body == "Sync1" || body == "Sync2") {
+      // checked by the tests that offer them
+    } else if (body == "el" || body == "ed") {
+      for (int r = row; r < (body == "ed" ? rows : row + 1); ++r) {
+        for (int c = r == row ? col : 0; c < cols; ++c) erase(r, c);
+      }
     } else {
       // A capability with parameters: its name, then numbers.
       const size_t split = body.find_first_of("0123456789");
@@ -102,10 +108,22 @@ struct FakeTerminal {
         pen.background = std::stoi(args);
       } else if (name == "Ss" && !args.empty()) {
         cursorStyle = std::stoi(args);
+      } else if (name == "ech" && !args.empty()) {
+        for (int c = col; c < std::min(cols, col + std::stoi(args)); ++c) erase(row, c);
+      } else if (name == "rep" && !args.empty() && lastGlyph >= 0) {
+        const long glyph = lastGlyph;
+        for (int k = 1; k < std::stoi(args); ++k) this->glyph(glyph);
       } else {
         faults.push_back("unknown sequence " + body);
       }
     }
+  }
+
+  void erase(int r, int c) {
+    Look blank;
+    blank.background = backColourErase ? pen.background : -1;
+    cells[static_cast<size_t>(r * cols + c)] = blank;
+    ++writes[static_cast<size_t>(r * cols + c)];
   }
 
   void glyph(long cp) {
@@ -120,6 +138,7 @@ struct FakeTerminal {
     }
     Look look = pen;
     look.glyph = cp;
+    lastGlyph = cp;
     cells[static_cast<size_t>(row * cols + col)] = look;
     ++writes[static_cast<size_t>(row * cols + col)];
     ++col;
@@ -135,7 +154,9 @@ struct FakeTerminal {
           ++i;
           continue;
         }
-        sequence(out.substr(i + 2, end - i - 2));
+        const std::string body = out.substr(i + 2, end - i - 2);
+        sequence(body);
+        if (body.rfind("rep", 0) != 0) lastGlyph = -1;
         i = end + 1;
         continue;
       }
@@ -668,6 +689,209 @@ TEST(RenderFrame, ClearAreaUsesClearToEndOnlyAtTheRightEdge) {
     const std::string out = readable(renderer.clearArea(25, 80));
     EXPECT_EQ(out.find("<el>") != std::string::npos, c.expectErase) << c.termCols;
   }
+}
+
+// --- the PC's own colours ------------------------------------------------
+
+TerminalCaps paletteCaps(int colours, Palette palette) {
+  TerminalCaps caps = fakeCaps(colours);
+  caps.palette = palette;
+  return caps;
+}
+
+TEST(RenderPalette, EachPcColourInEachPalette) {
+  // PC colour: the 256-colour entry, its own value, and the ANSI number.
+  struct Case {
+    int pc;
+    int entry;
+    int rgb;
+    int ansi;
+  };
+  const Case cases[] = {
+      {0, 16, 0x000000, 0},    {1, 19, 0x0000AA, 4},    {2, 34, 0x00AA00, 2},
+      {3, 37, 0x00AAAA, 6},    {4, 124, 0xAA0000, 1},   {5, 127, 0xAA00AA, 5},
+      {6, 130, 0xAA5500, 3},   {7, 248, 0xAAAAAA, 7},   {8, 240, 0x555555, 8},
+      {9, 63, 0x5555FF, 12},   {10, 83, 0x55FF55, 10},  {11, 87, 0x55FFFF, 14},
+      {12, 203, 0xFF5555, 9},  {13, 207, 0xFF55FF, 13}, {14, 227, 0xFFFF55, 11},
+      {15, 231, 0xFFFFFF, 15},
+  };
+  for (const Case& c : cases) {
+    Rig cube(paletteCaps(256, Palette::kCube));
+    cube.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc));
+    cube.frame();
+    EXPECT_EQ(cube.terminal.at(0, 0).foreground, c.entry) << "PC " << c.pc;
+    EXPECT_FALSE(cube.terminal.at(0, 0).bold) << "PC " << c.pc;
+    Rig terminal(paletteCaps(256, Palette::kTerminal));
+    terminal.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc));
+    terminal.frame();
+    EXPECT_EQ(terminal.terminal.at(0, 0).foreground, c.ansi) << "PC " << c.pc;
+    if (c.pc < 8) {
+      Rig back(paletteCaps(256, Palette::kCube));
+      back.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc << 4));
+      back.frame();
+      EXPECT_EQ(back.terminal.at(0, 0).background, c.entry) << "PC " << c.pc;
+    }
+    // Direct colour comes as SGR 38;2 and 48;2, foreground and background
+    // in one sequence.
+    ScreenRenderer direct(paletteCaps(8, Palette::kDirect));
+    direct.setTerminalSize(25, 80);
+    OwnedScreen screen;
+    screen.put(0, 0, "X", static_cast<uint8_t>(c.pc | 0x40));
+    char want[64];
+    snprintf(want, sizeof want, "\x1b[38;2;%d;%d;%d;48;2;170;0;0mX", c.rgb >> 16,
+             c.rgb >> 8 & 0xFF, c.rgb & 0xFF);
+    EXPECT_NE(direct.render(screen.view()).find(want), std::string::npos) << "PC " << c.pc;
+  }
+}
+
+// Every entry of the table is the nearest of the cube and the grey ramp,
+// never one of the first sixteen, and none is farther than 14.2.
+TEST(RenderPalette, CubeEntriesAreTheNearest) {
+  auto rgbOf = [](int entry) {
+    if (entry >= 232) return std::vector<int>(3, 8 + 10 * (entry - 232));
+    const int levels[6] = {0, 95, 135, 175, 215, 255};
+    const int i = entry - 16;
+    return std::vector<int>{levels[i / 36], levels[i / 6 % 6], levels[i % 6]};
+  };
+  const int pcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  for (int pc = 0; pc < 16; ++pc) {
+    Rig rig(paletteCaps(256, Palette::kCube));
+    rig.screen.put(0, 0, "X", static_cast<uint8_t>(pc));
+    rig.frame();
+    const int got = rig.terminal.at(0, 0).foreground;
+    ASSERT_GE(got, 16);
+    auto distance = [&](int entry) {
+      const std::vector<int> rgb = rgbOf(entry);
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int d = (pcRgb[pc] >> (16 - 8 * k) & 0xFF) - rgb[static_cast<size_t>(k)];
+        sum += d * d;
+      }
+      return sum;
+    };
+    for (int entry = 16; entry < 256; ++entry) {
+      EXPECT_LE(distance(got), distance(entry)) << "PC " << pc << " entry " << entry;
+    }
+    EXPECT_LE(distance(got), 14 * 14 + 5) << "PC " << pc;
+  }
+}
+
+TEST(RenderPalette, CubeNeedsTwoHundredFiftySixColours) {
+  Rig rig(paletteCaps(16, Palette::kCube));
+  rig.screen.put(0, 0, "X", 0x7F);
+  rig.frame();
+  EXPECT_EQ(rig.terminal.at(0, 0).foreground, 15);
+  EXPECT_EQ(rig.terminal.at(0, 0).background, 7);
+}
+
+TEST(RenderPalette, BlinkAndMonochromeStayInEveryPalette) {
+  for (Palette palette : {Palette::kCube, Palette::kDirect}) {
+    Rig rig(paletteCaps(256, palette));
+    rig.screen.put(0, 0, "B", 0x9E);
+    rig.frame();
+    EXPECT_TRUE(rig.terminal.at(0, 0).blink);
+    Rig mono(paletteCaps(256, palette));
+    mono.screen.mono = true;
+    mono.screen.put(0, 0, "U", 0x09);
+    mono.frame();
+    const FakeTerminal::Look& look = mono.terminal.at(0, 0);
+    EXPECT_TRUE(look.underline && look.bold);
+    EXPECT_EQ(look.foreground, -1);
+    EXPECT_EQ(look.background, -1);
+  }
+}
+
+TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
+  TerminfoValues values = xtermLikeTerminfo();
+  TerminalCaps caps = capsFrom(values, true);
+  caps.palette = Palette::kCube;
+  caps.repeat = nullptr;
+  ScreenRenderer renderer(std::move(caps));
+  renderer.setTerminalSize(25, 80);
+  OwnedScreen screen;
+  screen.put(0, 0, "A", 0x9F);
+  screen.put(0, 1, "b", 0x17);
+  const std::string out = renderer.render(screen.view());
+  EXPECT_NE(out.find("\x1b[0;5;38;5;231;48;5;19mA"), std::string::npos) << readable(out);
+  EXPECT_NE(out.find("\x1b[0;38;5;248;48;5;19mb"), std::string::npos);
+}
+
+// --- erase and repeat -----------------------------------------------------
+
+TEST(RenderErase, RepeatsARunOfTheSameCell) {
+  Rig rig(fakeCaps(16, {Cap::kRepeat}));
+  rig.screen.put(0, 0, std::string(20, '\xcd'), 0x1F);  // ═ twenty times
+  rig.screen.put(0, 20, "ab", 0x1F);
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf15><setab4>═<rep20>ab<civis>");
+  for (int c = 0; c < 20; ++c) EXPECT_EQ(rig.terminal.at(0, c).glyph, 0x2550);
+  EXPECT_EQ(rig.terminal.at(0, 20).glyph, 'a');
+  // Two cells cost less as glyphs.
+  Rig two(fakeCaps(16, {Cap::kRepeat}));
+  two.screen.put(0, 0, "xx", 0x07);
+  EXPECT_EQ(readable(two.frame()), "<cup0,0><sgr0><setaf7><setab0>xx<civis>");
+}
+
+// The blank screen a mode set leaves: one erase where the terminal fills
+// with the background in force; without bce only where that background is
+// the terminal's default (monochrome), else the blanks are written.
+TEST(RenderErase, ClearsToTheEndWhereTheEraseGivesTheSameCells) {
+  struct Case {
+    int termCols, termRows;
+    bool backColourErase, mono;
+    const char* want;  // the erase used, or "" for none
+  };
+  const Case cases[] = {
+      {80, 25, true, false, "<ed>"},  {80, 25, false, false, ""},
+      {80, 25, false, true, "<ed>"},  {80, 30, true, false, "<el>"},
+      {100, 25, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = fakeCaps(c.mono ? 0 : 16, {Cap::kClearToEnd, Cap::kClearToScreenEnd});
+    caps.backColourErase = c.backColourErase;
+    Rig rig(std::move(caps), c.termRows, c.termCols);
+    rig.terminal.backColourErase = c.backColourErase;
+    std::fill(rig.screen.cells.begin(), rig.screen.cells.end(), 0x1720);
+    rig.screen.touchAll();
+    rig.screen.put(3, 40, "x", 0x1F);
+    const std::string out = readable(rig.frame());
+    const std::string what = std::to_string(c.termCols) + "x" + std::to_string(c.termRows) +
+                             (c.backColourErase ? " bce" : "") + (c.mono ? " mono" : "");
+    EXPECT_TRUE(rig.terminal.faults.empty()) << what;
+    if (*c.want != 0) {
+      EXPECT_NE(out.find(c.want), std::string::npos) << what << ": " << out;
+      EXPECT_LT(out.size(), 400u) << what;
+    } else {
+      EXPECT_EQ(out.find("<e"), std::string::npos) << what << ": " << out;
+    }
+    for (int r = 0; r < 25; ++r) {
+      for (int col = 0; col < 80; ++col) {
+        const FakeTerminal::Look& look = rig.terminal.at(r, col);
+        ASSERT_EQ(look.glyph, r == 3 && col == 40 ? 'x' : ' ') << what << " " << r << "," << col;
+        ASSERT_EQ(look.background, c.mono ? -1 : 4) << what << " " << r << "," << col;
+      }
+    }
+    // Rows and columns beyond the PC screen are never erased.
+    for (int r = 0; r < c.termRows; ++r) {
+      for (int col = 80; col < c.termCols; ++col) ASSERT_EQ(rig.terminal.writesAt(r, col), 0);
+    }
+    for (int r = 25; r < c.termRows; ++r) ASSERT_EQ(rig.terminal.writesAt(r, 0), 0);
+    EXPECT_EQ(rig.frame(), "") << what;
+  }
+}
+
+TEST(RenderErase, ErasesARunInTheRowWithoutRepeat) {
+  TerminalCaps caps = fakeCaps(16, {Cap::kEraseChars});
+  caps.backColourErase = true;
+  Rig rig(std::move(caps));
+  rig.screen.put(0, 0, "a" + std::string(30, ' ') + "b", 0x1F);
+  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf15><setab4>a<ech30><cup0,31>b<civis>");
+  EXPECT_EQ(rig.terminal.at(0, 15).background, 4);
+  // Without bce the erase would leave the default background.
+  Rig plain(fakeCaps(16, {Cap::kEraseChars}));
+  plain.screen.put(0, 0, "a" + std::string(30, ' ') + "b", 0x1F);
+  EXPECT_EQ(readable(plain.frame()).find("<ech"), std::string::npos);
 }
 
 }  // namespace

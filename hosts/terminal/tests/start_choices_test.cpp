@@ -22,6 +22,35 @@ TEST(StartChoices, ColoursUnlessNoColour) {
   }
 }
 
+TEST(StartChoices, ThePalette) {
+  struct Case {
+    int colours;
+    bool directColour;  // terminfo's RGB or Tc
+    const char* colourTerm;
+    bool keep;  // --palette=terminal
+    Palette palette;
+  };
+  const Case cases[] = {
+      {256, false, nullptr, false, Palette::kCube},
+      {256, true, nullptr, false, Palette::kDirect},
+      {8, true, nullptr, false, Palette::kDirect},
+      {16, false, nullptr, false, Palette::kTerminal},
+      {8, false, nullptr, false, Palette::kTerminal},
+      {88, false, nullptr, false, Palette::kTerminal},
+      {256, false, "truecolor", false, Palette::kDirect},
+      {8, false, "24bit", false, Palette::kDirect},
+      {256, false, "yes", false, Palette::kCube},
+      {256, false, "", false, Palette::kCube},
+      {256, true, "truecolor", true, Palette::kTerminal},
+      {256, false, nullptr, true, Palette::kTerminal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paletteFor(c.colours, c.directColour, c.colourTerm, c.keep), c.palette)
+        << c.colours << " " << c.directColour << " "
+        << (c.colourTerm == nullptr ? "unset" : c.colourTerm) << " " << c.keep;
+  }
+}
+
 TEST(StartChoices, Utf8Codesets) {
   EXPECT_TRUE(codesetIsUtf8("UTF-8"));
   EXPECT_TRUE(codesetIsUtf8("utf8"));
