@@ -61,12 +61,26 @@ EOF
 
   # Turns `capture-pane -p -e -N` output into one line per cell:
   # "row col fg bg flags char" (1-based row and column; fg and bg are colour
-  # numbers 0-255 or d for the terminal default; flags from b bold, k blink,
-  # r reverse, u underline, or -). SGR state runs on across lines, as tmux
-  # writes it.
+  # numbers 0-255, #RRGGBB or d for the terminal default; flags from b bold,
+  # k blink, r reverse, u underline, or -). SGR state runs on across lines,
+  # as tmux writes it. A PC colour drawn as its 256-colour entry or its own
+  # value reads as the ANSI number of that colour (the PC's light grey, 248
+  # or #AAAAAA, as 7), so that a check holds in every palette; with
+  # CELLS_RAW set the colours are left as they came.
   cat >"$E2E_TMP/cells.pl" <<'EOF'
 use strict; use warnings;
 binmode(STDIN, ':encoding(UTF-8)'); binmode(STDOUT, ':encoding(UTF-8)');
+my $raw = $ENV{CELLS_RAW};
+my @pc_entry = (16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231);
+my @pc_rgb = map { "#$_" } qw(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+                              555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF);
+my @ansi_of_pc = (0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15);
+my %as_ansi;
+for my $pc (0 .. 15) {
+  $as_ansi{$pc_entry[$pc]} = $ansi_of_pc[$pc];
+  $as_ansi{$pc_rgb[$pc]} = $ansi_of_pc[$pc];
+}
+sub shown { my $v = shift; return $raw || !exists $as_ansi{$v} ? $v : $as_ansi{$v}; }
 my ($fg, $bg, %f) = ('d', 'd');
 my $row = 0;
 while (my $line = <STDIN>) {
@@ -88,8 +102,9 @@ while (my $line = <STDIN>) {
         elsif ($c >= 100 && $c <= 107) { $bg = $c - 92 }
         elsif ($c == 38 || $c == 48) {
           my $m = shift(@p) // 0; my $v = 'd';
-          if ($m == 5) { $v = shift(@p) // 0 } elsif ($m == 2) { splice(@p, 0, 3) }
-          if ($c == 38) { $fg = $v } else { $bg = $v }
+          if ($m == 5) { $v = shift(@p) // 0 }
+          elsif ($m == 2) { $v = sprintf('#%02X%02X%02X', map { $_ // 0 } splice(@p, 0, 3)) }
+          if ($c == 38) { $fg = shown($v) } else { $bg = shown($v) }
         }
       }
       next;
@@ -162,6 +177,10 @@ row() { screen "$1" | sed -n "${2}p"; }
 
 # cells NAME > FILE: the pane's cells with their colours (see cells.pl).
 cells() { e2e_tmux capture-pane -p -e -N -t "=$1:" | perl "$E2E_TMP/cells.pl"; }
+# raw_cells NAME > FILE: the same, the colours as the terminal got them.
+raw_cells() {
+  e2e_tmux capture-pane -p -e -N -t "=$1:" | CELLS_RAW=1 perl "$E2E_TMP/cells.pl"
+}
 
 # look FILE ROW COL: "fg bg flags" of one cell of a cells file; a cell that
 # tmux never wrote is "d d -".
