@@ -51,6 +51,7 @@ done
 grep -q '1\.0' "$out/--version.out" || fail "--version does not name version 1.0"
 grep -qi 'usage' "$out/--help.out" || fail "--help shows no usage"
 grep -q '/43' "$out/--help.out" || fail "--help does not mention /43"
+grep -q -F -- '--palette=terminal' "$out/--help.out" || fail "--help does not mention --palette=terminal"
 pass "--help and --version without a terminal"
 
 for option in --help --version; do
