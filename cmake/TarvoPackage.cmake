@@ -3,27 +3,13 @@
 #   cd build/release && cpack -G DEB        # tarvo_<version>-1_<arch>.deb
 # The staging step (TarvoPackageFiles.cmake) compresses the manual page and
 # adds the copyright file and the Debian changelog that policy asks for.
-#
-# Who answers for the package, and where it lives. The defaults are
-# placeholders under example.org, a domain kept for examples: whoever builds
-# a package for others sets both, for example
-#   -DTARVO_PACKAGE_MAINTAINER="Ann Example <ann@example.com>"
-#   -DTARVO_PACKAGE_HOMEPAGE=https://example.com/tarvo
-set(TARVO_PLACEHOLDER_MAINTAINER "Placeholder Maintainer <maintainer@example.org>")
-set(TARVO_PLACEHOLDER_HOMEPAGE "https://example.org/placeholder/tarvo")
-set(TARVO_PACKAGE_MAINTAINER "${TARVO_PLACEHOLDER_MAINTAINER}" CACHE STRING
-    "Maintainer of the Debian package (name <address>): its control field, changelog and copyright contact")
-set(TARVO_PACKAGE_HOMEPAGE "${TARVO_PLACEHOLDER_HOMEPAGE}" CACHE STRING
-    "Homepage field of the Debian package (an https:// address)")
-if(TARVO_PACKAGE_MAINTAINER STREQUAL TARVO_PLACEHOLDER_MAINTAINER OR
-   TARVO_PACKAGE_HOMEPAGE STREQUAL TARVO_PLACEHOLDER_HOMEPAGE)
-  message(STATUS "Debian package: placeholder maintainer or homepage; set "
-                 "TARVO_PACKAGE_MAINTAINER and TARVO_PACKAGE_HOMEPAGE for a package others install")
-endif()
+
+# The maintainer, homepage and authors (the DOS zip names them too).
+include(${CMAKE_CURRENT_LIST_DIR}/TarvoPackageSettings.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvo)
-set(CPACK_PACKAGE_VENDOR "The Tarvo developers")
+set(CPACK_PACKAGE_VENDOR "${TARVO_AUTHORS}")
 set(CPACK_PACKAGE_CONTACT "${TARVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${TARVO_PACKAGE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "run one command line at a chosen time of day")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tarvo needs, when they are missing:
-#   setup.sh run    what building and running the program need
-#   setup.sh test   that, and everything the tests and benchmarks need
-#   setup.sh dos    that of run, and what the DOS program and its tests need
+#   setup.sh run      what building and running the program need
+#   setup.sh test     that, and everything the tests and benchmarks need
+#   setup.sh dos      that of run, and what the DOS program and its tests need
+#   setup.sh release  that of run, and what a release needs (scripts/release.sh):
+#                     the Debian package's and the DOS program's tools, zip, git
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,13 @@ if [[ $profile == dos ]]; then
     libgtest-dev zlib1g-dev   # the project's CMake build (tests included) of the simulated host's screen
   )
 fi
+if [[ $profile == release ]]; then
+  packages+=(
+    dpkg-dev file             # the Debian package: dpkg-shlibdeps, and CPack's look at the binary
+    clang nasm binutils       # TARVO.COM
+    zip git                   # the DOS zip; the source tarball and the commit's time
+  )
+fi
 if [[ $profile == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev # unit tests
@@ -25,6 +34,7 @@ if [[ $profile == test ]]; then
     tmux faketime             # end-to-end tests
     dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
     librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back
+    zip unzip git             # the release and its tests (scripts/release.sh, tests/release)
   )
 fi
 

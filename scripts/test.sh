@@ -13,6 +13,14 @@
 #            the unit tests, then a short run of each fuzz target
 #   dos      TARVO.COM with clang and g++ (presets dos and dos-g++), its
 #            size and the core rules, and its DOSBox tests (scripts/dos.sh)
+#   release  the release (scripts/release.sh) made twice, in two clones of
+#            the last commit, with the same bytes each time
+#            (tests/release/reproducible_test.sh)
+#   dos-zip  its DOS zip as a DOS user gets it: names, TARVO.TXT's code
+#            page, line ends and width, TARVO.LSM, and its own TARVO.COM in
+#            a fresh DOSBox folder (tests/release/dos_zip_test.sh)
+#   source   its source tarball unpacked on its own, built with the README's
+#            commands and its unit tests run (tests/release/source_test.sh)
 # Each step's output goes to build/logs/STEP.log; the terminal shows one
 # line a step and a table at the end, whose last line is the count of
 # tests, "N passed, M failed". A failing step shows the end of its log; the
@@ -53,13 +61,19 @@ step_asan() {
 
 step_dos() { bash scripts/dos.sh; }
 
+step_release() { bash tests/release/reproducible_test.sh; }
+
+step_dos-zip() { bash tests/release/dos_zip_test.sh; }
+
+step_source() { bash tests/release/source_test.sh; }
+
 # Each prints "PASSED FAILED" from a step's log.
 count_none() { echo "0 0"; }
 count_ctest() {  # "100% tests passed, 0 tests failed out of 313", per ctest run
   sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$1" |
     awk '{ failed += $1; passed += $2 - $1 } END { print passed + 0, failed + 0 }'
 }
-count_package() {  # a line "ok: what" or "FAIL: what" per check
+count_checks() {  # a line "ok: what" or "FAIL: what" per check
   echo "$(grep -c '^ok: ' "$1" || true) $(grep -c '^FAIL: ' "$1" || true)"
 }
 count_dosbox() {  # "DOSBox tests: 18 runs passed", or "FAIL case: why" lines
@@ -112,10 +126,13 @@ total=$SECONDS
 run setup none
 if [[ ${results[0]} == ok ]]; then
   run gcc ctest
-  run package package
+  run package checks
   run clang ctest
   run asan ctest
   run dos dosbox
+  run release checks
+  run dos-zip checks
+  run source ctest
 fi
 
 echo

@@ -37,7 +37,7 @@ deb=${debs[0]}
 echo "package: $deb"
 
 # --- Control data
-upstream=$(sed -n 's/^project(tarvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+upstream=$(cmake -P cmake/TarvoVersion.cmake)
 version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg --print-architecture)
 depends=$(dpkg-deb -f "$deb" Depends)

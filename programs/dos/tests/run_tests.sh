@@ -4,7 +4,8 @@
 # run FEEDER.COM starts TARVO.COM as a child and plays a script to it (see
 # feeder.cpp), then writes RESULT.TXT: the child's exit, the interrupt
 # vectors, the free memory, the BREAK setting and the video state before and
-# after, and any screen dumps.
+# after, and any screen dumps. The loader and the result checks are in
+# dosbox_lib.sh.
 #
 # Usage: run_tests.sh BUILD_DIR SIM_SCREEN
 #   BUILD_DIR holds TARVO.COM and feeder/FEEDER.COM; SIM_SCREEN is the
@@ -15,67 +16,22 @@ sim_screen=$(realpath "$2")
 work=$build/tests
 rm -rf "$work"
 mkdir -p "$work"
-limit=90  # seconds per DOSBox run
-cycles=20000
+source "$(dirname "$0")/dosbox_lib.sh"
 
 # new_case NAME MACHINE [CYCLES]: a folder with the programs and a
 # configuration; the autoexec lines come from add_line.
 new_case() {
-  local dir=$work/$1
-  mkdir -p "$dir/c"
+  mkdir -p "$work/$1/c"
   cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$build/feeder/WAITKEY.COM" \
-    "$dir/c/"
-  cat >"$dir/dosbox.conf" <<EOF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=$2
-memsize=16
-[cpu]
-core=normal
-cputype=386
-cycles=fixed ${3:-$cycles}
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[dos]
-xms=true
-ems=false
-umb=false
-[autoexec]
-mount c "$dir/c"
-c:
-EOF
-}
-add_line() { printf '%s\r\n' "$2" >>"$work/$1/dosbox.conf"; }
-# script CASE FILE LINES...: a feeder script, and the lines that run it and
-# keep its result as FILE's stem + .RES.
-script() {
-  local name=$1 file=$2
-  shift 2
-  printf '%s\r\n' "$@" >"$work/$name/c/$file"
-  [[ -e $work/$name/first ]] || echo "$file" >"$work/$name/first"
-  add_line "$name" "FEEDER $file"
-  add_line "$name" "copy RESULT.TXT ${file%.*}.RES"
+    "$work/$1/c/"
+  dosbox_config "$1" "$2" "${3:-}"
 }
 
-# The beginning every case shares: the banner and input window pauses
-# skipped with a shift key (a key-down that types nothing).
-to_time_prompt=("wait Tarvo Timed Event Program" "delay 2" "shift"
-  "wait Your Time And Event Input Window" "delay 2" "shift"
-  "wait Using The HH:MM:SS Time Format:")
+# The shared beginning (dosbox_lib.sh), on to the wait for the event.
 to_wait=("${to_time_prompt[@]}" "typetime 600" "enter" "wait COMMAND:"
   "type echo never>NEVER.TXT" "enter" "wait Computer's Current Time Now")
 
 # --- the file ------------------------------------------------------------
-
-failures=0
-fail() {
-  echo "FAIL $1: $2"
-  failures=$((failures + 1))
-}
 
 # State that starts zero belongs in the BSS, which the start-up code clears,
 # not in the file: no long run of zero bytes in TARVO.COM.
@@ -246,64 +202,9 @@ done
 
 # --- run them -------------------------------------------------------------
 
-for dir in "$work"/*/; do
-  (
-    cd "$dir" || exit 1
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=$dir \
-      timeout -k 5 $limit dosbox -conf dosbox.conf -noconsole >dosbox.log 2>&1
-    echo $? >rc
-  ) &
-done
-wait
+run_cases
 
 # --- checks ---------------------------------------------------------------
-
-field() { tr -d '\r' <"$1" | awk -v k="$2" '$1 == k {$1 = ""; sub(/^ /, ""); print}'; }
-
-# The result of one feeder run: it ran, the child ended normally with
-# status STATUS (hex, default 0), every step happened, no wait timed out,
-# and the vectors and free memory are as before.
-check_result() {
-  local name=$1 res=$work/$1/c/$2 status=${3:-0000}
-  if [[ ! -f $res ]]; then
-    fail "$name" "$2 missing (DOSBox ended with $(cat "$work/$name/rc"))"
-    return 1
-  fi
-  local steps exec exit vectors free timeouts
-  exec=$(field "$res" exec)
-  exit=$(field "$res" exit)
-  steps=$(field "$res" steps)
-  timeouts=$(field "$res" timeouts)
-  vectors=$(field "$res" vectors)
-  free=$(field "$res" free)
-  [[ $exec == 0 ]] || fail "$name" "$2: EXEC failed with $exec"
-  [[ $exit == "$status" ]] || fail "$name" "$2: exit $exit, expected $status"
-  [[ ${timeouts%% *} == 0 ]] || fail "$name" "$2: a wait timed out ($timeouts)"
-  read -r done total <<<"$steps"
-  [[ $done == "$total" ]] || fail "$name" "$2: script stopped at step $done of $total"
-  [[ $vectors == same ]] || fail "$name" "$2: vectors changed: $vectors"
-  read -r before after <<<"$free"
-  [[ $before == "$after" ]] || fail "$name" "$2: free memory $before before, $after after"
-  read -r before after <<<"$(field "$res" break)"
-  [[ -n $before && $before == "$after" ]] ||
-    fail "$name" "$2: BREAK ${before:-?} before, ${after:-?} after"
-}
-
-# The video state a run left (rows - 1, cell height and VGA display data at
-# 0040:0084, 0085 and 0089, CRT controller registers 0Ah and 0Bh) must be
-# the one it found; HEIGHT, when given, is the cell height it must have found.
-check_video() {
-  local name=$1 res=$work/$1/c/$2 height=${3:-}
-  [[ -f $res ]] || return 0
-  local before after
-  before=$(field "$res" video-before)
-  after=$(field "$res" video-after)
-  echo "$name $2: video state before: $before, after: $after"
-  [[ -n $before && $before == "$after" ]] ||
-    fail "$name" "$2: video state $before before, $after after"
-  [[ -z $height || $(awk '{print $2}' <<<"$before") == "$height" ]] ||
-    fail "$name" "$2: cell height $(awk '{print $2}' <<<"$before") at the start, expected $height"
-}
 
 # Row ROW (1-based) of a dump, characters only.
 snap_row() {

@@ -48,7 +48,9 @@ for option in --help --version; do
   [[ -s $out/$option.out ]] || fail "$option printed nothing"
   ! grep -q $'\e' "$out/$option.out" || fail "$option wrote escape sequences"
 done
-grep -q '1\.0' "$out/--version.out" || fail "--version does not name version 1.0"
+version=$(cmake -P "$(dirname "$0")/../../../cmake/TarvoVersion.cmake")
+[[ $(cat "$out/--version.out") == "tarvo $version" ]] ||
+  fail "--version does not print \"tarvo $version\", the project's version"
 grep -qi 'usage' "$out/--help.out" || fail "--help shows no usage"
 grep -q '/43' "$out/--help.out" || fail "--help does not mention /43"
 grep -q -F -- '--palette=terminal' "$out/--help.out" || fail "--help does not mention --palette=terminal"

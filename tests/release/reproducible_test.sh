@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The release is reproducible: two fresh clones of the last commit in
+# different folders each run scripts/release.sh, the second some minutes
+# "later" (faketime), in another time zone and with another umask, and the
+# two dist/ folders must hold the same bytes. Also checks the files' names,
+# sums, time stamps and that no path of the machine that built them is in
+# them. Leaves the first run's files in build/release-test/dist for the
+# other release checks (dos_zip_test.sh, source_test.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+out=build/release-test
+jobs=${TARVO_JOBS:-$(nproc)}
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() {  # check "what" command...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+
+version=$(cmake -P cmake/TarvoVersion.cmake)
+commit=$(git rev-parse --verify HEAD)
+epoch=$(git log -1 --format=%ct "$commit")
+arch=$(dpkg --print-architecture)
+deb=tarvo_${version}-1_${arch}.deb zip=tarvo-${version}-dos.zip tarball=tarvo-${version}.tar.gz
+echo "release of $commit, version $version"
+if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
+  echo "note: changes not committed are not in the release and not tested here"
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+one=$tmp/one/tarvo
+two=$tmp/second/run/somewhere-else/tarvo
+
+# release DIR [COMMAND...]: a clone of the commit in DIR, and the release
+# made there, run through COMMAND (env, faketime); its output in DIR.log.
+release() {
+  local dir=$1
+  shift
+  git clone -q --no-checkout "$repo" "$dir" &&
+    git -C "$dir" checkout -q --detach "$commit" &&
+    (cd "$dir" && "$@" env TARVO_JOBS="$jobs" bash scripts/release.sh) >"$dir.log" 2>&1
+}
+shown_log() { echo "--- $1.log, the end:"; tail -n 30 "$1.log"; }
+
+if release "$one"; then
+  echo "ok: first release, in $one"
+else
+  fail "first release, in $one"
+  shown_log "$one"
+  exit 1
+fi
+
+# A later time, a time zone fourteen hours from UTC, files private by
+# default: none of it may show.
+later=()
+if command -v faketime >/dev/null; then later=(faketime -f +17m); fi
+if release "$two" "${later[@]}" env TZ=Pacific/Kiritimati bash -c 'umask 077 && exec "$@"' -; then
+  echo "ok: second release (${later[*]:-at once}, TZ=Pacific/Kiritimati, umask 077), in $two"
+else
+  fail "second release, in $two"
+  shown_log "$two"
+  exit 1
+fi
+
+# --- The files
+
+listing=$(cd "$one/dist" && ls -A)
+check "dist/ holds $deb, $zip, $tarball and SHA256SUMS" \
+  test "$listing" = "$(printf '%s\n' SHA256SUMS "$tarball" "$zip" "$deb" | LC_ALL=C sort)"
+check "SHA256SUMS names the three files" \
+  test "$(awk '{print $2}' "$one/dist/SHA256SUMS" | LC_ALL=C sort)" = \
+  "$(printf '%s\n' "$deb" "$zip" "$tarball" | LC_ALL=C sort)"
+check "sha256sum -c SHA256SUMS passes" \
+  bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS' - "$one/dist"
+check "the package's version is the project's $version" \
+  test "$(dpkg-deb -f "$one/dist/$deb" Version)" = "$version-1"
+
+# --- The same bytes twice
+
+if cmp -s "$one/dist/SHA256SUMS" "$two/dist/SHA256SUMS"; then
+  echo "ok: the second release has the same SHA256SUMS"
+else
+  fail "the second release has other sums"
+  diff "$one/dist/SHA256SUMS" "$two/dist/SHA256SUMS" || true
+fi
+for file in "$deb" "$zip" "$tarball"; do
+  if cmp -s "$one/dist/$file" "$two/dist/$file"; then
+    echo "ok: $file is byte for byte the same in both releases"
+  else
+    fail "$file differs between the releases"
+    if command -v diffoscope >/dev/null; then
+      diffoscope --text - "$one/dist/$file" "$two/dist/$file" | head -n 80 || true
+    else
+      cmp -l "$one/dist/$file" "$two/dist/$file" | head -n 10 || true
+    fi
+  fi
+done
+
+# --- No path of the machine that built them, in any file of any package
+
+unpacked=$tmp/unpacked
+mkdir -p "$unpacked/deb" "$unpacked/zip" "$unpacked/src"
+dpkg-deb -x "$one/dist/$deb" "$unpacked/deb"
+unzip -q "$one/dist/$zip" -d "$unpacked/zip"
+tar -xzf "$one/dist/$tarball" -C "$unpacked/src"
+for path in "$tmp" "$repo"; do
+  found=$(grep -rlaF -- "$path" "$unpacked" || true)
+  check "no file of a package names $path${found:+: ${found//$'\n'/, }}" test -z "$found"
+done
+check "strings of TARVO.COM name no folder of the build" \
+  test -z "$(strings -a "$unpacked/zip/TARVO.COM" | grep -F -e "$tmp" -e "$repo" -e /build/)"
+check "strings of /usr/bin/tarvo name no folder of the build" \
+  test -z "$(strings -a "$unpacked/deb/usr/bin/tarvo" | grep -F -e "$tmp" -e "$repo" -e /build/)"
+
+# --- Every time stamp is the commit's
+
+stamp=$(TZ=UTC date -d "@$epoch" '+%F %T')
+times_of_tar() { TZ=UTC tar -tv --full-time | awk '{print $4, $5}' | sort -u; }
+check "the tarball's entries are dated $stamp, the commit's time" \
+  test "$(gzip -dc "$one/dist/$tarball" | times_of_tar)" = "$stamp"
+check "the tarball is the commit's (git get-tar-commit-id)" \
+  test "$(gzip -dc "$one/dist/$tarball" | git get-tar-commit-id)" = "$commit"
+check "the package's files are dated $stamp" \
+  test "$(dpkg-deb --fsys-tarfile "$one/dist/$deb" | times_of_tar)" = "$stamp"
+# DOS keeps times to two seconds.
+entries=$(TZ=UTC zipinfo -T "$one/dist/$zip" | grep -E '^[-d]')
+check "the zip's entries are all -rw-r--r--" \
+  test "$(awk '{print $1}' <<<"$entries" | sort -u)" = -rw-r--r--
+zip_times=$(awk '{print $7}' <<<"$entries" | sort -u)
+zip_seconds=$(TZ=UTC date -d "$(sed -E 's/^(....)(..)(..)\.(..)(..)(..)$/\1-\2-\3 \4:\5:\6/' <<<"$zip_times")" +%s 2>/dev/null || echo 0)
+check "the zip's entries all have one time ($zip_times), the commit's to two seconds" \
+  test $((zip_seconds - epoch)) -ge -1 -a $((zip_seconds - epoch)) -le 1
+
+mkdir -p "$out"
+rm -rf "$out/dist"
+cp -r "$one/dist" "$out/dist"
+echo "the first release's files: $PWD/$out/dist"
+
+if ((failures)); then
+  echo "release test: $failures check(s) failed"
+  exit 1
+fi
+echo "release test: all checks passed"
