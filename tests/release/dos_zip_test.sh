@@ -87,7 +87,7 @@ check "TARVO.TXT uses code page 437's box characters (the screen)" \
   grep -q '╔═\[ Tarvo Active!' <<<"$guide"
 for topic in "386 or better" "DOS 3.3 or later" COMSPEC "TARVO /43" "TARVO /?" \
   "Esc ends the wait" "Ctrl+C" "HH:MM:SS" "half a second early" "ERRORLEVEL" \
-  "WHAT ENDS THE PROGRAM" "124 characters"; do
+  "WHAT ENDS THE PROGRAM" "123 characters"; do
   check "TARVO.TXT covers \"$topic\"" grep -qF -- "$topic" <<<"$guide"
 done
 check "LICENSE.TXT is LICENSE with CR LF" \
