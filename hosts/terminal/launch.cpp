@@ -63,26 +63,20 @@ void setForeground(pid_t group) {
 // prompt is.
 bool terminalIsOurs() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// SIGINT and SIGQUIT are ignored while the command runs, as a shell ignores
-// them while a job runs; Ctrl+C and Ctrl+\ typed go to the command.
-struct HeldInterrupts {
-  struct sigaction interrupt = {};
-  struct sigaction quit = {};
-};
-
-HeldInterrupts ignoreInterrupts() {
-  HeldInterrupts held;
+// SIGINT from outside is ignored while the command runs, as a shell
+// ignores it while a job runs; Ctrl+C typed goes to the command. Every
+// other ending signal goes to the command's group (signals.cpp).
+struct sigaction ignoreInterrupt() {
+  struct sigaction held = {};
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &held.interrupt);
-  sigaction(SIGQUIT, &ignore, &held.quit);
+  sigaction(SIGINT, &ignore, &held);
   return held;
 }
 
-void restoreInterrupts(const HeldInterrupts& held) {
-  sigaction(SIGINT, &held.interrupt, nullptr);
-  sigaction(SIGQUIT, &held.quit, nullptr);
+void restoreInterrupt(const struct sigaction& held) {
+  sigaction(SIGINT, &held, nullptr);
 }
 
 // In the child: a process group of its own, the terminal's foreground when
@@ -255,12 +249,12 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
   std::vector<std::string> args = commandArguments(path, tail, utf8);
 
   leaveTerminal();
-  const HeldInterrupts held = ignoreInterrupts();
+  const struct sigaction held = ignoreInterrupt();
   const bool foreground = terminalIsOurs();
   uint8_t error = kDosOk;
   const pid_t pid = startCommand(args, foreground, error);
   if (pid > 0) waitForCommand(pid, foreground);
-  restoreInterrupts(held);
+  restoreInterrupt(held);
   takeTerminalBack(foreground);
   if (pid < 0) {
     // Nothing ran: the screen is as the program left it.
