@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "hosts/terminal/frames.h"
+#include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
 #include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
@@ -30,6 +31,7 @@ void leaveTerminal() {
 
 void exitProgram(uint8_t status) {
   showFrame(true);
+  swallowLateReport();
   const bool drew = rawActive();
   if (drew && cursorLeftByCommand()) {
     leaveAtCommandCursor();
@@ -48,6 +50,7 @@ void exitProgram(uint8_t status) {
 void quitOnSignal(int signal) {
   if (rawActive() && hasRenderer()) {
     showFrame(true);
+    swallowLateReport();
     if (cursorLeftByCommand()) {
       leaveAtCommandCursor();
       endBySignal(signal);
