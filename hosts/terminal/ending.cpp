@@ -30,7 +30,7 @@ void leaveTerminal() {
 }
 
 void exitProgram(uint8_t status) {
-  showFrame(true);
+  showFrame(Pace::kNow);
   swallowLateReport();
   const bool drew = rawActive();
   if (drew && cursorLeftByCommand()) {
@@ -49,7 +49,7 @@ void exitProgram(uint8_t status) {
 
 void quitOnSignal(int signal) {
   if (rawActive() && hasRenderer()) {
-    showFrame(true);
+    showFrame(Pace::kNow);
     swallowLateReport();
     if (cursorLeftByCommand()) {
       leaveAtCommandCursor();

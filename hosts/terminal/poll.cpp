@@ -51,13 +51,13 @@ void pollTerminal(uint16_t waitMs, bool keyTest) {
   noteScreenChanged();
   // Frames are shown while the program waits, not in the middle of its work
   // (a refresh polls the status port as it copies).
-  if (waitMs > 0) showFrame(false);
+  if (waitMs > 0) showFrame(Pace::kLater);
   ringPendingBell();
   if (!readInput(news ? 0 : haltFor(waitMs))) quitOnSignal(SIGHUP);
   if (keyTest) waitForUndecidedKey();
   takeNews();
   handleSignals();
-  if (waitMs > 0) showFrame(false);
+  if (waitMs > 0) showFrame(Pace::kLater);
 }
 
 }  // namespace terminalHost

@@ -96,6 +96,14 @@ constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast) {
   return sinceLast >= kFrameIntervalNs ? 0 : kFrameIntervalNs - sinceLast;
 }
 
+// Pacing spaces frames that change cells and follow each other, as an
+// animation's do. A frame that changes no cell (the cursor moved, shown or
+// hidden) goes out at once and starts no interval, so that the first frame
+// that shows something, or the last one, is not held back by it.
+constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast, bool changesCells) {
+  return changesCells ? frameWaitNanos(framed, sinceLast) : 0;
+}
+
 // The bell rings at most once a frame: whether it may ring `sinceLast`
 // after it last rang (`belled` false when it never has).
 constexpr bool bellMayRing(bool belled, int64_t sinceLast) {

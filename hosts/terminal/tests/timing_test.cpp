@@ -113,6 +113,26 @@ TEST(Pacing, FramesAndTheBellAtMost70ASecond) {
   EXPECT_TRUE(bellMayRing(true, kFrameIntervalNs));
 }
 
+TEST(Pacing, OnlyFramesOfCellsFollowingEachOtherWait) {
+  struct Case {
+    const char* what;
+    bool framed;
+    int64_t sinceLast;
+    bool changesCells;
+    int64_t wait;
+  };
+  const Case cases[] = {
+      {"the first frame", false, 0, true, 0},
+      {"an animation's next frame", true, 4000000, true, kFrameIntervalNs - 4000000},
+      {"after a quiet stretch", true, 2 * kFrameIntervalNs, true, 0},
+      {"the cursor alone, right after a frame", true, 0, false, 0},
+      {"the cursor alone, before any frame", false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frameWaitNanos(c.framed, c.sinceLast, c.changesCells), c.wait) << c.what;
+  }
+}
+
 TEST(TimeOfDay, AsDosTellsIt) {
   struct tm local = {};
   local.tm_hour = 23;
