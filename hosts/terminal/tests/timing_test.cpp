@@ -66,12 +66,41 @@ TEST(Deadlines, DecoderClockWraps) {
   }
 }
 
-TEST(Deadlines, HalfSecondsOfTheClock) {
-  EXPECT_EQ(nanosToHalfSecond(0), kNanosPerSecond / 2);
-  EXPECT_EQ(nanosToHalfSecond(1), kNanosPerSecond / 2 - 1);
-  EXPECT_EQ(nanosToHalfSecond(kNanosPerSecond / 2 - 1), 1);
-  EXPECT_EQ(nanosToHalfSecond(kNanosPerSecond / 2), kNanosPerSecond / 2);
-  EXPECT_EQ(nanosToHalfSecond(kNanosPerSecond - 1), 1);
+TEST(Deadlines, TheRoundedClockTurnsAtTheHalfSecond) {
+  constexpr int64_t half = kNanosPerSecond / 2;
+  struct Case {
+    int64_t nanos;
+    bool jumpsNext;
+    int64_t turn;
+  };
+  const Case cases[] = {
+      {0, false, half},
+      {1, false, half - 1},
+      {half - 1, false, 1},
+      {half, false, kNanosPerSecond},  // this one has just turned
+      {kNanosPerSecond - 1, false, half + 1},  // no wake-up at the whole second
+      {half - 1, true, 1},
+      {half, true, half},  // 23:59:59.50: 24:00:00 now, 00:00:00 at midnight
+      {kNanosPerSecond - 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nanosToClockTurn(c.nanos, c.jumpsNext), c.turn) << c.nanos << " " << c.jumpsNext;
+  }
+}
+
+TEST(Deadlines, LocalTimeJumpsAtMidnightAndDaylightSaving) {
+  auto at = [](int h, int m, int s) {
+    struct tm t = {};
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    return t;
+  };
+  EXPECT_FALSE(localTimeJumps(at(12, 0, 0), at(12, 0, 1)));
+  EXPECT_FALSE(localTimeJumps(at(12, 59, 59), at(13, 0, 0)));
+  EXPECT_TRUE(localTimeJumps(at(23, 59, 59), at(0, 0, 0)));   // midnight
+  EXPECT_TRUE(localTimeJumps(at(1, 59, 59), at(3, 0, 0)));    // spring forward
+  EXPECT_TRUE(localTimeJumps(at(2, 59, 59), at(2, 0, 0)));    // fall back
 }
 
 TEST(Deadlines, HaltUntilTheFirstNews) {
@@ -96,6 +125,26 @@ TEST(Deadlines, HaltUntilTheFirstNews) {
   for (const Case& c : cases) {
     EXPECT_EQ(haltNanos(c.waitMs, c.toTick, c.toDecoder, c.toFrame, c.toHalfSecond), c.halt)
         << c.what;
+  }
+}
+
+TEST(Deadlines, TheZoneFileThatIsFollowed) {
+  struct Case {
+    const char* tz;
+    const char* zoneDir;
+    const char* file;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "/etc/localtime"},
+      {":/tmp/zone", nullptr, "/tmp/zone"},
+      {"/tmp/zone", nullptr, "/tmp/zone"},
+      {":Europe/Helsinki", nullptr, "/usr/share/zoneinfo/Europe/Helsinki"},
+      {"Europe/Helsinki", "/opt/zones", "/opt/zones/Europe/Helsinki"},
+      {"", nullptr, ""},
+      {":", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zoneFileOf(c.tz, c.zoneDir), c.file) << (c.tz ? c.tz : "(unset)");
   }
 }
 
