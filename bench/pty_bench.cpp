@@ -459,8 +459,13 @@ class Run {
   bool keepScreens_ = false;
 };
 
-// utime + stime of a process in seconds.
+// Processor time of a process in seconds: the scheduler's own count in
+// nanoseconds (/proc/<pid>/schedstat), else utime + stime, which counts in
+// clock ticks of 10 ms and so is too coarse for a program that sleeps.
 double cpuSeconds(pid_t pid) {
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long onCpu = 0;
+  if (sched >> onCpu) return static_cast<double>(onCpu) / 1e9;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t close = stat.rfind(')');
@@ -491,7 +496,8 @@ long wakeups(pid_t pid) {
 // The baselines, run on the pseudo-terminal in place of tarvo:
 //  --baseline-ncurses  a minimal ncurses program (initscr, one mvaddstr,
 //                      refresh, endwin), for start to first frame;
-//  --baseline-ppoll    a program that wakes 18.2 times a second with ppoll
+//  --baseline-ppoll    a program that wakes 18.2 times a second from a ppoll
+//                      on the terminal (as a program waiting for keys must)
 //                      and does nothing else, for the wait's processor time
 //                      and wake-ups.
 int runBaseline(const std::string& mode) {
@@ -505,7 +511,8 @@ int runBaseline(const std::string& mode) {
   const long tickNs = static_cast<long>(1e9 * 65536 / 1193182);
   for (;;) {
     timespec timeout{0, tickNs};
-    ppoll(nullptr, 0, &timeout, nullptr);
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    ppoll(&terminal, 1, &timeout, nullptr);
   }
 }
 
@@ -737,7 +744,7 @@ int main(int argc, char** argv) {
     const long wake1 = wakeups(run.pid());
     const long baseWake1 = wakeups(baseline.pid());
     const double spent = secondsSince(t0, Clock::now());
-    std::printf("processor time while waiting: %.3f s over %.1f s = %.3f%% of one core; "
+    std::printf("processor time while waiting: %.4f s over %.1f s = %.3f%% of one core; "
                 "18.2 Hz ppoll baseline %.3f%% (%.2f x)\n",
                 cpu1 - cpu0, spent, 100.0 * (cpu1 - cpu0) / spent,
                 100.0 * (base1 - base0) / spent,
