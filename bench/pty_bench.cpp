@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include <curses.h>
+
 #ifndef TARVO_BINARY
 #define TARVO_BINARY "tarvo"
 #endif
@@ -354,7 +356,10 @@ struct Frame {
 // One run of tarvo on a pseudo-terminal.
 class Run {
  public:
-  Run(const std::string& tarvo, const std::string& workDir) {
+  // `baseline`: instead of tarvo, this benchmark itself in that baseline
+  // mode (see runBaseline).
+  Run(const std::string& tarvo, const std::string& workDir,
+      const char* baseline = nullptr) {
     winsize ws{};
     ws.ws_row = kRows;
     ws.ws_col = kCols;
@@ -369,8 +374,12 @@ class Run {
       unsetenv("NO_COLOR");
       if (colourTerm.empty()) unsetenv("COLORTERM");
       else setenv("COLORTERM", colourTerm.c_str(), 1);
-      execl(tarvo.c_str(), tarvo.c_str(), keepPalette ? "--palette=terminal" : nullptr,
-            static_cast<char*>(nullptr));
+      if (baseline != nullptr) {
+        execl("/proc/self/exe", "tarvo_pty_bench", baseline, static_cast<char*>(nullptr));
+      } else {
+        execl(tarvo.c_str(), tarvo.c_str(), keepPalette ? "--palette=terminal" : nullptr,
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
   }
@@ -473,8 +482,13 @@ class Run {
   bool keepScreens_ = false;
 };
 
-// utime + stime of a process in seconds.
+// Processor time of a process in seconds: the scheduler's own count in
+// nanoseconds (/proc/<pid>/schedstat), else utime + stime, which counts in
+// clock ticks of 10 ms and so is too coarse for a program that sleeps.
 double cpuSeconds(pid_t pid) {
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long onCpu = 0;
+  if (sched >> onCpu) return static_cast<double>(onCpu) / 1e9;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t close = stat.rfind(')');
@@ -487,6 +501,42 @@ double cpuSeconds(pid_t pid) {
     if (i == 15) stime = std::atol(field.c_str());
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Voluntary context switches of a process: each is one wake-up from a
+// sleep (a poll, a read, a nanosleep) of a single-threaded program.
+long wakeups(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+      return std::atol(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return 0;
+}
+
+// The baselines, run on the pseudo-terminal in place of tarvo:
+//  --baseline-ncurses  a minimal ncurses program (initscr, one mvaddstr,
+//                      refresh, endwin), for start to first frame;
+//  --baseline-ppoll    a program that wakes 18.2 times a second from a ppoll
+//                      on the terminal (as a program waiting for keys must)
+//                      and does nothing else, for the wait's processor time
+//                      and wake-ups.
+int runBaseline(const std::string& mode) {
+  if (mode == "--baseline-ncurses") {
+    initscr();
+    mvaddstr(0, 0, "Tarvo Timed Event Program");
+    refresh();
+    endwin();
+    return 0;
+  }
+  const long tickNs = static_cast<long>(1e9 * 65536 / 1193182);
+  for (;;) {
+    timespec timeout{0, tickNs};
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    ppoll(&terminal, 1, &timeout, nullptr);
+  }
 }
 
 // HH:MM:SS of a wall-clock second.
@@ -654,6 +704,9 @@ void reportPauses(const std::string& tarvo, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strncmp(argv[1], "--baseline-", 11) == 0) {
+    return runBaseline(argv[1]);
+  }
   std::string tarvo = TARVO_BINARY;
   int waitSeconds = 60;
   int escRuns = 3;
@@ -691,7 +744,7 @@ int main(int argc, char** argv) {
     banner = explodeFrames(banner, true);
     input = explodeFrames(input, false);
     if (banner.empty()) die(run, "no banner frames");
-    std::printf("start to first frame: %.3f s\n", banner.front().start);
+    std::printf("start to first frame: %.4f s\n", banner.front().start);
     reportExplode("banner", banner);
     reportExplode("input window", input);
 
@@ -703,13 +756,27 @@ int main(int argc, char** argv) {
     run.type("date +%s.%N > started\r");
     auto waiting = [&] { return run.term().rowText(11).find("Current Time Now") != std::string::npos; };
     if (!run.until(waiting, 20)) die(run, "the wait did not begin");
+    // The 18.2 Hz baseline waits side by side with the program.
+    Run baseline(tarvo, dir, "--baseline-ppoll");
     const double cpu0 = cpuSeconds(run.pid());
+    const double base0 = cpuSeconds(baseline.pid());
+    const long wake0 = wakeups(run.pid());
+    const long baseWake0 = wakeups(baseline.pid());
     const auto t0 = Clock::now();
     run.until([&] { return secondsSince(t0, Clock::now()) >= waitSeconds; }, waitSeconds + 1.0);
     const double cpu1 = cpuSeconds(run.pid());
+    const double base1 = cpuSeconds(baseline.pid());
+    const long wake1 = wakeups(run.pid());
+    const long baseWake1 = wakeups(baseline.pid());
     const double spent = secondsSince(t0, Clock::now());
-    std::printf("processor time while waiting: %.3f s over %.1f s = %.2f%% of one core\n",
-                cpu1 - cpu0, spent, 100.0 * (cpu1 - cpu0) / spent);
+    std::printf("processor time while waiting: %.4f s over %.1f s = %.3f%% of one core; "
+                "18.2 Hz ppoll baseline %.3f%% (%.2f x)\n",
+                cpu1 - cpu0, spent, 100.0 * (cpu1 - cpu0) / spent,
+                100.0 * (base1 - base0) / spent,
+                base1 > base0 ? (cpu1 - cpu0) / (base1 - base0) : 0.0);
+    std::printf("wake-ups while waiting: %.2f per second; baseline %.2f per second\n",
+                static_cast<double>(wake1 - wake0) / spent,
+                static_cast<double>(baseWake1 - baseWake0) / spent);
 
     if (!run.until([&] { return run.exited(); }, 30)) die(run, "the command did not run");
     std::ifstream in(stamp);
@@ -744,6 +811,35 @@ int main(int argc, char** argv) {
     std::printf("Esc to exit while waiting: median %.1f ms, min %.1f ms, max %.1f ms (%zu runs)\n",
                 1000 * latencies[latencies.size() / 2], 1000 * latencies.front(),
                 1000 * latencies.back(), latencies.size());
+  }
+
+  // Start to the first frame that shows something, tarvo and a minimal
+  // ncurses program, taken in turns.
+  std::vector<double> ours, theirs;
+  for (int i = 0; i < 7; ++i) {
+    {
+      Run run(tarvo, dir);
+      run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
+      run.until([] { return false; }, 0.05);
+      run.closeFrame();
+      for (const Frame& f : run.frames()) if (f.changed > 0) { ours.push_back(f.start); break; }
+      run.type("\x1b");
+      run.until([&] { return run.exited(); }, 5);
+    }
+    {
+      Run run(tarvo, dir, "--baseline-ncurses");
+      run.until([&] { return run.exited(); }, 5);
+      run.until([] { return false; }, 0.02);
+      run.closeFrame();
+      for (const Frame& f : run.frames()) if (f.changed > 0) { theirs.push_back(f.start); break; }
+    }
+  }
+  if (!ours.empty() && !theirs.empty()) {
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
+    std::printf("start to first visible frame: median %.1f ms; minimal ncurses program %.1f ms (%.2f x)\n",
+                1000 * a, 1000 * b, a / b);
   }
   std::remove(stamp.c_str());
   rmdir(dir.c_str());

@@ -1,10 +1,14 @@
 #include "hosts/terminal/clock.h"
 
-#include <sys/time.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 
 #include "machine/emulated/emulated_machine.h"
+
+extern char** environ;
 
 namespace terminalHost {
 namespace {
@@ -16,12 +20,99 @@ struct Clock {
 
 Clock clock;
 
+// The file and state of the local time zone the C library read, looked
+// at no more than once a second.
+struct ZoneStamp {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified = {};
+  timespec changed = {};
+
+  bool operator==(const ZoneStamp& other) const {
+    return present == other.present && device == other.device &&
+           inode == other.inode && size == other.size &&
+           nanosBetween(modified, other.modified) == 0 &&
+           nanosBetween(changed, other.changed) == 0;
+  }
+};
+
+// The local time of the last two seconds asked for (this one and the
+// next), so that a wake-up reads the time zone's rules only when the
+// second has changed.
+struct LocalTimes {
+  time_t seconds[2] = {-1, -1};
+  struct tm local[2] = {};
+  int older = 0;
+  bool zoneKnown = false;
+  std::string zoneFile;
+  ZoneStamp zone;
+  timespec zoneChecked = {};
+};
+
+LocalTimes localTimes;
+
 int64_t nanosSincePowerOn() { return nanosBetween(clock.powerOn, monotonicNow()); }
 
-void localNow(timeval& tv, struct tm& local) {
-  gettimeofday(&tv, nullptr);
-  time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &local);
+ZoneStamp stampOf(const std::string& file) {
+  ZoneStamp stamp;
+  struct stat info;
+  if (file.empty() || stat(file.c_str(), &info) != 0) return stamp;
+  stamp.present = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modified = info.st_mtim;
+  stamp.changed = info.st_ctim;
+  return stamp;
+}
+
+// The C library reads the zone file again only when TZ changes: it is
+// shown another zone for a moment, through an environment of its own, so
+// that the program's environment stays as it is.
+void rereadZone() {
+  char utc[] = "TZ=UTC0";
+  char* onlyUtc[] = {utc, nullptr};
+  char** saved = environ;
+  environ = onlyUtc;
+  tzset();
+  environ = saved;
+  tzset();
+}
+
+// The local time zone follows its file (TZ's, or /etc/localtime) when
+// that is replaced or changed, within a second.
+void followZone() {
+  const timespec now = monotonicNow();
+  if (localTimes.zoneKnown &&
+      nanosBetween(localTimes.zoneChecked, now) < kNanosPerSecond) {
+    return;
+  }
+  localTimes.zoneChecked = now;
+  if (!localTimes.zoneKnown) {
+    localTimes.zoneFile = zoneFileOf(getenv("TZ"), getenv("TZDIR"));
+    localTimes.zone = stampOf(localTimes.zoneFile);
+    localTimes.zoneKnown = true;
+    return;
+  }
+  const ZoneStamp stamp = stampOf(localTimes.zoneFile);
+  if (stamp == localTimes.zone) return;
+  localTimes.zone = stamp;
+  rereadZone();
+  localTimes.seconds[0] = localTimes.seconds[1] = -1;
+}
+
+const struct tm& localAt(time_t second) {
+  followZone();
+  for (int i = 0; i < 2; ++i) {
+    if (localTimes.seconds[i] == second) return localTimes.local[i];
+  }
+  const int slot = localTimes.older;
+  localtime_r(&second, &localTimes.local[slot]);
+  localTimes.seconds[slot] = second;
+  localTimes.older = 1 - slot;
+  return localTimes.local[slot];
 }
 
 }  // namespace
@@ -43,10 +134,13 @@ int64_t nanosToNextTick() {
   return nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
 }
 
-int64_t nanosToNextHalfSecond() {
+int64_t nanosToNextClockTurn() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return nanosToHalfSecond(now.tv_nsec);
+  if (now.tv_nsec < kNanosPerSecond / 2) return nanosToClockTurn(now.tv_nsec, false);
+  const struct tm thisSecond = localAt(now.tv_sec);
+  const bool jumps = localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
+  return nanosToClockTurn(now.tv_nsec, jumps);
 }
 
 bool deliverElapsedTicks() {
@@ -65,17 +159,15 @@ bool deliverElapsedTicks() {
 }
 
 DosTime localTimeOfDay() {
-  timeval tv;
-  struct tm local;
-  localNow(tv, local);
-  return dosTimeOf(local, tv.tv_usec);
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return dosTimeOf(localAt(now.tv_sec), now.tv_nsec / 1000);
 }
 
 DosDate localDate() {
-  timeval tv;
-  struct tm local;
-  localNow(tv, local);
-  return dosDateOf(local);
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return dosDateOf(localAt(now.tv_sec));
 }
 
 }  // namespace terminalHost

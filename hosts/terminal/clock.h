@@ -18,12 +18,16 @@ void startClock();
 uint32_t decoderNow();
 // Nanoseconds until the next timer tick is due.
 int64_t nanosToNextTick();
-// Nanoseconds until the clock's next half second.
-int64_t nanosToNextHalfSecond();
+// Nanoseconds until the rounded time of day next turns (its half second,
+// or midnight's whole second).
+int64_t nanosToNextClockTurn();
 // Hands the machine the timer ticks that have come since the last call;
 // false when none have.
 bool deliverElapsedTicks();
 
+// The local time of day and date. The local time of a second is worked
+// out once; the time zone's file is looked at once a second at most and
+// read again when it changed.
 DosTime localTimeOfDay();
 DosDate localDate();
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "hosts/terminal/frames.h"
+#include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
 #include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
@@ -29,7 +30,8 @@ void leaveTerminal() {
 }
 
 void exitProgram(uint8_t status) {
-  showFrame(true);
+  showFrame(Pace::kNow);
+  swallowLateReport();
   const bool drew = rawActive();
   if (drew && cursorLeftByCommand()) {
     leaveAtCommandCursor();
@@ -47,7 +49,8 @@ void exitProgram(uint8_t status) {
 
 void quitOnSignal(int signal) {
   if (rawActive() && hasRenderer()) {
-    showFrame(true);
+    showFrame(Pace::kNow);
+    swallowLateReport();
     if (cursorLeftByCommand()) {
       leaveAtCommandCursor();
       endBySignal(signal);

@@ -3,9 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/input.h"
@@ -26,8 +29,9 @@ struct Frames {
   int terminfoCols = 0;  // does not say its size
   bool pending = false;           // the screen changed and is not shown yet
   std::string modeClear;          // a mode set's clearing, sent with the frame
-  bool framed = false;            // a frame was written (lastFrame is valid)
-  timespec lastFrame = {};        // when the last frame was written
+  bool framed = false;            // a frame of cells was written (lastFrame
+  timespec lastFrame = {};        // is valid), and when
+  std::vector<uint16_t> framedCells;  // video memory as that frame showed it
   uint8_t modeRows = kStandardRows;  // rows of the current video mode
   // Keys were typed while the command ran, so its cursor was not asked for:
   // the terminal's cursor stays where the command left it until the program
@@ -49,6 +53,23 @@ Bell bell;
 // known: a written cell, or a mode set's clearing.
 bool drewSinceCommand() {
   return !frames.modeClear.empty() || anyTouched(pcScreen());
+}
+
+// Whether the pending frame changes cells (else it only moves, shows or
+// hides the cursor). Before the first, only cells the program wrote show.
+bool changesCells() {
+  if (!frames.modeClear.empty()) return true;
+  const PcScreen screen = pcScreen();
+  if (frames.framedCells.empty()) return anyTouched(screen);
+  const size_t count = static_cast<size_t>(screen.rows) * screen.cols;
+  return count != frames.framedCells.size() ||
+         memcmp(screen.cells, frames.framedCells.data(), count * sizeof(uint16_t)) != 0;
+}
+
+void keepFramedCells() {
+  const PcScreen screen = pcScreen();
+  frames.framedCells.assign(screen.cells,
+                            screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
 }
 
 // Waits out the frame interval; the terminal's input is read meanwhile, so
@@ -97,11 +118,12 @@ void noteScreenChanged() {
 bool framePending() { return frames.pending; }
 
 int64_t frameWait() {
-  if (!frames.framed) return 0;
-  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()));
+  if (!frames.framed || !frames.pending) return 0;
+  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()),
+                        changesCells());
 }
 
-void showFrame(bool pace) {
+void showFrame(Pace pace) {
   noteScreenChanged();
   ringPendingBell();
   if (!frames.pending || !frames.renderer || !rawActive()) return;
@@ -113,18 +135,22 @@ void showFrame(bool pace) {
     }
     frames.cursorUnknown = false;
   }
-  if (frameWait() > 0) {
-    if (!pace) return;
+  if (pace != Pace::kNow && frameWait() > 0) {
+    if (pace == Pace::kLater) return;
     waitForFrameSlot();
   }
+  const bool cells = changesCells();
   std::string frame = std::move(frames.modeClear);
   frames.modeClear.clear();
   frame += frames.renderer->render(pcScreen());
   frames.pending = false;
   if (frame.empty()) return;
   writeAll(frame);
-  frames.lastFrame = monotonicNow();
-  frames.framed = true;
+  if (cells) {
+    frames.lastFrame = monotonicNow();
+    frames.framed = true;
+    keepFramedCells();
+  }
 }
 
 void repaintAll() {

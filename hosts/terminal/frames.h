@@ -29,10 +29,13 @@ void noteScreenChanged();
 bool framePending();
 // Nanoseconds until the next frame may be written.
 int64_t frameWait();
-// Writes pending screen changes as one frame. With `pace`, first waits
-// what is left of the frame interval (reading input meanwhile); without, a
-// frame that comes too soon stays pending.
-void showFrame(bool pace);
+// How a frame that comes sooner than the frame interval after the last
+// is shown: after waiting out the rest of it (reading input meanwhile),
+// later (it stays pending), or now (the last frame before the program ends
+// or a command runs: nothing follows it to be spaced from).
+enum class Pace { kWait, kLater, kNow };
+// Writes pending screen changes as one frame.
+void showFrame(Pace pace);
 // The terminal shows who knows what (a resize, a stop, a command that did
 // not run): every touched cell is drawn again at the next frame.
 void repaintAll();

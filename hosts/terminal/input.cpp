@@ -21,6 +21,9 @@ namespace {
 
 // How long a terminal gets to answer a cursor position request.
 constexpr int64_t kCursorReportTimeoutNs = 200 * kNanosPerMilli;
+// How long after asking a report that did not come in time is still
+// waited for when the program ends, so that it does not reach the shell.
+constexpr int64_t kLateReportNs = 1000 * kNanosPerMilli;
 // Bytes read from the terminal at a time.
 constexpr size_t kReadChunk = 4096;
 // A test for a key waits for undecided bytes at most this many times (each
@@ -37,6 +40,9 @@ struct Input {
   // After a command, input stays unread until the program waits or looks
   // for a key.
   bool held = false;
+  // A cursor report asked for has not come (yet); asked when.
+  bool reportOwed = false;
+  timespec reportAsked = {};
 };
 
 Input input;
@@ -99,6 +105,14 @@ bool readInput(int64_t timeoutNs) {
   if (n == 0) {  // readable yet empty: end of file
     input.hungUp = true;
     return false;
+  }
+  if (input.reportOwed) {
+    // The late report reaches the decoder, which drops it.
+    uint16_t row = 0, col = 0;
+    uint32_t from = 0, to = 0;
+    if (findCursorReport(buffer, static_cast<uint32_t>(n), row, col, from, to)) {
+      input.reportOwed = false;
+    }
   }
   feedDecoder(buffer, static_cast<size_t>(n));
   return true;
@@ -163,13 +177,16 @@ void giveBack(const std::string& bytes) {
   input.unread.append(bytes, given, std::string::npos);
 }
 
-bool queryCursor(uint16_t& row, uint16_t& col, std::string& around) {
-  if (input.cursorQuery.empty() || !rawActive()) return false;
-  writeAll(input.cursorQuery);
+namespace {
+
+// Reads the terminal a byte at a time until a cursor report comes (true,
+// the bytes before it in `around`) or `limitNs` after `start` (false, the
+// bytes read in `around`).
+bool readCursorReport(const timespec& start, int64_t limitNs, uint16_t& row,
+                      uint16_t& col, std::string& around) {
   std::string got;
-  timespec start = monotonicNow();
   for (;;) {
-    int64_t left = kCursorReportTimeoutNs - nanosBetween(start, monotonicNow());
+    int64_t left = limitNs - nanosBetween(start, monotonicNow());
     if (left <= 0) break;
     struct pollfd terminal = {STDIN_FILENO, POLLIN, 0};
     timespec timeout = timespecOf(left);
@@ -189,6 +206,30 @@ bool queryCursor(uint16_t& row, uint16_t& col, std::string& around) {
   }
   around = got;
   return false;
+}
+
+}  // namespace
+
+bool queryCursor(uint16_t& row, uint16_t& col, std::string& around) {
+  if (input.cursorQuery.empty() || !rawActive()) return false;
+  writeAll(input.cursorQuery);
+  const timespec start = monotonicNow();
+  input.reportOwed = false;
+  if (readCursorReport(start, kCursorReportTimeoutNs, row, col, around)) {
+    return true;
+  }
+  input.reportOwed = true;
+  input.reportAsked = start;
+  return false;
+}
+
+void swallowLateReport() {
+  if (!input.reportOwed || !rawActive() || input.hungUp) return;
+  input.reportOwed = false;
+  uint16_t row = 0, col = 0;
+  std::string typed;
+  readCursorReport(input.reportAsked, kLateReportNs, row, col, typed);
+  giveBack(typed);
 }
 
 void cursorFromTerminal(uint8_t rows, uint8_t cols, uint8_t& row, uint8_t& col) {

@@ -51,6 +51,10 @@ void giveBack(const std::string& bytes);
 // a byte at a time, so that nothing typed after it is taken; bytes typed
 // before it are returned in `around`.
 bool queryCursor(uint16_t& row, uint16_t& col, std::string& around);
+// A cursor report that did not come in time is waited for a little longer
+// as the program ends and dropped, so that the shell never reads it as
+// typed; keys typed before it go back to the terminal.
+void swallowLateReport();
 // The cursor as the terminal has it, on a screen of rows × cols; the last
 // row when the terminal does not say. Bytes typed before the answer are
 // the program's first keys.

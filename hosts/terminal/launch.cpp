@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
+#include "hosts/terminal/timing.h"
 #include "machine/emulated/emulated_machine.h"
 
 extern char** environ;
@@ -61,26 +63,20 @@ void setForeground(pid_t group) {
 // prompt is.
 bool terminalIsOurs() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// SIGINT and SIGQUIT are ignored while the command runs, as a shell ignores
-// them while a job runs; Ctrl+C and Ctrl+\ typed go to the command.
-struct HeldInterrupts {
-  struct sigaction interrupt = {};
-  struct sigaction quit = {};
-};
-
-HeldInterrupts ignoreInterrupts() {
-  HeldInterrupts held;
+// SIGINT from outside is ignored while the command runs, as a shell
+// ignores it while a job runs; Ctrl+C typed goes to the command. Every
+// other ending signal goes to the command's group (signals.cpp).
+struct sigaction ignoreInterrupt() {
+  struct sigaction held = {};
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &held.interrupt);
-  sigaction(SIGQUIT, &ignore, &held.quit);
+  sigaction(SIGINT, &ignore, &held);
   return held;
 }
 
-void restoreInterrupts(const HeldInterrupts& held) {
-  sigaction(SIGINT, &held.interrupt, nullptr);
-  sigaction(SIGQUIT, &held.quit, nullptr);
+void restoreInterrupt(const struct sigaction& held) {
+  sigaction(SIGINT, &held, nullptr);
 }
 
 // In the child: a process group of its own, the terminal's foreground when
@@ -110,6 +106,47 @@ void reap(pid_t pid) {
   }
 }
 
+// How often the launch looks whether the child has stopped while it has
+// not yet reached execve.
+constexpr int64_t kLaunchLookNs = 10 * kNanosPerMilli;
+
+void stopWithCommand(pid_t pid, bool foreground);
+
+// Waits for the child to reach execve (the report pipe closes) or to fail
+// it (its errno comes down the pipe; returned, else 0). A stop typed while
+// the child already has the terminal and has not yet run the interpreter
+// is a stop of the job, as it is later: the program stops with it, so
+// that the shell has the terminal back, and both go on with `fg`. The
+// child's exit is only looked at here; it is reaped by the caller.
+int waitForExec(pid_t pid, int report, bool foreground) {
+  for (;;) {
+    struct pollfd pipeEnd = {report, POLLIN, 0};
+    const timespec look = timespecOf(kLaunchLookNs);
+    const int ready = ppoll(&pipeEnd, 1, &look, nullptr);
+    if (ready > 0) {
+      int childError = 0;
+      ssize_t n = 0;
+      while ((n = read(report, &childError, sizeof childError)) < 0 &&
+             errno == EINTR) {
+      }
+      // A whole errno: execve failed. Anything else: the pipe closed as
+      // execve succeeded (or the child is gone).
+      return n == static_cast<ssize_t>(sizeof childError) ? childError : 0;
+    }
+    siginfo_t state = {};
+    if (waitid(P_PID, static_cast<id_t>(pid), &state,
+               WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return 0;
+    }
+    if (state.si_pid == 0) continue;
+    if (state.si_code != CLD_STOPPED) continue;  // its report is on the way
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid && WIFSTOPPED(status)) {
+      stopWithCommand(pid, foreground);
+    }
+  }
+}
+
 // Starts the command as a job of its own. Returns its pid, or -1 with the
 // DOS error in `error` when it could not be started (no process, or an
 // interpreter that cannot be executed).
@@ -135,13 +172,9 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
   setpgid(pid, pid);
   setCommandGroup(pid);
   if (foreground) setForeground(pid);
-  int childError = 0;
-  ssize_t n = 0;
-  while ((n = read(report[0], &childError, sizeof childError)) < 0 &&
-         errno == EINTR) {
-  }
+  const int childError = waitForExec(pid, report[0], foreground);
   close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof childError)) {  // execve failed
+  if (childError != 0) {  // execve failed
     reap(pid);
     setCommandGroup(0);
     error = dosErrorOf(childError);
@@ -216,12 +249,12 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
   std::vector<std::string> args = commandArguments(path, tail, utf8);
 
   leaveTerminal();
-  const HeldInterrupts held = ignoreInterrupts();
+  const struct sigaction held = ignoreInterrupt();
   const bool foreground = terminalIsOurs();
   uint8_t error = kDosOk;
   const pid_t pid = startCommand(args, foreground, error);
   if (pid > 0) waitForCommand(pid, foreground);
-  restoreInterrupts(held);
+  restoreInterrupt(held);
   takeTerminalBack(foreground);
   if (pid < 0) {
     // Nothing ran: the screen is as the program left it.

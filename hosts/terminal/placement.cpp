@@ -31,8 +31,11 @@ AfterCommand cursorAfterCommand(bool known, uint16_t reportedRow,
              static_cast<uint8_t>(std::clamp<int>(reportedCol - 1, 0, screenCols - 1))},
             false, -1};
   }
-  // The terminal was not asked.
-  return {{static_cast<uint8_t>(lastRow), 0}, false, -1};
+  // Not known (no report, or not in time): the terminal's cursor stays where
+  // the command left it. The console's is put where its own line end would
+  // have put it, but without the scroll, which would paint the old screen
+  // over the command's output.
+  return {{static_cast<uint8_t>(lastRow - 1), 0}, false, -1};
 }
 
 bool cursorVisible(const PcScreen& screen) {

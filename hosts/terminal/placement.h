@@ -22,7 +22,8 @@ CellPosition startCursor(bool known, uint16_t reportedRow, uint16_t reportedCol,
 
 // The console's cursor after a launched command, from the terminal's
 // report (`known`, 1-based) on a screen of screenRows × screenCols and a
-// terminal of termRows.
+// terminal of termRows. Not known: the start of the row above the last, so
+// that nothing scrolls.
 struct AfterCommand {
   CellPosition cursor;
   // The command's output reached the screen's last row: the terminal takes

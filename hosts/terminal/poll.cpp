@@ -29,15 +29,15 @@ void handleSignals() {
 }
 
 // How long a poll may halt the processor: until the first of its news (the
-// next tick due, the decoder's deadline, a pending frame due, the clock's
-// next half second, or input), at most waitMs. A poll that may not wait
+// next tick due, the decoder's deadline, a pending frame due, the next turn
+// of the rounded clock, or input), at most waitMs. A poll that may not wait
 // reads no clock: a refresh polls as it copies.
 int64_t haltFor(uint16_t waitMs) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
   const int64_t toTick = nanosToNextTick();
   const int64_t toDecoder = nanosToDecoderDeadline();
   const int64_t toFrame = framePending() ? frameWait() : -1;
-  return haltNanos(waitMs, toTick, toDecoder, toFrame, nanosToNextHalfSecond());
+  return haltNanos(waitMs, toTick, toDecoder, toFrame, nanosToNextClockTurn());
 }
 
 }  // namespace
@@ -51,13 +51,13 @@ void pollTerminal(uint16_t waitMs, bool keyTest) {
   noteScreenChanged();
   // Frames are shown while the program waits, not in the middle of its work
   // (a refresh polls the status port as it copies).
-  if (waitMs > 0) showFrame(false);
+  if (waitMs > 0) showFrame(Pace::kLater);
   ringPendingBell();
   if (!readInput(news ? 0 : haltFor(waitMs))) quitOnSignal(SIGHUP);
   if (keyTest) waitForUndecidedKey();
   takeNews();
   handleSignals();
-  if (waitMs > 0) showFrame(false);
+  if (waitMs > 0) showFrame(Pace::kLater);
 }
 
 }  // namespace terminalHost

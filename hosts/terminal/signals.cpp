@@ -66,15 +66,16 @@ void onFatal(int signal) {
 
 // Signals from outside whose default action ends the process: the program
 // restores the terminal, puts the prompt below what it drew, and ends by
-// the signal (a core dump included, for SIGXCPU and SIGXFSZ). The real-time
-// signals are added at run time.
-constexpr int kQuitSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGUSR1,
-                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                SIGPWR,  SIGIO,   SIGSTKFLT, SIGXCPU,
-                                SIGXFSZ};
+// the signal (a core dump included, for SIGQUIT, SIGXCPU and SIGXFSZ).
+// SIGPIPE is one of them: the terminal is no pipe, so only a sender from
+// outside raises it. The real-time signals are added at run time.
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE,
+                                SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+                                SIGPROF, SIGPWR,  SIGIO,     SIGSTKFLT,
+                                SIGXCPU, SIGXFSZ};
 // Crashes and their like: the terminal is restored in the handler itself.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                 SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+                                 SIGABRT, SIGTRAP, SIGSYS};
 
 }  // namespace
 
@@ -98,7 +99,6 @@ void installSignalHandlers() {
   installHandler(SIGWINCH, onResize, SA_RESTART);
   installHandler(SIGCONT, onContinue, SA_RESTART);
   installHandler(SIGTSTP, onStop, SA_RESTART);
-  installHandler(SIGPIPE, SIG_IGN, 0);
 }
 
 [[noreturn]] void endBySignal(int signal) {

@@ -61,7 +61,7 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // is shown at the next wait for a key. Either way the clock and the
 // keyboard go on while the host holds the processor.
 void hostShow() {
-  showFrame(!cursorVisible(pcScreen()));
+  showFrame(cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
   readInput(0);
   takeNews();
 }
@@ -71,7 +71,7 @@ void hostModeSet(uint8_t rows) { noteModeSet(rows); }
 void hostBell() { ringBell(); }
 
 uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
-  showFrame(true);
+  showFrame(Pace::kNow);
   return launchCommand(program, tail, localeIsUtf8());
 }
 

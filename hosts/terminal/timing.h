@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <string>
 
 #include "machine/machine.h"  // kPitHz, kPitDivisor
 
@@ -69,22 +70,47 @@ constexpr int64_t nanosUntilMillis(uint32_t deadlineMs, uint32_t nowMs) {
   return std::max<int64_t>(leftMs, 0) * kNanosPerMilli;
 }
 
-// The rounded time of day ("HH:MM:SS") changes only at a half second of the
-// clock: nanoseconds from `nanosOfSecond` (0..999999999) to the next one.
-constexpr int64_t nanosToHalfSecond(int64_t nanosOfSecond) {
+// The rounded time of day ("HH:MM:SS") turns at the half second, and at
+// the whole second only where the local time jumps (midnight, from
+// 24:00:00 to 00:00:00; a change of daylight saving time or zone):
+// nanoseconds from `nanosOfSecond` (0..999999999) to its next turn.
+// `jumpsNext`: the next second's local time does not follow this one's.
+constexpr int64_t nanosToClockTurn(int64_t nanosOfSecond, bool jumpsNext) {
   constexpr int64_t kHalfSecondNs = kNanosPerSecond / 2;
-  return kHalfSecondNs - nanosOfSecond % kHalfSecondNs;
+  if (nanosOfSecond < kHalfSecondNs) return kHalfSecondNs - nanosOfSecond;
+  if (jumpsNext) return kNanosPerSecond - nanosOfSecond;
+  return kNanosPerSecond + kHalfSecondNs - nanosOfSecond;
+}
+
+// Whether local time `next`, one second after `now`, does not follow it
+// (midnight, a change of daylight saving time or of zone).
+constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
+  const int nowSecond = (now.tm_hour * 60 + now.tm_min) * 60 + now.tm_sec;
+  const int nextSecond = (next.tm_hour * 60 + next.tm_min) * 60 + next.tm_sec;
+  return nextSecond != nowSecond + 1;
 }
 
 // How long a poll that may wait `waitMs` halts the processor: until the
 // first of its news, each given as the nanoseconds until it comes, -1 for
 // news that is not coming (no bytes held by the decoder, no frame pending).
 constexpr int64_t haltNanos(uint16_t waitMs, int64_t toTick, int64_t toDecoder,
-                            int64_t toFrame, int64_t toHalfSecond) {
+                            int64_t toFrame, int64_t toClockTurn) {
   int64_t halt = std::min<int64_t>(waitMs * kNanosPerMilli, toTick);
   if (toDecoder >= 0) halt = std::min(halt, toDecoder);
   if (toFrame >= 0) halt = std::min(halt, toFrame);
-  return std::min(halt, toHalfSecond);
+  return std::min(halt, toClockTurn);
+}
+
+// The file the C library reads the local time zone from, for the value of
+// TZ (`tz`, null when unset) and TZDIR (`zoneDir`, null when unset); "" when
+// the zone is no file (an empty TZ is UTC).
+inline std::string zoneFileOf(const char* tz, const char* zoneDir) {
+  if (tz == nullptr) return "/etc/localtime";
+  if (*tz == ':') ++tz;
+  if (*tz == 0) return "";
+  if (*tz == '/') return tz;
+  const std::string dir = zoneDir != nullptr && *zoneDir != 0 ? zoneDir : "/usr/share/zoneinfo";
+  return dir + "/" + tz;
 }
 
 // --- Frames and the bell ------------------------------------------------------
@@ -94,6 +120,14 @@ constexpr int64_t haltNanos(uint16_t waitMs, int64_t toTick, int64_t toDecoder,
 constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast) {
   if (!framed) return 0;
   return sinceLast >= kFrameIntervalNs ? 0 : kFrameIntervalNs - sinceLast;
+}
+
+// Pacing spaces frames that change cells and follow each other, as an
+// animation's do. A frame that changes no cell (the cursor moved, shown or
+// hidden) goes out at once and starts no interval, so that the first frame
+// that shows something, or the last one, is not held back by it.
+constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast, bool changesCells) {
+  return changesCells ? frameWaitNanos(framed, sinceLast) : 0;
 }
 
 // The bell rings at most once a frame: whether it may ring `sinceLast`

@@ -44,7 +44,11 @@ TEST(CursorAfterCommand, TheConsoleFollowsTheOutput) {
       {"the last row", true, 25, 7, 25, 23, 0, true, 24},
       {"below the screen", true, 31, 1, 40, 23, 0, true, 31},
       {"at the terminal's bottom", true, 40, 1, 40, 23, 0, true, 39},
-      {"not asked", false, 5, 12, 25, 24, 0, false, -1},
+      // Unknown (no report, or none in time): never the last row, whose line
+      // end would scroll video memory and paint the old screen over the
+      // command's output.
+      {"not known", false, 5, 12, 25, 23, 0, false, -1},
+      {"not known, a terminal taller than the screen", false, 0, 0, 40, 23, 0, false, -1},
   };
   for (const Case& c : cases) {
     const AfterCommand got = cursorAfterCommand(c.known, c.row, c.col, 25, 80, c.termRows);

@@ -66,12 +66,41 @@ TEST(Deadlines, DecoderClockWraps) {
   }
 }
 
-TEST(Deadlines, HalfSecondsOfTheClock) {
-  EXPECT_EQ(nanosToHalfSecond(0), kNanosPerSecond / 2);
-  EXPECT_EQ(nanosToHalfSecond(1), kNanosPerSecond / 2 - 1);
-  EXPECT_EQ(nanosToHalfSecond(kNanosPerSecond / 2 - 1), 1);
-  EXPECT_EQ(nanosToHalfSecond(kNanosPerSecond / 2), kNanosPerSecond / 2);
-  EXPECT_EQ(nanosToHalfSecond(kNanosPerSecond - 1), 1);
+TEST(Deadlines, TheRoundedClockTurnsAtTheHalfSecond) {
+  constexpr int64_t half = kNanosPerSecond / 2;
+  struct Case {
+    int64_t nanos;
+    bool jumpsNext;
+    int64_t turn;
+  };
+  const Case cases[] = {
+      {0, false, half},
+      {1, false, half - 1},
+      {half - 1, false, 1},
+      {half, false, kNanosPerSecond},  // this one has just turned
+      {kNanosPerSecond - 1, false, half + 1},  // no wake-up at the whole second
+      {half - 1, true, 1},
+      {half, true, half},  // 23:59:59.50: 24:00:00 now, 00:00:00 at midnight
+      {kNanosPerSecond - 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nanosToClockTurn(c.nanos, c.jumpsNext), c.turn) << c.nanos << " " << c.jumpsNext;
+  }
+}
+
+TEST(Deadlines, LocalTimeJumpsAtMidnightAndDaylightSaving) {
+  auto at = [](int h, int m, int s) {
+    struct tm t = {};
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    return t;
+  };
+  EXPECT_FALSE(localTimeJumps(at(12, 0, 0), at(12, 0, 1)));
+  EXPECT_FALSE(localTimeJumps(at(12, 59, 59), at(13, 0, 0)));
+  EXPECT_TRUE(localTimeJumps(at(23, 59, 59), at(0, 0, 0)));   // midnight
+  EXPECT_TRUE(localTimeJumps(at(1, 59, 59), at(3, 0, 0)));    // spring forward
+  EXPECT_TRUE(localTimeJumps(at(2, 59, 59), at(2, 0, 0)));    // fall back
 }
 
 TEST(Deadlines, HaltUntilTheFirstNews) {
@@ -99,6 +128,26 @@ TEST(Deadlines, HaltUntilTheFirstNews) {
   }
 }
 
+TEST(Deadlines, TheZoneFileThatIsFollowed) {
+  struct Case {
+    const char* tz;
+    const char* zoneDir;
+    const char* file;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "/etc/localtime"},
+      {":/tmp/zone", nullptr, "/tmp/zone"},
+      {"/tmp/zone", nullptr, "/tmp/zone"},
+      {":Europe/Helsinki", nullptr, "/usr/share/zoneinfo/Europe/Helsinki"},
+      {"Europe/Helsinki", "/opt/zones", "/opt/zones/Europe/Helsinki"},
+      {"", nullptr, ""},
+      {":", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zoneFileOf(c.tz, c.zoneDir), c.file) << (c.tz ? c.tz : "(unset)");
+  }
+}
+
 TEST(Pacing, FramesAndTheBellAtMost70ASecond) {
   EXPECT_EQ(kFrameIntervalNs, 14285714);
   EXPECT_EQ(frameWaitNanos(false, 0), 0);  // the first frame goes at once
@@ -111,6 +160,26 @@ TEST(Pacing, FramesAndTheBellAtMost70ASecond) {
   EXPECT_FALSE(bellMayRing(true, 0));
   EXPECT_FALSE(bellMayRing(true, kFrameIntervalNs - 1));
   EXPECT_TRUE(bellMayRing(true, kFrameIntervalNs));
+}
+
+TEST(Pacing, OnlyFramesOfCellsFollowingEachOtherWait) {
+  struct Case {
+    const char* what;
+    bool framed;
+    int64_t sinceLast;
+    bool changesCells;
+    int64_t wait;
+  };
+  const Case cases[] = {
+      {"the first frame", false, 0, true, 0},
+      {"an animation's next frame", true, 4000000, true, kFrameIntervalNs - 4000000},
+      {"after a quiet stretch", true, 2 * kFrameIntervalNs, true, 0},
+      {"the cursor alone, right after a frame", true, 0, false, 0},
+      {"the cursor alone, before any frame", false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frameWaitNanos(c.framed, c.sinceLast, c.changesCells), c.wait) << c.what;
+  }
 }
 
 TEST(TimeOfDay, AsDosTellsIt) {

@@ -6,7 +6,8 @@
 #    terminal's foreground group while it runs. SIGTERM to the program
 #    reaches the command's whole group; Ctrl+C typed goes to the command and
 #    the program carries on; SIGINT from outside while the command runs is
-#    ignored.
+#    ignored, SIGQUIT goes to the command and then ends the program.
+#  - SIGPIPE from outside during the wait ends the program by that signal.
 # The cases run side by side.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -34,11 +35,11 @@ tarvo_pid() {
   done
 }
 
-signals=(USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR IO STKFLT RTMIN RTMAX TERM HUP INT)
+signals=(USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PWR IO STKFLT RTMIN RTMAX TERM HUP INT QUIT PIPE)
 for signal in "${signals[@]}"; do
   start_case "sig-$signal" 80 25 -- perl "$E2E_TMP/ended.pl" "$TARVO"
 done
-jobs=(group ctrl-c outside-int)
+jobs=(group ctrl-c outside-int outside-quit wait-pipe)
 for name in "${jobs[@]}"; do
   start_case "$name" 80 25 -- perl "$E2E_TMP/ended.pl" "$TARVO"
 done
@@ -70,6 +71,10 @@ enter_event ctrl-c "$(clock_at "$E2E_EVENT_OFFSET")" \
   "trap 'echo interrupted >int; exit 3' INT; touch started; sleep 60; echo slept >slept"
 enter_event outside-int "$(clock_at "$E2E_EVENT_OFFSET")" \
   "touch started; sleep 3; echo slept >slept"
+enter_event outside-quit "$(clock_at "$E2E_EVENT_OFFSET")" \
+  'touch started; sleep 60; echo waited >waited'
+# Never launched: the signal comes during the wait.
+enter_event wait-pipe "23:59:59" "echo ran >ran"
 
 # Waits until the command of case $1 has written file $2.
 wait_for_file() {
@@ -124,5 +129,33 @@ wait_for_exit "$name" 15
 [[ $(cat "$dir/ended") == "exit 0" ]] || fail "SIGINT from outside ended the program: $(cat "$dir/ended")"
 expect_restored "$name"
 pass "SIGINT from outside while the command runs is ignored"
+
+# SIGQUIT from outside while the command runs is not ignored: it goes to the
+# command's group, and the program ends by it once the command has.
+name=outside-quit
+E2E_LAST_CASE=$name
+dir=$(case_dir "$name")
+wait_for_file "$name" started
+sleep 0.3
+kill -QUIT "$(tarvo_pid "$name")"
+# The command's sleep of a minute ends by the signal too.
+wait_for_exit "$name" 10
+[[ ! -e $dir/waited ]] || fail "the command's shell did not get SIGQUIT"
+[[ $(cat "$dir/ended") == "signal $(kill -l QUIT)" ]] || fail "not ended by SIGQUIT: $(cat "$dir/ended")"
+expect_restored "$name"
+pass "SIGQUIT from outside while the command runs goes to the command, then ends the program"
+
+# SIGPIPE from outside during the wait ends the program like every other
+# ending signal.
+name=wait-pipe
+E2E_LAST_CASE=$name
+dir=$(case_dir "$name")
+wait_for_waiting "$name"
+kill -PIPE "$(tarvo_pid "$name")"
+wait_for_exit "$name" 5
+[[ $(cat "$dir/ended") == "signal $(kill -l PIPE)" ]] || fail "not ended by SIGPIPE: $(cat "$dir/ended")"
+[[ ! -e $dir/ran ]] || fail "the command ran"
+expect_restored "$name"
+pass "SIGPIPE from outside during the wait ends the program by that signal"
 
 e2e_done
