@@ -188,14 +188,6 @@ namespace {
 // stays well inside its segment.
 constexpr uint32_t kRunCells = 0x4000;
 
-// Segment and offset of cell `index` of `block`, the offset below 16.
-void CellAddress(uint16_t block, uint32_t index, uint16_t& segment,
-                 uint16_t& offset) {
-  const uint32_t byte = index * 2;
-  segment = static_cast<uint16_t>(block + (byte >> 4));
-  offset = static_cast<uint16_t>(byte & 0xF);
-}
-
 uint32_t LinearOf(uint16_t block, uint32_t index) {
   return (static_cast<uint32_t>(block) << 4) + index * 2;
 }
@@ -214,13 +206,6 @@ void PutBlockCell(uint16_t block, uint32_t index, uint16_t cell) {
   uint16_t offset = 0;
   CellAddress(block, index, segment, offset);
   pcPokeWord(segment, offset, cell);
-}
-
-void PutBlockAttr(uint16_t block, uint32_t index, uint8_t attr) {
-  uint16_t segment = 0;
-  uint16_t offset = 0;
-  CellAddress(block, index, segment, offset);
-  pcPokeByte(segment, static_cast<uint16_t>(offset + 1), attr);
 }
 
 void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,

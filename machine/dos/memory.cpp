@@ -19,6 +19,12 @@ uint16_t cellsInSegment(uint16_t offset, uint16_t count) {
   return count < room ? count : static_cast<uint16_t>(room);
 }
 
+// The program's own data lies in its one segment: a pointer to it is an
+// offset there.
+uint16_t nearOffset(const uint16_t* cells) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(cells));
+}
+
 }  // namespace
 
 uint8_t pcPeekByte(uint16_t segment, uint16_t offset) {
@@ -99,6 +105,74 @@ void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
       : "+D"(di), "+c"(cx)
       : [s] "d"(segment), "a"(cell)
       : "memory", "cc");
+}
+
+void pcMoveCellRows(uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
+                    uint16_t srcSegment, uint16_t srcOffset, uint16_t srcPitch,
+                    uint16_t count, uint16_t rows) {
+  uint32_t to = dstOffset;
+  uint32_t from = srcOffset;
+  for (uint16_t i = 0; i < rows && to < 0x10000 && from < 0x10000; ++i) {
+    pcMoveCells(dstSegment, static_cast<uint16_t>(to), srcSegment,
+                static_cast<uint16_t>(from), count);
+    to += dstPitch;
+    from += srcPitch;
+  }
+}
+
+void pcFillCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
+                    uint16_t cell, uint16_t count, uint16_t rows) {
+  uint32_t at = offset;
+  for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
+    uint16_t di = static_cast<uint16_t>(at);
+    uint16_t cx = cellsInSegment(di, count);
+    asm volatile(
+        "pushw %%es\n\tmovw %[s], %%es\n\t"
+        "rep stosw\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : [s] "d"(segment), "a"(cell)
+        : "memory", "cc");
+  }
+}
+
+void pcReadCellRows(uint16_t* cells, uint16_t segment, uint16_t offset,
+                    uint16_t pitch, uint16_t count, uint16_t rows) {
+  uint32_t at = offset;
+  uint16_t di = nearOffset(cells);
+  for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
+    uint16_t si = static_cast<uint16_t>(at);
+    uint16_t next = static_cast<uint16_t>(di + count * 2);
+    uint16_t cx = cellsInSegment(si, count);
+    // ES is the program's segment already; DS is borrowed for the source.
+    asm volatile(
+        "pushw %%ds\n\tmovw %[s], %%ds\n\t"
+        "rep movsw\n\t"
+        "popw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : [s] "d"(segment)
+        : "memory", "cc");
+    di = next;
+  }
+}
+
+void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
+                     const uint16_t* cells, uint16_t count, uint16_t rows) {
+  uint32_t at = offset;
+  uint16_t si = nearOffset(cells);
+  for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
+    uint16_t di = static_cast<uint16_t>(at);
+    uint16_t next = static_cast<uint16_t>(si + count * 2);
+    uint16_t cx = cellsInSegment(di, count);
+    asm volatile(
+        "pushw %%es\n\tmovw %[s], %%es\n\t"
+        "rep movsw\n\t"
+        "popw %%es"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : [s] "d"(segment)
+        : "memory", "cc");
+    si = next;
+  }
 }
 
 void pcDisableInterrupts() { asm volatile("cli" ::: "memory"); }
