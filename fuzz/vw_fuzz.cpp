@@ -5,9 +5,10 @@
 // damaged block header (a write past a buffer's end) or a cell the model
 // disagrees with aborts.
 //
-// Input: three bytes choose the machine (adapter answers, free memory), how
+// Input: four bytes choose the machine (adapter answers, free memory), how
 // much the heap hands back to DOS for bare VwInit and VwCreate calls, and
-// whether the window system is started before the calls; then a sequence of
+// whether the window system is started before the calls, with a dressed
+// window or not (whose size, place and decoration follow); then a sequence of
 // calls, each an operation byte followed by its 16-bit
 // arguments (little-endian) and, for text arguments, a length byte and the
 // characters. Missing bytes read as 0.
@@ -324,6 +325,26 @@ constexpr int kMaxCalls = 400;
 // Prelude flags in the third byte.
 constexpr uint8_t kStartFirst = 0x01;
 constexpr uint8_t kStartOn43Rows = 0x02;
+constexpr uint8_t kDressedWindow = 0x04;
+
+// A window with text, a frame, a title and a shadow (a character or, with
+// bit 0 of its byte, the recolouring kind), so that the calls after it
+// start from every decoration at once: input gives its size and place, the
+// frame style and the shadow.
+void OpenDressedWindow() {
+  const int16_t rows = NextArg(), cols = NextArg(), top = NextArg(),
+                left = NextArg();
+  int16_t handle = 0;
+  int16_t status = 0;
+  VwOpen(rows, cols, top, left, static_cast<int16_t>(top + rows - 1),
+         static_cast<int16_t>(left + cols - 1), handle, status);
+  if (status != 0) return;
+  VwPrint(handle, NextText());
+  VwBorder(handle, NextArg(), 14, 1);
+  VwTitle(handle, NextText(), 15, 4);
+  static const uint8_t kShadows[] = {0xB1, kShadowRecolour};
+  VwShadow(handle, Text{&kShadows[input.byte() & 1], 1}, 8, 0);
+}
 constexpr int32_t kHandBackUnit = 16384;
 
 void RunCalls() {
@@ -334,6 +355,7 @@ void RunCalls() {
     int16_t status = 0;
     VwStart((prelude & kStartOn43Rows) != 0 ? 43 : 25, 80, status);
   }
+  if ((prelude & kDressedWindow) != 0) OpenDressedWindow();
   CheckZOrder();
   for (int calls = 0; calls < kMaxCalls && !input.empty(); ++calls) {
     Call(input.byte());
