@@ -29,11 +29,11 @@ uint16_t OffsetOf(int row, int cols, int col) {
 
 uint16_t PitchOf(int cols) { return static_cast<uint16_t>(cols * 2); }
 
-// The longest run one window puts together in the program's own memory:
-// a frame edge of up to 256 cells (whole eights of a view of up to 255)
-// after its first corner; the shadow's right strip (one more than the
-// view's rows) and bottom strip fit in that too.
-constexpr int kRunMax = 1 + 256;
+// The most cells one window puts together in the program's own memory: the
+// frame's top edge as far as the screen shows it (at most 255 cells), then
+// its bottom edge in whole eights of cells (at most 256). The shadow's
+// strips fit in that too.
+constexpr int kRunMax = 255 + 256;
 
 uint16_t MakeCell(uint8_t ch, uint8_t attr) {
   return static_cast<uint16_t>(ch | (attr << 8));
@@ -144,33 +144,45 @@ void Recolour(const Canvas& canvas, const Part& part, uint8_t attr,
 // nothing reads: run has room for that.
 void EdgeRun(uint16_t* run, int n, uint16_t first, uint16_t edge,
              uint16_t last) {
-  for (int j = 0; j < n; j += 8) {
-    for (int k = 0; k < 8; ++k) run[1 + j + k] = edge;
+  for (int j = 0; j < n + 1; j += 8) {
+    for (int k = 0; k < 8; ++k) run[j + k] = edge;
   }
   run[0] = first;
   run[n + 1] = last;
 }
 
 // The row above the view: the frame's top edge with the title over it, or
-// the title alone over whatever lies there.
-void DrawTopRow(const Canvas& canvas, const WindowRecord& w, const Dressing& d,
-                uint16_t* run) {
-  const int row = w.screenRow - 1;
+// the title alone over whatever lies there; and the frame's bottom edge.
+// The two edges lie h + 1 rows apart and go out in one write, one after the
+// other in run.
+void DrawEdgesAndTitle(const Canvas& canvas, const WindowRecord& w,
+                       const Dressing& d, uint16_t* run) {
+  const int r = w.screenRow;
   const int c = w.screenCol;
-  if (d.frame) {
-    EdgeRun(run, w.viewCols, d.edge[kTopLeft], d.edge[kTop], d.edge[kTopRight]);
-  }
+  const int width = w.viewCols;
   // The title starts one column right of the view's left edge.
+  if (d.frame) {
+    EdgeRun(run, width, d.edge[kTopLeft], d.edge[kTop], d.edge[kTopRight]);
+  }
   uint16_t* title = run + 2;
   const uint16_t high = d.titleHigh;
   for (int j = 0; j < d.titleCells; ++j) {
     title[j] = static_cast<uint16_t>(high | w.title[j]);
   }
-  if (d.frame) {
-    Write(canvas, PartOf(canvas, row, c - 1, w.viewCols + 2, 1), run);
-  } else if (d.titleCells != 0) {
-    Write(canvas, PartOf(canvas, row, c + 1, d.titleCells, 1), title);
+  if (!d.frame) {
+    if (d.titleCells != 0) {
+      Write(canvas, PartOf(canvas, r - 1, c + 1, d.titleCells, 1), title);
+    }
+    return;
   }
+  const Part top = PartOf(canvas, r - 1, c - 1, width + 2, 1);
+  if (top.rows == 0) return;
+  // The bottom edge follows the top's cells that are on the screen.
+  EdgeRun(run + top.cols, width, d.edge[kBottomLeft], d.edge[kBottom],
+          d.edge[kBottomRight]);
+  const uint16_t rows = r + w.viewRows < canvas.rows ? 2 : 1;
+  pcWriteCellRows(canvas.block, top.offset,
+                  PitchOf(canvas.cols * (w.viewRows + 1)), run, top.cols, rows);
 }
 
 // The view's rows straight from the buffer. Cells of the view that the
@@ -193,9 +205,9 @@ void DrawView(const Canvas& canvas, const WindowRecord& w, int count,
                  static_cast<uint16_t>(height));
 }
 
-// The frame's sides and bottom edge, then the shadow: its right strip down
-// to the bottom edge's row and its bottom strip below, corner included.
-void DrawFrameAndShadow(const Canvas& canvas, const WindowRecord& w,
+// The frame's sides, then the shadow: its right strip down to the bottom
+// edge's row and its bottom strip below, corner included.
+void DrawSidesAndShadow(const Canvas& canvas, const WindowRecord& w,
                         const Dressing& d, uint16_t* run) {
   const int r = w.screenRow;
   const int c = w.screenCol;
@@ -203,9 +215,6 @@ void DrawFrameAndShadow(const Canvas& canvas, const WindowRecord& w,
   const int width = w.viewCols;
   Fill(canvas, PartOf(canvas, r, c - 1, 1, h), d.edge[kLeft]);
   Fill(canvas, PartOf(canvas, r, c + width, 1, h), d.edge[kRight]);
-  EdgeRun(run, width, d.edge[kBottomLeft], d.edge[kBottom],
-          d.edge[kBottomRight]);
-  Write(canvas, PartOf(canvas, r + h, c - 1, width + 2, 1), run);
   if (!d.shadow) return;
 
   const Part right = PartOf(canvas, r, c + width + 1, 1, h + 1);
@@ -289,8 +298,8 @@ void DrawWindow(const WindowRecord& w) {
   const Dressing d = DressingOf(canvas, w);
   uint16_t run[kRunMax];
   DrawView(canvas, w, count, height);
-  if (d.frame) DrawFrameAndShadow(canvas, w, d, run);
-  DrawTopRow(canvas, w, d, run);
+  if (d.frame) DrawSidesAndShadow(canvas, w, d, run);
+  DrawEdgesAndTitle(canvas, w, d, run);
 }
 
 void VwRefresh() {

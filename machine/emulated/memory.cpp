@@ -41,27 +41,57 @@ inline void noteWrite(uint32_t first, uint32_t bytes) {
   pcNoteWrite(first, bytes);
 }
 
-// Cells stored from `offset` on: one word loop the compiler vectorises
-// where the address is even, as the window system's cells always are; byte
-// by byte at an odd offset, so that it writes exactly where it says.
-// Rows are short (a window's width at most), so cells are stored eight at
-// a time (one vector store) and then one by one: a vector loop's setup
-// would cost more than the cells.
-inline void storeCells(uint16_t* p, uint16_t cell, uint32_t count) {
-  uint32_t j = 0;
-  for (; j + 8 <= count; j += 8) {
-    for (uint32_t k = 0; k < 8; ++k) p[j + k] = cell;
+// Rows are short (a window's width at most): they are copied and filled
+// sixty-four and then sixteen bytes at a time, the last sixteen again over
+// the end of the run (the same bytes twice) where the run is no whole
+// number of them, and shorter runs in two overlapping pieces. A loop that
+// sets up vectors, or a call of memmove, would cost more than the cells.
+inline void copyRun(uint8_t* to, const uint8_t* from, uint32_t bytes) {
+  if (bytes >= 16) {
+    uint32_t j = 0;
+    for (; j + 64 <= bytes; j += 64) memcpy(to + j, from + j, 64);
+    for (; j + 16 < bytes; j += 16) memcpy(to + j, from + j, 16);
+    memcpy(to + bytes - 16, from + bytes - 16, 16);
+  } else if (bytes >= 8) {
+    memcpy(to, from, 8);
+    memcpy(to + bytes - 8, from + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    memcpy(to, from, 4);
+    memcpy(to + bytes - 4, from + bytes - 4, 4);
+  } else if (bytes >= 2) {
+    memcpy(to, from, 2);
   }
-  for (; j < count; ++j) p[j] = cell;
 }
 
+// The same from eight copies of one cell, for a run of whole cells.
+inline void fillRun(uint8_t* to, const uint16_t (&eight)[8], uint32_t bytes) {
+  if (bytes < 16) {
+    copyRun(to, reinterpret_cast<const uint8_t*>(eight), bytes);
+    return;
+  }
+  uint32_t j = 0;
+  for (; j + 64 <= bytes; j += 64) {
+    for (uint32_t k = 0; k < 64; k += 16) memcpy(to + j + k, eight, 16);
+  }
+  for (; j + 16 < bytes; j += 16) memcpy(to + j, eight, 16);
+  memcpy(to + bytes - 16, eight, 16);
+}
+
+inline void storeCells(uint16_t* p, uint16_t cell, uint32_t count) {
+  uint16_t eight[8];
+  for (uint16_t& c : eight) c = cell;
+  fillRun(reinterpret_cast<uint8_t*>(p), eight, count * 2);
+}
+
+// Cells stored from `offset` on: as words where the address is even, as
+// the window system's cells always are; byte by byte at an odd offset, so
+// that it writes exactly where it says.
 inline void fillBytes(uint16_t segment, uint16_t offset, uint16_t cell,
                       uint32_t bytes) {
   if ((offset & 1) == 0) {
     storeCells(pcCells(segment, offset), cell, bytes / 2);
     return;
   }
-  // Byte by byte, so that an odd offset writes exactly where it says.
   uint8_t* p = pcBytes(segment, offset);
   for (uint32_t i = 0; i < bytes; i += 2) {
     p[i] = static_cast<uint8_t>(cell);
@@ -129,6 +159,23 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
   for (uint32_t i = 0; i < n; ++i) {
     pcFillCells(segment, static_cast<uint16_t>(offset + i * pitch), cell, count);
   }
+}
+
+// Fills wider than a column, kept apart so that a column's fill stays
+// short.
+[[gnu::noinline]] void fillRows(uint16_t segment, uint16_t offset,
+                                uint16_t pitch, uint16_t cell, uint16_t count,
+                                uint16_t rows) {
+  if (!wordRows(offset, pitch, count, rows)) {
+    fillRowsOneByOne(segment, offset, pitch, cell, count, rows);
+    return;
+  }
+  uint16_t eight[8];
+  for (uint16_t& c : eight) c = cell;
+  uint8_t* row = pcBytes(segment, offset);
+  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  for (uint16_t i = 0; i < rows; ++i, row += pitch) fillRun(row, eight, bytes);
+  noteRows(segment, offset, pitch, count, rows);
 }
 
 [[gnu::noinline]] void readRowsOneByOne(uint16_t* cells, uint16_t segment,
@@ -226,37 +273,37 @@ void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
 void pcMoveCellRows(uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
                     uint16_t srcSegment, uint16_t srcOffset, uint16_t srcPitch,
                     uint16_t count, uint16_t rows) {
-  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  const uint32_t to = linear(dstSegment, dstOffset);
+  const uint32_t from = linear(srcSegment, srcOffset);
   if (dstOffset + spanOf(dstPitch, count, rows) > 0x10000u ||
-      srcOffset + spanOf(srcPitch, count, rows) > 0x10000u) {
+      srcOffset + spanOf(srcPitch, count, rows) > 0x10000u ||
+      (to < from + spanOf(srcPitch, count, rows) &&
+       from < to + spanOf(dstPitch, count, rows))) {
+    // Rows at the end of a segment, or the two rectangles overlap: row by
+    // row as single block moves.
     moveRowsOneByOne(dstSegment, dstOffset, dstPitch, srcSegment, srcOffset,
                      srcPitch, count, rows);
     return;
   }
-  uint8_t* to = pcBytes(dstSegment, dstOffset);
-  const uint8_t* from = pcBytes(srcSegment, srcOffset);
-  for (uint16_t i = 0; i < rows; ++i, to += dstPitch, from += srcPitch) {
-    memmove(to, from, bytes);
+  uint8_t* target = pcBytes(dstSegment, dstOffset);
+  const uint8_t* source = pcBytes(srcSegment, srcOffset);
+  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  for (uint16_t i = 0; i < rows; ++i, target += dstPitch, source += srcPitch) {
+    copyRun(target, source, bytes);
   }
   noteRows(dstSegment, dstOffset, dstPitch, count, rows);
 }
 
 void pcFillCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
                     uint16_t cell, uint16_t count, uint16_t rows) {
-  if (!wordRows(offset, pitch, count, rows)) {
-    fillRowsOneByOne(segment, offset, pitch, cell, count, rows);
+  if (count != 1 || !wordRows(offset, pitch, count, rows)) {
+    fillRows(segment, offset, pitch, cell, count, rows);
     return;
   }
-  // A column (a frame's side) is one store a row.
+  // A column (a frame's side): one store a row.
   uint16_t* row = pcCells(segment, offset);
-  if (count == 1) {
-    for (uint16_t i = 0; i < rows; ++i, row += pitch / 2) *row = cell;
-  } else {
-    for (uint16_t i = 0; i < rows; ++i, row += pitch / 2) {
-      storeCells(row, cell, count);
-    }
-  }
-  noteRows(segment, offset, pitch, count, rows);
+  for (uint16_t i = 0; i < rows; ++i, row += pitch / 2) *row = cell;
+  noteRows(segment, offset, pitch, 1, rows);
 }
 
 void pcReadCellRows(uint16_t* cells, uint16_t segment, uint16_t offset,
@@ -266,8 +313,9 @@ void pcReadCellRows(uint16_t* cells, uint16_t segment, uint16_t offset,
     return;
   }
   const uint8_t* row = pcBytes(segment, offset);
+  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
   for (uint16_t i = 0; i < rows; ++i, row += pitch, cells += count) {
-    memmove(cells, row, static_cast<uint32_t>(count) * 2);
+    copyRun(reinterpret_cast<uint8_t*>(cells), row, bytes);
   }
 }
 
@@ -278,13 +326,15 @@ void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
     return;
   }
   uint8_t* row = pcBytes(segment, offset);
+  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
   for (uint16_t i = 0; i < rows; ++i, row += pitch, cells += count) {
-    memmove(row, cells, static_cast<uint32_t>(count) * 2);
+    copyRun(row, reinterpret_cast<const uint8_t*>(cells), bytes);
   }
   noteRows(segment, offset, pitch, count, rows);
 }
 
-void pcNoteWrite(uint32_t first, uint32_t bytes) {
+// Out of line: the callers first rule out the writes that miss video memory.
+[[gnu::noinline]] void pcNoteWrite(uint32_t first, uint32_t bytes) {
   if (first >= kVideoEnd || first + bytes <= kVideoFirst) return;
   uint32_t page = linear(biosVideoSegment(), 0);
   uint32_t pageBytes = static_cast<uint32_t>(pc.screenRows) * pc.screenCols * 2;
