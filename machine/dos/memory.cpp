@@ -25,6 +25,19 @@ uint16_t nearOffset(const uint16_t* cells) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(cells));
 }
 
+// rep movsw from srcSegment:si to dstSegment:di, upwards.
+inline void moveUp(uint16_t dstSegment, uint16_t di, uint16_t srcSegment,
+                   uint16_t si, uint16_t cx) {
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\t"
+      "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+      "rep movsw\n\t"
+      "popw %%es\n\tpopw %%ds"
+      : "+S"(si), "+D"(di), "+c"(cx)
+      : [s] "a"(srcSegment), [d] "d"(dstSegment)
+      : "memory", "cc");
+}
+
 }  // namespace
 
 uint8_t pcPeekByte(uint16_t segment, uint16_t offset) {
@@ -66,13 +79,11 @@ void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
   if (count == 0) return;
   uint32_t to = linear(dstSegment, dstOffset);
   uint32_t from = linear(srcSegment, srcOffset);
-  uint16_t si = srcOffset;
-  uint16_t di = dstOffset;
-  uint16_t cx = count;
   if (to > from && to < from + static_cast<uint32_t>(count) * 2) {
     // The target overlaps the source's end: copy from the last cell down.
-    si = static_cast<uint16_t>(srcOffset + (count - 1) * 2);
-    di = static_cast<uint16_t>(dstOffset + (count - 1) * 2);
+    uint16_t si = static_cast<uint16_t>(srcOffset + (count - 1) * 2);
+    uint16_t di = static_cast<uint16_t>(dstOffset + (count - 1) * 2);
+    uint16_t cx = count;
     asm volatile(
         "pushw %%ds\n\tpushw %%es\n\t"
         "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
@@ -83,14 +94,7 @@ void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
         : "memory", "cc");
     return;
   }
-  asm volatile(
-      "pushw %%ds\n\tpushw %%es\n\t"
-      "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
-      "rep movsw\n\t"
-      "popw %%es\n\tpopw %%ds"
-      : "+S"(si), "+D"(di), "+c"(cx)
-      : [s] "a"(srcSegment), [d] "d"(dstSegment)
-      : "memory", "cc");
+  moveUp(dstSegment, dstOffset, srcSegment, srcOffset, count);
 }
 
 void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
@@ -110,13 +114,25 @@ void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
 void pcMoveCellRows(uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
                     uint16_t srcSegment, uint16_t srcOffset, uint16_t srcPitch,
                     uint16_t count, uint16_t rows) {
-  uint32_t to = dstOffset;
-  uint32_t from = srcOffset;
-  for (uint16_t i = 0; i < rows && to < 0x10000 && from < 0x10000; ++i) {
-    pcMoveCells(dstSegment, static_cast<uint16_t>(to), srcSegment,
-                static_cast<uint16_t>(from), count);
-    to += dstPitch;
-    from += srcPitch;
+  if (rows == 0) return;
+  const uint32_t to = linear(dstSegment, dstOffset);
+  const uint32_t from = linear(srcSegment, srcOffset);
+  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  const bool overlap = to < from + (rows - 1u) * srcPitch + bytes &&
+                       from < to + (rows - 1u) * dstPitch + bytes;
+  uint32_t di = dstOffset;
+  uint32_t si = srcOffset;
+  for (uint16_t i = 0; i < rows && di < 0x10000 && si < 0x10000; ++i) {
+    if (overlap) {
+      pcMoveCells(dstSegment, static_cast<uint16_t>(di), srcSegment,
+                  static_cast<uint16_t>(si), count);
+    } else {
+      const uint16_t higher = static_cast<uint16_t>(di > si ? di : si);
+      moveUp(dstSegment, static_cast<uint16_t>(di), srcSegment,
+             static_cast<uint16_t>(si), cellsInSegment(higher, count));
+    }
+    di += dstPitch;
+    si += srcPitch;
   }
 }
 
