@@ -88,15 +88,6 @@ void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,
 void MoveBlockCells(uint16_t toBlock, uint32_t toIndex, uint16_t fromBlock,
                     uint32_t fromIndex, uint32_t count);
 
-// Segment and offset of cell `index` of a block, the offset below 16, so
-// that a run of up to 4000h cells from there stays inside its segment.
-inline void CellAddress(uint16_t block, uint32_t index, uint16_t& segment,
-                        uint16_t& offset) {
-  const uint32_t byte = index * 2;
-  segment = static_cast<uint16_t>(block + (byte >> 4));
-  offset = static_cast<uint16_t>(byte & 0xF);
-}
-
 // Text output.
 void PutChar(WindowRecord& w, uint8_t ch);
 void PutString(WindowRecord& w, Text text);

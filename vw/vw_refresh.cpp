@@ -160,10 +160,10 @@ void DrawEdgesAndTitle(const Canvas& canvas, const WindowRecord& w,
   const int r = w.screenRow;
   const int c = w.screenCol;
   const int width = w.viewCols;
-  // The title starts one column right of the view's left edge.
   if (d.frame) {
     EdgeRun(run, width, d.edge[kTopLeft], d.edge[kTop], d.edge[kTopRight]);
   }
+  // The title starts one column right of the view's left edge.
   uint16_t* title = run + 2;
   const uint16_t high = d.titleHigh;
   for (int j = 0; j < d.titleCells; ++j) {

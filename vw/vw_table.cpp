@@ -188,6 +188,14 @@ namespace {
 // stays well inside its segment.
 constexpr uint32_t kRunCells = 0x4000;
 
+// Segment and offset of cell `index` of `block`, the offset below 16.
+void CellAddress(uint16_t block, uint32_t index, uint16_t& segment,
+                 uint16_t& offset) {
+  const uint32_t byte = index * 2;
+  segment = static_cast<uint16_t>(block + (byte >> 4));
+  offset = static_cast<uint16_t>(byte & 0xF);
+}
+
 uint32_t LinearOf(uint16_t block, uint32_t index) {
   return (static_cast<uint32_t>(block) << 4) + index * 2;
 }
