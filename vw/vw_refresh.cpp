@@ -31,9 +31,11 @@ uint16_t PitchOf(int cols) { return static_cast<uint16_t>(cols * 2); }
 
 // The most cells one window puts together in the program's own memory: the
 // frame's top edge as far as the screen shows it (at most 255 cells), then
-// its bottom edge in whole eights of cells (at most 256). The shadow's
-// strips fit in that too.
+// its bottom edge in whole eights of cells (at most 256); and one of the
+// shadow's strips (one more than the view's rows, two more than its
+// columns, both less than the screen's 255).
 constexpr int kRunMax = 255 + 256;
+constexpr int kStripMax = 255;
 
 uint16_t MakeCell(uint8_t ch, uint8_t attr) {
   return static_cast<uint16_t>(ch | (attr << 8));
@@ -117,14 +119,8 @@ void Fill(const Canvas& canvas, const Part& part, uint16_t cell) {
                  part.cols, part.rows);
 }
 
-void Write(const Canvas& canvas, const Part& part, const uint16_t* cells) {
-  if (part.rows == 0) return;
-  pcWriteCellRows(canvas.block, part.offset, PitchOf(canvas.cols), cells,
-                  part.cols, part.rows);
-}
-
 // Gives the cells of a part the shadow's colour and keeps their characters.
-// The part is one row or one column, at most kRunMax cells.
+// The part is one row or one column, at most kStripMax cells.
 void Recolour(const Canvas& canvas, const Part& part, uint8_t attr,
               uint16_t* run) {
   if (part.rows == 0) return;
@@ -154,12 +150,22 @@ void EdgeRun(uint16_t* run, int n, uint16_t first, uint16_t edge,
 // The row above the view: the frame's top edge with the title over it, or
 // the title alone over whatever lies there; and the frame's bottom edge.
 // The two edges lie h + 1 rows apart and go out in one write, one after the
-// other in run.
-void DrawEdgesAndTitle(const Canvas& canvas, const WindowRecord& w,
+// other in run. They are put together before the window's other parts are
+// drawn and written after them: a wide read of cells just stored in pieces
+// has to wait for the stores to finish.
+struct Edges {
+  Part part;      // the top edge, or the title alone
+  uint16_t rows;  // 2 with the bottom edge
+  uint16_t pitch;
+  const uint16_t* cells;
+};
+
+Edges PutEdgesTogether(const Canvas& canvas, const WindowRecord& w,
                        const Dressing& d, uint16_t* run) {
   const int r = w.screenRow;
   const int c = w.screenCol;
   const int width = w.viewCols;
+  Edges e{};
   if (d.frame) {
     EdgeRun(run, width, d.edge[kTopLeft], d.edge[kTop], d.edge[kTopRight]);
   }
@@ -170,19 +176,26 @@ void DrawEdgesAndTitle(const Canvas& canvas, const WindowRecord& w,
     title[j] = static_cast<uint16_t>(high | w.title[j]);
   }
   if (!d.frame) {
-    if (d.titleCells != 0) {
-      Write(canvas, PartOf(canvas, r - 1, c + 1, d.titleCells, 1), title);
-    }
-    return;
+    e.part = PartOf(canvas, r - 1, c + 1, d.titleCells, 1);
+    e.rows = e.part.rows;
+    e.cells = title;
+    return e;
   }
-  const Part top = PartOf(canvas, r - 1, c - 1, width + 2, 1);
-  if (top.rows == 0) return;
+  e.part = PartOf(canvas, r - 1, c - 1, width + 2, 1);
+  if (e.part.rows == 0) return e;
   // The bottom edge follows the top's cells that are on the screen.
-  EdgeRun(run + top.cols, width, d.edge[kBottomLeft], d.edge[kBottom],
+  EdgeRun(run + e.part.cols, width, d.edge[kBottomLeft], d.edge[kBottom],
           d.edge[kBottomRight]);
-  const uint16_t rows = r + w.viewRows < canvas.rows ? 2 : 1;
-  pcWriteCellRows(canvas.block, top.offset,
-                  PitchOf(canvas.cols * (w.viewRows + 1)), run, top.cols, rows);
+  e.rows = r + w.viewRows < canvas.rows ? 2 : 1;
+  e.pitch = PitchOf(canvas.cols * (w.viewRows + 1));
+  e.cells = run;
+  return e;
+}
+
+void WriteEdges(const Canvas& canvas, const Edges& e) {
+  if (e.rows == 0) return;
+  pcWriteCellRows(canvas.block, e.part.offset, e.pitch, e.cells, e.part.cols,
+                  e.rows);
 }
 
 // The view's rows straight from the buffer. Cells of the view that the
@@ -208,7 +221,7 @@ void DrawView(const Canvas& canvas, const WindowRecord& w, int count,
 // The frame's sides, then the shadow: its right strip down to the bottom
 // edge's row and its bottom strip below, corner included.
 void DrawSidesAndShadow(const Canvas& canvas, const WindowRecord& w,
-                        const Dressing& d, uint16_t* run) {
+                        const Dressing& d) {
   const int r = w.screenRow;
   const int c = w.screenCol;
   const int h = w.viewRows;
@@ -220,8 +233,9 @@ void DrawSidesAndShadow(const Canvas& canvas, const WindowRecord& w,
   const Part right = PartOf(canvas, r, c + width + 1, 1, h + 1);
   const Part bottom = PartOf(canvas, r + h + 1, c, width + 2, 1);
   if (d.recolour) {
-    Recolour(canvas, right, d.shadowAttr, run);
-    Recolour(canvas, bottom, d.shadowAttr, run);
+    uint16_t cells[kStripMax];
+    Recolour(canvas, right, d.shadowAttr, cells);
+    Recolour(canvas, bottom, d.shadowAttr, cells);
     return;
   }
   Fill(canvas, right, d.shadowCell);
@@ -297,9 +311,10 @@ void DrawWindow(const WindowRecord& w) {
   // so only that order matters.
   const Dressing d = DressingOf(canvas, w);
   uint16_t run[kRunMax];
+  const Edges edges = PutEdgesTogether(canvas, w, d, run);
   DrawView(canvas, w, count, height);
-  if (d.frame) DrawSidesAndShadow(canvas, w, d, run);
-  DrawEdgesAndTitle(canvas, w, d, run);
+  if (d.frame) DrawSidesAndShadow(canvas, w, d);
+  WriteEdges(canvas, edges);
 }
 
 void VwRefresh() {
