@@ -108,7 +108,9 @@ struct ModelScreen {
   bool inside(int row, int col) const {
     return row >= 0 && row < rows && col >= 0 && col < cols;
   }
-  size_t at(int row, int col) const { return static_cast<size_t>(row * cols + col); }
+  size_t at(int row, int col) const {
+    return static_cast<size_t>(row * cols + col);
+  }
   void put(int row, int col, uint16_t cell) {
     if (inside(row, col)) cells[at(row, col)] = cell;
   }
@@ -125,7 +127,8 @@ void ModelWindow(ModelScreen& s, const WindowRecord& w) {
     for (int j = 0; j < n; ++j) {
       const int row = w.viewTop + i, col = w.viewLeft + j;
       if (row >= w.rows || col >= w.cols) continue;
-      s.put(r + i, c + j, BlockCell(w.buffer, static_cast<uint32_t>(row * w.cols + col)));
+      s.put(r + i, c + j,
+            BlockCell(w.buffer, static_cast<uint32_t>(row * w.cols + col)));
     }
   }
   const bool frame = w.frameType >= 1 && w.frameType <= kFrameStyles &&
@@ -133,7 +136,9 @@ void ModelWindow(ModelScreen& s, const WindowRecord& w) {
   if (frame) {
     const uint8_t* ch = vw.frameTable[w.frameType - 1];
     const uint16_t high = static_cast<uint16_t>(MapAttribute(w.frameAttr) << 8);
-    auto edge = [&](int part) { return static_cast<uint16_t>(high | ch[part]); };
+    auto edge = [&](int part) {
+      return static_cast<uint16_t>(high | ch[part]);
+    };
     s.put(r - 1, c - 1, edge(kTopLeft));
     s.put(r - 1, c + n, edge(kTopRight));
     s.put(r + h, c - 1, edge(kBottomLeft));
@@ -150,14 +155,15 @@ void ModelWindow(ModelScreen& s, const WindowRecord& w) {
   if (frame && w.shadowChar != 0 && s.cols - n >= 3 && s.rows - h >= 3) {
     const uint8_t attr = MapAttribute(w.shadowAttr);
     const uint16_t cell = static_cast<uint16_t>(w.shadowChar | attr << 8);
-    for (int i = 0; i <= h; ++i) {
-      if (w.shadowChar == kShadowRecolour) s.recolour(r + i, c + n + 1, attr);
-      else s.put(r + i, c + n + 1, cell);
-    }
-    for (int j = 0; j < n + 2; ++j) {
-      if (w.shadowChar == kShadowRecolour) s.recolour(r + h + 1, c + j, attr);
-      else s.put(r + h + 1, c + j, cell);
-    }
+    auto shade = [&](int row, int col) {
+      if (w.shadowChar == kShadowRecolour) {
+        s.recolour(row, col, attr);
+      } else {
+        s.put(row, col, cell);
+      }
+    };
+    for (int i = 0; i <= h; ++i) shade(r + i, c + n + 1);
+    for (int j = 0; j < n + 2; ++j) shade(r + h + 1, c + j);
   }
   if (w.titleLen != 0 && r != 0 && n >= 3) {
     const uint16_t high = static_cast<uint16_t>(MapAttribute(w.titleAttr) << 8);
@@ -197,7 +203,9 @@ void CheckedRefresh() {
   VwRefresh();
   for (uint32_t k = 0; k < cells; ++k) {
     const uint16_t composite = BlockCell(vw.compositeSegment, k);
-    if (composite != model.cells[k]) Mismatch("composite", k, composite, model.cells[k]);
+    if (composite != model.cells[k]) {
+      Mismatch("composite", k, composite, model.cells[k]);
+    }
     const uint16_t video = BlockCell(vw.videoSegment, k);
     if (video != model.cells[k]) Mismatch("video", k, video, model.cells[k]);
   }

@@ -79,8 +79,8 @@ Dressing DressingOf(const Canvas& canvas, const WindowRecord& w) {
     for (uint8_t part = 0; part < kFrameChars; ++part) {
       d.edge[part] = MakeCell(chars[part], attr);
     }
-    d.shadow = w.shadowChar != 0 && canvas.cols - width >= 3 &&
-               canvas.rows - h >= 3;
+    d.shadow =
+        w.shadowChar != 0 && canvas.cols - width >= 3 && canvas.rows - h >= 3;
   }
   if (d.shadow) {
     d.shadowAttr = MapAttribute(w.shadowAttr);

@@ -32,7 +32,8 @@ uint32_t cellBytesInSegment(uint16_t offset, uint16_t count) {
 
 // Where a text page can be: from B000:0000 to the end of B800:7FFF.
 constexpr uint32_t kVideoFirst = static_cast<uint32_t>(kMonoVideoSegment) << 4;
-constexpr uint32_t kVideoEnd = (static_cast<uint32_t>(kColourVideoSegment) << 4) + 0x8000;
+constexpr uint32_t kVideoEnd =
+    (static_cast<uint32_t>(kColourVideoSegment) << 4) + 0x8000;
 
 // Most writes go to window buffers in conventional memory: they are told
 // apart here, in line, before the BIOS is asked where the screen is.
@@ -138,10 +139,10 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
 
 // Rectangles whose rows reach the end of their segment (and fills at odd
 // addresses) row by row as single runs, out of the way of the common case.
-[[gnu::noinline]] void moveRowsOneByOne(
-    uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
-    uint16_t srcSegment, uint16_t srcOffset, uint16_t srcPitch, uint16_t count,
-    uint16_t rows) {
+[[gnu::noinline]] void moveRowsOneByOne(uint16_t dstSegment, uint16_t dstOffset,
+                                        uint16_t dstPitch, uint16_t srcSegment,
+                                        uint16_t srcOffset, uint16_t srcPitch,
+                                        uint16_t count, uint16_t rows) {
   uint32_t n = rowsInSegment(dstOffset, dstPitch, rows);
   uint32_t fromRows = rowsInSegment(srcOffset, srcPitch, rows);
   if (fromRows < n) n = fromRows;
@@ -157,7 +158,8 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
                                         uint16_t count, uint16_t rows) {
   uint32_t n = rowsInSegment(offset, pitch, rows);
   for (uint32_t i = 0; i < n; ++i) {
-    pcFillCells(segment, static_cast<uint16_t>(offset + i * pitch), cell, count);
+    pcFillCells(segment, static_cast<uint16_t>(offset + i * pitch), cell,
+                count);
   }
 }
 

@@ -248,14 +248,17 @@ TEST_F(Refresh, RecolouringShadowKeepsWhatLiesBeneathUpToTheScreensEdges) {
   const Case cases[] = {
       {"the strips end in the last column and on the last row", 21, 74,
        {"┌─────┐b", "│     │c", "│     │d", "│     │e", "└─────┘f", "tuvwxyz "},
-       {"........", ".......s", ".......s", ".......s", ".......s", ".sssssss"}},
+       {"........", ".......s", ".......s", ".......s", ".......s",
+        ".sssssss"}},
       {"the right strip in the last column, the bottom strip below the screen",
        22, 74,
        {"       b", "┌─────┐c", "│     │d", "│     │e", "│     │f", "└─────┘ "},
-       {"........", "........", ".......s", ".......s", ".......s", ".......s"}},
+       {"........", "........", ".......s", ".......s", ".......s",
+        ".......s"}},
       {"both strips past the screen's edges", 22, 75,
        {"       b", " ┌─────┐", " │     │", " │     │", " │     │", "t└─────┘"},
-       {"........", "........", "........", "........", "........", "........"}},
+       {"........", "........", "........", "........", "........",
+        "........"}},
   };
   for (const Case& c : cases) {
     Start(SimConfig{});

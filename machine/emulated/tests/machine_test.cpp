@@ -419,8 +419,8 @@ TEST_F(MachineTest, RectanglesStopAtTheEndOfTheirSegment) {
   pcMoveCellRows(0x2000, 0xFFF0, 0x20, 0x1000, 0, 0x20, 16, 3);
   EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
   EXPECT_EQ(pcPeekWord(0x3000, 0x10), 0x1234);
-  const uint16_t cells[16] = {0x0744, 0x0744, 0x0744, 0x0744, 0x0744, 0x0744,
-                              0x0744, 0x0744, 0x0744, 0x0744};
+  const uint16_t cells[16] = {0x0744, 0x0744, 0x0744, 0x0744, 0x0744,
+                              0x0744, 0x0744, 0x0744, 0x0744, 0x0744};
   pcWriteCellRows(0x2000, 0xFFF8, 0x100, cells, 8, 2);
   EXPECT_EQ(pcPeekWord(0x2000, 0xFFFE), 0x0744);
   EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
@@ -436,7 +436,8 @@ TEST_F(MachineTest, RectanglesStopAtTheEndOfTheirSegment) {
 TEST_F(MachineTest, OverlappingRectanglesMoveRowByRowFromTheFirst) {
   powerOn();
   for (uint16_t row = 0; row < 3; ++row) {
-    pcFillCells(0x2000, static_cast<uint16_t>(row * 8), static_cast<uint16_t>(0x0730 + row), 4);
+    pcFillCells(0x2000, static_cast<uint16_t>(row * 8),
+                static_cast<uint16_t>(0x0730 + row), 4);
   }
   // Down one row: each row is one block move, the first first.
   pcMoveCellRows(0x2000, 8, 8, 0x2000, 0, 8, 4, 2);
