@@ -1,11 +1,14 @@
 // Drives the window system with arbitrary calls on the simulated PC and
-// checks the z-order list and the DOS blocks after every one. The sanitizers
-// catch any access outside the emulated memory; a broken list or a damaged
-// block header (a write past a buffer's end) aborts.
+// checks the z-order list and the DOS blocks after every one, and every
+// refresh's picture against a cell-by-cell model of the composition. The
+// sanitizers catch any access outside the emulated memory; a broken list, a
+// damaged block header (a write past a buffer's end) or a cell the model
+// disagrees with aborts.
 //
-// Input: three bytes choose the machine (adapter answers, free memory), how
+// Input: four bytes choose the machine (adapter answers, free memory), how
 // much the heap hands back to DOS for bare VwInit and VwCreate calls, and
-// whether the window system is started before the calls; then a sequence of
+// whether the window system is started before the calls, with a dressed
+// window or not (whose size, place and decoration follow); then a sequence of
 // calls, each an operation byte followed by its 16-bit
 // arguments (little-endian) and, for text arguments, a length byte and the
 // characters. Missing bytes read as 0.
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "console/services.h"
 #include "fuzz/fuzz_input.h"
@@ -91,6 +95,121 @@ void CheckMemory() {
   if (!memoryChainIntact()) {
     std::fprintf(stderr, "DOS memory chain damaged\n");
     std::abort();
+  }
+}
+
+// The composition one cell at a time, straight from the rules: each
+// visible window in z-order puts its view, then its frame, its shadow and
+// its title over what the composite held, and whatever falls outside the
+// screen or the window's buffer is skipped.
+struct ModelScreen {
+  int rows = 0;
+  int cols = 0;
+  std::vector<uint16_t> cells;
+
+  bool inside(int row, int col) const {
+    return row >= 0 && row < rows && col >= 0 && col < cols;
+  }
+  size_t at(int row, int col) const {
+    return static_cast<size_t>(row * cols + col);
+  }
+  void put(int row, int col, uint16_t cell) {
+    if (inside(row, col)) cells[at(row, col)] = cell;
+  }
+  void recolour(int row, int col, uint8_t attr) {
+    if (!inside(row, col)) return;
+    uint16_t& cell = cells[at(row, col)];
+    cell = static_cast<uint16_t>((cell & 0xFF) | attr << 8);
+  }
+};
+
+void ModelWindow(ModelScreen& s, const WindowRecord& w) {
+  const int r = w.screenRow, c = w.screenCol, h = w.viewRows, n = w.viewCols;
+  for (int i = 0; i < h; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const int row = w.viewTop + i, col = w.viewLeft + j;
+      if (row >= w.rows || col >= w.cols) continue;
+      s.put(r + i, c + j,
+            BlockCell(w.buffer, static_cast<uint32_t>(row * w.cols + col)));
+    }
+  }
+  const bool frame = w.frameType >= 1 && w.frameType <= kFrameStyles &&
+                     s.cols - n >= 2 && c != 0 && s.rows - h >= 2 && r != 0;
+  if (frame) {
+    const uint8_t* ch = vw.frameTable[w.frameType - 1];
+    const uint16_t high = static_cast<uint16_t>(MapAttribute(w.frameAttr) << 8);
+    auto edge = [&](int part) {
+      return static_cast<uint16_t>(high | ch[part]);
+    };
+    s.put(r - 1, c - 1, edge(kTopLeft));
+    s.put(r - 1, c + n, edge(kTopRight));
+    s.put(r + h, c - 1, edge(kBottomLeft));
+    s.put(r + h, c + n, edge(kBottomRight));
+    for (int j = 0; j < n; ++j) {
+      s.put(r - 1, c + j, edge(kTop));
+      s.put(r + h, c + j, edge(kBottom));
+    }
+    for (int i = 0; i < h; ++i) {
+      s.put(r + i, c - 1, edge(kLeft));
+      s.put(r + i, c + n, edge(kRight));
+    }
+  }
+  if (frame && w.shadowChar != 0 && s.cols - n >= 3 && s.rows - h >= 3) {
+    const uint8_t attr = MapAttribute(w.shadowAttr);
+    const uint16_t cell = static_cast<uint16_t>(w.shadowChar | attr << 8);
+    auto shade = [&](int row, int col) {
+      if (w.shadowChar == kShadowRecolour) {
+        s.recolour(row, col, attr);
+      } else {
+        s.put(row, col, cell);
+      }
+    };
+    for (int i = 0; i <= h; ++i) shade(r + i, c + n + 1);
+    for (int j = 0; j < n + 2; ++j) shade(r + h + 1, c + j);
+  }
+  if (w.titleLen != 0 && r != 0 && n >= 3) {
+    const uint16_t high = static_cast<uint16_t>(MapAttribute(w.titleAttr) << 8);
+    for (int j = 0; j < w.titleLen && j < n - 2; ++j) {
+      s.put(r - 1, c + 1 + j, static_cast<uint16_t>(high | w.title[j]));
+    }
+  }
+}
+
+[[noreturn]] void Mismatch(const char* where, uint32_t index, uint16_t got,
+                           uint16_t want) {
+  std::fprintf(stderr, "refresh: %s cell %u is %04X, the model says %04X\n",
+               where, index, got, want);
+  std::abort();
+}
+
+// VwRefresh, with the composite and video memory checked against the model
+// built on what the composite held before.
+void CheckedRefresh() {
+  const WindowRecord* screen = ResolveHandle(0);
+  if (screen == nullptr || vw.compositeSegment == 0) {
+    VwRefresh();
+    return;
+  }
+  ModelScreen model;
+  model.rows = screen->rows;
+  model.cols = screen->cols;
+  const uint32_t cells = static_cast<uint32_t>(model.rows * model.cols);
+  for (uint32_t k = 0; k < cells; ++k) {
+    model.cells.push_back(BlockCell(vw.compositeSegment, k));
+  }
+  for (uint8_t k = 0; k < kRecordCount; ++k) {
+    const WindowRecord* w = ResolveHandle(vw.zOrder[k]);
+    if (w == nullptr) break;
+    if (w->hidden == 0) ModelWindow(model, *w);
+  }
+  VwRefresh();
+  for (uint32_t k = 0; k < cells; ++k) {
+    const uint16_t composite = BlockCell(vw.compositeSegment, k);
+    if (composite != model.cells[k]) {
+      Mismatch("composite", k, composite, model.cells[k]);
+    }
+    const uint16_t video = BlockCell(vw.videoSegment, k);
+    if (video != model.cells[k]) Mismatch("video", k, video, model.cells[k]);
   }
 }
 
@@ -196,7 +315,7 @@ void Call(uint8_t op) {
       VwGetFrame(style, TextField{field, length});
       break;
     }
-    case 41: VwRefresh(); break;
+    case 41: CheckedRefresh(); break;
     case 42: VwSetSnow(NextArg()); break;
     case 43: DisplayType(a, d); break;
     case 44: { const int16_t rows = NextArg(); VwStart(rows, NextArg(), a); break; }
@@ -216,6 +335,26 @@ constexpr int kMaxCalls = 400;
 // Prelude flags in the third byte.
 constexpr uint8_t kStartFirst = 0x01;
 constexpr uint8_t kStartOn43Rows = 0x02;
+constexpr uint8_t kDressedWindow = 0x04;
+
+// A window with text, a frame, a title and a shadow (a character or, with
+// bit 0 of its byte, the recolouring kind), so that the calls after it
+// start from every decoration at once: input gives its size and place, the
+// frame style and the shadow.
+void OpenDressedWindow() {
+  const int16_t rows = NextArg(), cols = NextArg(), top = NextArg(),
+                left = NextArg();
+  int16_t handle = 0;
+  int16_t status = 0;
+  VwOpen(rows, cols, top, left, static_cast<int16_t>(top + rows - 1),
+         static_cast<int16_t>(left + cols - 1), handle, status);
+  if (status != 0) return;
+  VwPrint(handle, NextText());
+  VwBorder(handle, NextArg(), 14, 1);
+  VwTitle(handle, NextText(), 15, 4);
+  static const uint8_t kShadows[] = {0xB1, kShadowRecolour};
+  VwShadow(handle, Text{&kShadows[input.byte() & 1], 1}, 8, 0);
+}
 constexpr int32_t kHandBackUnit = 16384;
 
 void RunCalls() {
@@ -226,6 +365,7 @@ void RunCalls() {
     int16_t status = 0;
     VwStart((prelude & kStartOn43Rows) != 0 ? 43 : 25, 80, status);
   }
+  if ((prelude & kDressedWindow) != 0) OpenDressedWindow();
   CheckZOrder();
   for (int calls = 0; calls < kMaxCalls && !input.empty(); ++calls) {
     Call(input.byte());

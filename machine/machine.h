@@ -183,12 +183,29 @@ void pcPokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 // Block move and block fill of 16-bit cells (the string instructions).
 // Overlapping moves are safe; a block stops at the end of its 64 KiB
-// segment. These are the only ways the core writes video memory, so the
-// screen knows which cells have changed.
+// segment. These and the rectangles below are the only ways the core writes
+// video memory, so the screen knows which cells have changed.
 void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
                  uint16_t srcOffset, uint16_t count);
 void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
                  uint16_t count);
+// The same on a rectangle of a block laid out row by row: `rows` runs of
+// `count` cells, each `pitch` bytes after the one before, done run by run
+// from the first; a run stops at the end of its segment as above, and the
+// rows stop there too.
+void pcMoveCellRows(uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
+                    uint16_t srcSegment, uint16_t srcOffset, uint16_t srcPitch,
+                    uint16_t count, uint16_t rows);
+void pcFillCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
+                    uint16_t cell, uint16_t count, uint16_t rows);
+// Between such a rectangle and the program's own memory (rep movsw with DS
+// or ES the program's), where its rows lie one after the other in `cells`:
+// a run can be put together where the program reaches it and go out in one
+// move. `cells` holds count × rows cells and does not overlap the far side.
+void pcReadCellRows(uint16_t* cells, uint16_t segment, uint16_t offset,
+                    uint16_t pitch, uint16_t count, uint16_t rows);
+void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
+                     const uint16_t* cells, uint16_t count, uint16_t rows);
 
 // ---------------------------------------------------------------------------
 // Processor.

@@ -85,8 +85,6 @@ void ClearBuffer(WindowRecord& w);
 // runs split, so no run crosses the end of a segment.
 uint16_t BlockCell(uint16_t block, uint32_t index);
 void PutBlockCell(uint16_t block, uint32_t index, uint16_t cell);
-// Replaces the attribute byte of one cell and keeps its character.
-void PutBlockAttr(uint16_t block, uint32_t index, uint8_t attr);
 void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,
                     uint32_t count);
 // Overlapping runs (the same block) are moved as memmove would.

@@ -20,150 +20,226 @@ struct Canvas {
   int cols;
 };
 
-uint32_t IndexOf(const Canvas& canvas, int row, int col) {
-  return static_cast<uint32_t>(row * canvas.cols + col);
+// VwInit and VwCreate give every block at most one segment, so a cell of
+// the composite or of a window buffer lies at the block's segment, at twice
+// its index, and a row lies twice the block's width after the one above.
+uint16_t OffsetOf(int row, int cols, int col) {
+  return static_cast<uint16_t>((row * cols + col) * 2);
 }
 
-// Clipping: every write below lands only where the cell lies inside the
-// screen-sized composite buffer; anything outside is skipped silently.
-bool Inside(const Canvas& canvas, int row, int col) {
-  return row >= 0 && row < canvas.rows && col >= 0 && col < canvas.cols;
-}
+uint16_t PitchOf(int cols) { return static_cast<uint16_t>(cols * 2); }
 
-void PutCell(const Canvas& canvas, int row, int col, uint16_t cell) {
-  if (!Inside(canvas, row, col)) return;
-  PutBlockCell(canvas.block, IndexOf(canvas, row, col), cell);
-}
-
-// Recolours one composite cell and keeps its character.
-void PutAttr(const Canvas& canvas, int row, int col, uint8_t attr) {
-  if (!Inside(canvas, row, col)) return;
-  PutBlockAttr(canvas.block, IndexOf(canvas, row, col), attr);
-}
-
-// Fills `count` cells of one screen row from `col`, clipped to the screen.
-void FillRow(const Canvas& canvas, int row, int col, int count, uint16_t cell) {
-  if (row < 0 || row >= canvas.rows) return;
-  int first = col < 0 ? 0 : col;
-  int end = col + count;
-  if (end > canvas.cols) end = canvas.cols;
-  if (first >= end) return;
-  FillBlockCells(canvas.block, IndexOf(canvas, row, first), cell,
-                 static_cast<uint32_t>(end - first));
-}
-
-// Fills `count` cells of one screen column from `row`, clipped.
-void FillColumn(const Canvas& canvas, int row, int col, int count,
-                uint16_t cell) {
-  if (col < 0 || col >= canvas.cols) return;
-  int first = row < 0 ? 0 : row;
-  int end = row + count;
-  if (end > canvas.rows) end = canvas.rows;
-  for (int i = first; i < end; ++i) {
-    PutBlockCell(canvas.block, IndexOf(canvas, i, col), cell);
-  }
-}
+// The most cells one window puts together in the program's own memory: the
+// frame's top edge as far as the screen shows it (at most 255 cells), then
+// its bottom edge in whole eights of cells (at most 256); and one of the
+// shadow's strips (one more than the view's rows, two more than its
+// columns, both less than the screen's 255).
+constexpr int kRunMax = 255 + 256;
+constexpr int kStripMax = 255;
 
 uint16_t MakeCell(uint8_t ch, uint8_t attr) {
   return static_cast<uint16_t>(ch | (attr << 8));
 }
 
-void DrawView(const Canvas& canvas, const WindowRecord& w) {
+// A window goes into the composite as the machine's block operations on
+// its parts, each a run on one row or the same run on several rows: the
+// view moves straight from its buffer, the frame's sides and the shadow's
+// right strip are fills one cell wide, the frame's top and bottom edges
+// (the title over the top) are put together in the program's own memory
+// and written in one move. Clipping: no position is negative, and a frame
+// is drawn only off row 0 and column 0, so every part starts inside the
+// screen or past its right or bottom edge; parts are cut at those edges.
+
+// What DrawWindow puts around one view, decided once per window: the
+// frame, drawn only with room on every side; the shadow, only with a frame
+// and one more cell of room; and the title, one column in on the row above.
+struct Dressing {
+  bool frame;
+  uint16_t edge[kFrameChars];  // the frame's cells, by FramePart
+  bool shadow;
+  bool recolour;               // the shadow keeps the characters beneath
+  uint8_t shadowAttr;
+  uint16_t shadowCell;
+  int titleCells;              // 0: no title
+  uint16_t titleHigh;          // the title colour in the high byte
+};
+
+Dressing DressingOf(const Canvas& canvas, const WindowRecord& w) {
+  Dressing d{};
   const int r = w.screenRow;
   const int c = w.screenCol;
-  // Clipping: the view reads only buffer cells that exist and writes only
-  // screen cells that exist; the rest of the view is skipped.
-  int count = w.viewCols;
-  if (w.viewLeft + count > w.cols) count = w.cols - w.viewLeft;
-  if (c + count > canvas.cols) count = canvas.cols - c;
-  int height = w.viewRows;
-  if (w.viewTop + height > w.rows) height = w.rows - w.viewTop;
-  if (r + height > canvas.rows) height = canvas.rows - r;
-  if (count <= 0 || height <= 0) return;
+  const int h = w.viewRows;
+  const int width = w.viewCols;
+  d.frame = w.frameType != 0 && w.frameType <= kFrameStyles &&
+            canvas.cols - width >= 2 && c != 0 && canvas.rows - h >= 2 &&
+            r != 0;
+  if (d.frame) {
+    const uint8_t* chars = vw.frameTable[w.frameType - 1];
+    const uint8_t attr = MapAttribute(w.frameAttr);
+    for (uint8_t part = 0; part < kFrameChars; ++part) {
+      d.edge[part] = MakeCell(chars[part], attr);
+    }
+    d.shadow =
+        w.shadowChar != 0 && canvas.cols - width >= 3 && canvas.rows - h >= 3;
+  }
+  if (d.shadow) {
+    d.shadowAttr = MapAttribute(w.shadowAttr);
+    d.recolour = w.shadowChar == kShadowRecolour;
+    d.shadowCell = MakeCell(w.shadowChar, d.shadowAttr);
+  }
+  if (w.titleLen != 0 && r != 0 && width >= 3) {
+    int n = width - 2;
+    if (w.titleLen < n) n = w.titleLen;
+    if (n > kTitleMax) n = kTitleMax;
+    d.titleCells = n;
+    d.titleHigh = static_cast<uint16_t>(MapAttribute(w.titleAttr) << 8);
+  }
+  return d;
+}
 
-  uint32_t source = static_cast<uint32_t>(w.viewTop) * w.cols + w.viewLeft;
-  uint32_t target = IndexOf(canvas, r, c);
+// A rectangle of the screen: `rows` rows of `cols` cells from (row, col),
+// cut at the screen's edges. Empty when nothing of it is on the screen.
+struct Part {
+  uint16_t offset;
+  uint16_t cols;
+  uint16_t rows;
+};
+
+Part PartOf(const Canvas& canvas, int row, int col, int cols, int rows) {
+  if (col + cols > canvas.cols) cols = canvas.cols - col;
+  if (row + rows > canvas.rows) rows = canvas.rows - row;
+  if (cols <= 0 || rows <= 0) return Part{0, 0, 0};
+  return Part{OffsetOf(row, canvas.cols, col), static_cast<uint16_t>(cols),
+              static_cast<uint16_t>(rows)};
+}
+
+void Fill(const Canvas& canvas, const Part& part, uint16_t cell) {
+  if (part.rows == 0) return;
+  pcFillCellRows(canvas.block, part.offset, PitchOf(canvas.cols), cell,
+                 part.cols, part.rows);
+}
+
+// Gives the cells of a part the shadow's colour and keeps their characters.
+// The part is one row or one column, at most kStripMax cells.
+void Recolour(const Canvas& canvas, const Part& part, uint8_t attr,
+              uint16_t* run) {
+  if (part.rows == 0) return;
+  const uint16_t pitch = PitchOf(canvas.cols);
+  pcReadCellRows(run, canvas.block, part.offset, pitch, part.cols, part.rows);
+  const int cells = part.cols * part.rows;
+  const uint16_t high = static_cast<uint16_t>(attr << 8);
+  for (int j = 0; j < cells; ++j) {
+    run[j] = static_cast<uint16_t>((run[j] & 0x00FF) | high);
+  }
+  pcWriteCellRows(canvas.block, part.offset, pitch, run, part.cols, part.rows);
+}
+
+// run[0] and run[n + 1] the corners, run[1 ... n] the edge between. The
+// edge goes in eight cells at a time (one vector store where there is one),
+// past its end up to the next eight, which the last corner then covers or
+// nothing reads: run has room for that.
+void EdgeRun(uint16_t* run, int n, uint16_t first, uint16_t edge,
+             uint16_t last) {
+  for (int j = 0; j < n + 1; j += 8) {
+    for (int k = 0; k < 8; ++k) run[j + k] = edge;
+  }
+  run[0] = first;
+  run[n + 1] = last;
+}
+
+// The row above the view: the frame's top edge with the title over it, or
+// the title alone over whatever lies there; and the frame's bottom edge.
+// The two edges lie h + 1 rows apart and go out in one write, one after the
+// other in run. They are put together before the window's other parts are
+// drawn and written after them: a wide read of cells just stored in pieces
+// has to wait for the stores to finish.
+struct Edges {
+  Part part;      // the top edge, or the title alone
+  uint16_t rows;  // 2 with the bottom edge
+  uint16_t pitch;
+  const uint16_t* cells;
+};
+
+Edges PutEdgesTogether(const Canvas& canvas, const WindowRecord& w,
+                       const Dressing& d, uint16_t* run) {
+  const int r = w.screenRow;
+  const int c = w.screenCol;
+  const int width = w.viewCols;
+  Edges e{};
+  if (d.frame) {
+    EdgeRun(run, width, d.edge[kTopLeft], d.edge[kTop], d.edge[kTopRight]);
+  }
+  // The title starts one column right of the view's left edge.
+  uint16_t* title = run + 2;
+  const uint16_t high = d.titleHigh;
+  for (int j = 0; j < d.titleCells; ++j) {
+    title[j] = static_cast<uint16_t>(high | w.title[j]);
+  }
+  if (!d.frame) {
+    e.part = PartOf(canvas, r - 1, c + 1, d.titleCells, 1);
+    e.rows = e.part.rows;
+    e.cells = title;
+    return e;
+  }
+  e.part = PartOf(canvas, r - 1, c - 1, width + 2, 1);
+  if (e.part.rows == 0) return e;
+  // The bottom edge follows the top's cells that are on the screen.
+  EdgeRun(run + e.part.cols, width, d.edge[kBottomLeft], d.edge[kBottom],
+          d.edge[kBottomRight]);
+  e.rows = r + w.viewRows < canvas.rows ? 2 : 1;
+  e.pitch = PitchOf(canvas.cols * (w.viewRows + 1));
+  e.cells = run;
+  return e;
+}
+
+void WriteEdges(const Canvas& canvas, const Edges& e) {
+  if (e.rows == 0) return;
+  pcWriteCellRows(canvas.block, e.part.offset, e.pitch, e.cells, e.part.cols,
+                  e.rows);
+}
+
+// The view's rows straight from the buffer. Cells of the view that the
+// buffer has not got (a view larger than what is left of the buffer) keep
+// what lies beneath.
+void DrawView(const Canvas& canvas, const WindowRecord& w, int count,
+              int height) {
+  if (count <= 0 || height <= 0) return;
+  const uint16_t source = OffsetOf(w.viewTop, w.cols, w.viewLeft);
+  const uint16_t target = OffsetOf(w.screenRow, canvas.cols, w.screenCol);
   if (count == w.cols && count == canvas.cols) {
     // Buffer and screen rows have the same stride (the screen window): one
     // block move for the whole view.
-    MoveBlockCells(canvas.block, target, w.buffer, source,
-                   static_cast<uint32_t>(count) * static_cast<uint32_t>(height));
+    pcMoveCells(canvas.block, target, w.buffer, source,
+                static_cast<uint16_t>(count * height));
     return;
   }
-  for (int i = 0; i < height; ++i) {
-    MoveBlockCells(canvas.block, target, w.buffer, source,
-                   static_cast<uint32_t>(count));
-    source += w.cols;
-    target += static_cast<uint32_t>(canvas.cols);
-  }
+  pcMoveCellRows(canvas.block, target, PitchOf(canvas.cols), w.buffer, source,
+                 PitchOf(w.cols), static_cast<uint16_t>(count),
+                 static_cast<uint16_t>(height));
 }
 
-// Draws the frame and reports whether it did, since the shadow depends on it.
-bool DrawFrame(const Canvas& canvas, const WindowRecord& w) {
+// The frame's sides, then the shadow: its right strip down to the bottom
+// edge's row and its bottom strip below, corner included.
+void DrawSidesAndShadow(const Canvas& canvas, const WindowRecord& w,
+                        const Dressing& d) {
   const int r = w.screenRow;
   const int c = w.screenCol;
   const int h = w.viewRows;
   const int width = w.viewCols;
-  if (w.frameType == 0 || w.frameType > kFrameStyles) return false;
-  if (canvas.cols - width < 2 || c == 0) return false;
-  if (canvas.rows - h < 2 || r == 0) return false;
+  Fill(canvas, PartOf(canvas, r, c - 1, 1, h), d.edge[kLeft]);
+  Fill(canvas, PartOf(canvas, r, c + width, 1, h), d.edge[kRight]);
+  if (!d.shadow) return;
 
-  const uint8_t* chars = vw.frameTable[w.frameType - 1];
-  const uint8_t attr = MapAttribute(w.frameAttr);
-  PutCell(canvas, r - 1, c - 1, MakeCell(chars[kTopLeft], attr));
-  FillRow(canvas, r - 1, c, width, MakeCell(chars[kTop], attr));
-  PutCell(canvas, r - 1, c + width, MakeCell(chars[kTopRight], attr));
-  FillColumn(canvas, r, c - 1, h, MakeCell(chars[kLeft], attr));
-  FillColumn(canvas, r, c + width, h, MakeCell(chars[kRight], attr));
-  PutCell(canvas, r + h, c - 1, MakeCell(chars[kBottomLeft], attr));
-  FillRow(canvas, r + h, c, width, MakeCell(chars[kBottom], attr));
-  PutCell(canvas, r + h, c + width, MakeCell(chars[kBottomRight], attr));
-  return true;
-}
-
-// The frame's outline moved one row down and one column right: the right
-// strip and the bottom strip, which shares the corner.
-void DrawShadow(const Canvas& canvas, const WindowRecord& w) {
-  const int r = w.screenRow;
-  const int c = w.screenCol;
-  const int h = w.viewRows;
-  const int width = w.viewCols;
-  if (w.shadowChar == 0) return;
-  if (canvas.cols - width < 3 || canvas.rows - h < 3) return;
-
-  const uint8_t attr = MapAttribute(w.shadowAttr);
-  const int right = c + width + 1;
-  const int bottom = r + h + 1;
-  if (w.shadowChar == kShadowRecolour) {
-    for (int i = 0; i <= h; ++i) PutAttr(canvas, r + i, right, attr);
-    for (int j = 0; j < width + 2; ++j) PutAttr(canvas, bottom, c + j, attr);
+  const Part right = PartOf(canvas, r, c + width + 1, 1, h + 1);
+  const Part bottom = PartOf(canvas, r + h + 1, c, width + 2, 1);
+  if (d.recolour) {
+    uint16_t cells[kStripMax];
+    Recolour(canvas, right, d.shadowAttr, cells);
+    Recolour(canvas, bottom, d.shadowAttr, cells);
     return;
   }
-  const uint16_t cell = MakeCell(w.shadowChar, attr);
-  FillColumn(canvas, r, right, h + 1, cell);
-  FillRow(canvas, bottom, c, width + 2, cell);
-}
-
-// On the row above the view, one column in, leaving an edge character on
-// each side; it shows on the frame's top line or on whatever lies there.
-void DrawTitle(const Canvas& canvas, const WindowRecord& w) {
-  const int r = w.screenRow;
-  const int c = w.screenCol;
-  const int width = w.viewCols;
-  if (w.titleLen == 0 || r == 0 || width < 3) return;
-
-  int n = width - 2;
-  if (w.titleLen < n) n = w.titleLen;
-  if (n > kTitleMax) n = kTitleMax;
-  const int first = c + 1;
-  if (r - 1 >= canvas.rows || first >= canvas.cols) return;
-  if (first + n > canvas.cols) n = canvas.cols - first;
-  const uint16_t high = static_cast<uint16_t>(MapAttribute(w.titleAttr) << 8);
-  const uint32_t out = IndexOf(canvas, r - 1, first);
-  for (int j = 0; j < n; ++j) {
-    PutBlockCell(canvas.block, out + static_cast<uint32_t>(j),
-                 static_cast<uint16_t>(high | w.title[j]));
-  }
+  Fill(canvas, right, d.shadowCell);
+  Fill(canvas, bottom, d.shadowCell);
 }
 
 Canvas CompositeCanvas() {
@@ -222,9 +298,23 @@ void PlaceCursor(const WindowRecord& w) {
 
 void DrawWindow(const WindowRecord& w) {
   const Canvas canvas = CompositeCanvas();
-  DrawView(canvas, w);
-  if (DrawFrame(canvas, w)) DrawShadow(canvas, w);
-  DrawTitle(canvas, w);
+  // Clipping: the view reads only buffer cells that exist and writes only
+  // screen cells that exist; the rest of the view is left as it is.
+  int count = w.viewCols;
+  if (w.viewLeft + count > w.cols) count = w.cols - w.viewLeft;
+  if (w.screenCol + count > canvas.cols) count = canvas.cols - w.screenCol;
+  int height = w.viewRows;
+  if (w.viewTop + height > w.rows) height = w.rows - w.viewTop;
+  if (w.screenRow + height > canvas.rows) height = canvas.rows - w.screenRow;
+
+  // The parts do not overlap, except the title over the frame's top edge,
+  // so only that order matters.
+  const Dressing d = DressingOf(canvas, w);
+  uint16_t run[kRunMax];
+  const Edges edges = PutEdgesTogether(canvas, w, d, run);
+  DrawView(canvas, w, count, height);
+  if (d.frame) DrawSidesAndShadow(canvas, w, d);
+  WriteEdges(canvas, edges);
 }
 
 void VwRefresh() {

@@ -220,13 +220,6 @@ void PutBlockCell(uint16_t block, uint32_t index, uint16_t cell) {
   pcPokeWord(segment, offset, cell);
 }
 
-void PutBlockAttr(uint16_t block, uint32_t index, uint8_t attr) {
-  uint16_t segment = 0;
-  uint16_t offset = 0;
-  CellAddress(block, index, segment, offset);
-  pcPokeByte(segment, static_cast<uint16_t>(offset + 1), attr);
-}
-
 void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,
                     uint32_t count) {
   while (count > 0) {

@@ -19,6 +19,25 @@ uint16_t cellsInSegment(uint16_t offset, uint16_t count) {
   return count < room ? count : static_cast<uint16_t>(room);
 }
 
+// The program's own data lies in its one segment: a pointer to it is an
+// offset there.
+uint16_t nearOffset(const uint16_t* cells) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(cells));
+}
+
+// rep movsw from srcSegment:si to dstSegment:di, upwards.
+inline void moveUp(uint16_t dstSegment, uint16_t di, uint16_t srcSegment,
+                   uint16_t si, uint16_t cx) {
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\t"
+      "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+      "rep movsw\n\t"
+      "popw %%es\n\tpopw %%ds"
+      : "+S"(si), "+D"(di), "+c"(cx)
+      : [s] "a"(srcSegment), [d] "d"(dstSegment)
+      : "memory", "cc");
+}
+
 }  // namespace
 
 uint8_t pcPeekByte(uint16_t segment, uint16_t offset) {
@@ -60,13 +79,11 @@ void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
   if (count == 0) return;
   uint32_t to = linear(dstSegment, dstOffset);
   uint32_t from = linear(srcSegment, srcOffset);
-  uint16_t si = srcOffset;
-  uint16_t di = dstOffset;
-  uint16_t cx = count;
   if (to > from && to < from + static_cast<uint32_t>(count) * 2) {
     // The target overlaps the source's end: copy from the last cell down.
-    si = static_cast<uint16_t>(srcOffset + (count - 1) * 2);
-    di = static_cast<uint16_t>(dstOffset + (count - 1) * 2);
+    uint16_t si = static_cast<uint16_t>(srcOffset + (count - 1) * 2);
+    uint16_t di = static_cast<uint16_t>(dstOffset + (count - 1) * 2);
+    uint16_t cx = count;
     asm volatile(
         "pushw %%ds\n\tpushw %%es\n\t"
         "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
@@ -77,14 +94,7 @@ void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
         : "memory", "cc");
     return;
   }
-  asm volatile(
-      "pushw %%ds\n\tpushw %%es\n\t"
-      "movw %[d], %%es\n\tmovw %[s], %%ds\n\t"
-      "rep movsw\n\t"
-      "popw %%es\n\tpopw %%ds"
-      : "+S"(si), "+D"(di), "+c"(cx)
-      : [s] "a"(srcSegment), [d] "d"(dstSegment)
-      : "memory", "cc");
+  moveUp(dstSegment, dstOffset, srcSegment, srcOffset, count);
 }
 
 void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
@@ -99,6 +109,86 @@ void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
       : "+D"(di), "+c"(cx)
       : [s] "d"(segment), "a"(cell)
       : "memory", "cc");
+}
+
+void pcMoveCellRows(uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
+                    uint16_t srcSegment, uint16_t srcOffset, uint16_t srcPitch,
+                    uint16_t count, uint16_t rows) {
+  if (rows == 0) return;
+  const uint32_t to = linear(dstSegment, dstOffset);
+  const uint32_t from = linear(srcSegment, srcOffset);
+  const uint32_t bytes = static_cast<uint32_t>(count) * 2;
+  const bool overlap = to < from + (rows - 1u) * srcPitch + bytes &&
+                       from < to + (rows - 1u) * dstPitch + bytes;
+  uint32_t di = dstOffset;
+  uint32_t si = srcOffset;
+  for (uint16_t i = 0; i < rows && di < 0x10000 && si < 0x10000; ++i) {
+    if (overlap) {
+      pcMoveCells(dstSegment, static_cast<uint16_t>(di), srcSegment,
+                  static_cast<uint16_t>(si), count);
+    } else {
+      const uint16_t higher = static_cast<uint16_t>(di > si ? di : si);
+      moveUp(dstSegment, static_cast<uint16_t>(di), srcSegment,
+             static_cast<uint16_t>(si), cellsInSegment(higher, count));
+    }
+    di += dstPitch;
+    si += srcPitch;
+  }
+}
+
+void pcFillCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
+                    uint16_t cell, uint16_t count, uint16_t rows) {
+  uint32_t at = offset;
+  for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
+    uint16_t di = static_cast<uint16_t>(at);
+    uint16_t cx = cellsInSegment(di, count);
+    asm volatile(
+        "pushw %%es\n\tmovw %[s], %%es\n\t"
+        "rep stosw\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : [s] "d"(segment), "a"(cell)
+        : "memory", "cc");
+  }
+}
+
+void pcReadCellRows(uint16_t* cells, uint16_t segment, uint16_t offset,
+                    uint16_t pitch, uint16_t count, uint16_t rows) {
+  uint32_t at = offset;
+  uint16_t di = nearOffset(cells);
+  for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
+    uint16_t si = static_cast<uint16_t>(at);
+    uint16_t next = static_cast<uint16_t>(di + count * 2);
+    uint16_t cx = cellsInSegment(si, count);
+    // ES is the program's segment already; DS is borrowed for the source.
+    asm volatile(
+        "pushw %%ds\n\tmovw %[s], %%ds\n\t"
+        "rep movsw\n\t"
+        "popw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : [s] "d"(segment)
+        : "memory", "cc");
+    di = next;
+  }
+}
+
+void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
+                     const uint16_t* cells, uint16_t count, uint16_t rows) {
+  uint32_t at = offset;
+  uint16_t si = nearOffset(cells);
+  for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
+    uint16_t di = static_cast<uint16_t>(at);
+    uint16_t next = static_cast<uint16_t>(si + count * 2);
+    uint16_t cx = cellsInSegment(di, count);
+    asm volatile(
+        "pushw %%es\n\tmovw %[s], %%es\n\t"
+        "rep movsw\n\t"
+        "popw %%es"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : [s] "d"(segment)
+        : "memory", "cc");
+    si = next;
+  }
 }
 
 void pcDisableInterrupts() { asm volatile("cli" ::: "memory"); }

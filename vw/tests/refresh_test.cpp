@@ -238,6 +238,62 @@ TEST_F(Refresh, WindowAtTheLargestMoveKeepsItsFrameAndLosesItsShadow) {
                                         }));
 }
 
+TEST_F(Refresh, RecolouringShadowKeepsWhatLiesBeneathUpToTheScreensEdges) {
+  struct Case {
+    const char* what;
+    int16_t top, left;  // where VwMove puts the view
+    Picture text;       // rows 20-25, columns 73-80
+    Picture colours;
+  };
+  const Case cases[] = {
+      {"the strips end in the last column and on the last row", 21, 74,
+       {"┌─────┐b", "│     │c", "│     │d", "│     │e", "└─────┘f", "tuvwxyz "},
+       {"........", ".......s", ".......s", ".......s", ".......s",
+        ".sssssss"}},
+      {"the right strip in the last column, the bottom strip below the screen",
+       22, 74,
+       {"       b", "┌─────┐c", "│     │d", "│     │e", "│     │f", "└─────┘ "},
+       {"........", "........", ".......s", ".......s", ".......s",
+        ".......s"}},
+      {"both strips past the screen's edges", 22, 75,
+       {"       b", " ┌─────┐", " │     │", " │     │", " │     │", "t└─────┘"},
+       {"........", "........", "........", "........", "........",
+        "........"}},
+  };
+  for (const Case& c : cases) {
+    Start(SimConfig{});
+    // Characters where the strips can fall: the last column and the last row.
+    for (int16_t row = 19; row <= 24; ++row) {
+      VwLocate(0, row, 80);
+      VwPrint(0, TextOf(std::string(1, static_cast<char>('a' + row - 19))));
+    }
+    VwLocate(0, 25, 73);
+    VwPrint(0, TextOf("tuvwxyz"));
+    const int16_t h = Open(3, 5, 2, 2, 4, 6);
+    VwBorder(h, 1, 7, 0);
+    VwShadow(h, TextOf("\xFF"), 0, 7);
+    VwMove(h, c.top, c.left);
+    VwRefresh();
+    EXPECT_EQ(ScreenText(20, 73, 25, 80), c.text) << c.what;
+    EXPECT_EQ(ScreenColours(20, 73, 25, 80, {{0x07, '.'}, {0x70, 's'}}),
+              c.colours)
+        << c.what;
+  }
+}
+
+TEST_F(Refresh, ViewPastTheRightEdgeShowsOnlyItsFramesLeftSide) {
+  // Placed by VwCreate one column past the screen: none of the view, the
+  // right side, the title or the shadow is on it.
+  const int16_t h = Open(2, 4, 5, 81, 6, 84);
+  VwPrint(h, TextOf("abcdefgh"));
+  VwBorder(h, 1, 7, 0);
+  VwTitle(h, TextOf("TITLE"), 7, 0);
+  VwShadow(h, TextOf("\xB1"), 8, 0);
+  VwRefresh();
+  EXPECT_EQ(ScreenText(3, 77, 8, 80),
+            (Picture{"    ", "   ┌", "   │", "   │", "   └", "    "}));
+}
+
 TEST_F(Refresh, ViewsPastTheScreenOrTheBufferAreClipped) {
   // Placed by VwCreate mostly below and right of the screen.
   const int16_t off = Open(5, 10, 24, 76, 28, 85);

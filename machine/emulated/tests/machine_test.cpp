@@ -369,6 +369,86 @@ TEST_F(MachineTest, BlockMovesAndFillsStopAtTheEndOfTheirSegment) {
   pcMoveCells(0xFFFF, 0x0010, 0xF000, 0, 0xFFFF);
 }
 
+TEST_F(MachineTest, RectanglesWriteTheirRowsAndNothingBetween) {
+  powerOn();
+  pcTakeScreenChanged();
+  // Three rows of two cells from row 1, column 5 of the colour page.
+  pcFillCellRows(kColourVideoSegment, 2 * (80 + 5), 160, 0x1F41, 2, 3);
+  EXPECT_TRUE(pcTakeScreenChanged());
+  PcScreen screen = pcScreen();
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(screen.cells[row * 80 + 5], 0x1F41) << row;
+    EXPECT_EQ(screen.cells[row * 80 + 6], 0x1F41) << row;
+    EXPECT_EQ(screen.touched[row * 80 + 5], 1) << row;
+    EXPECT_EQ(screen.touched[row * 80 + 7], 0) << "between rows, " << row;
+    EXPECT_EQ(screen.touched[row * 80 + 4], 0) << "between rows, " << row;
+  }
+  // A column, and the same rectangle moved, read back and written.
+  pcFillCellRows(0x2000, 0x0100, 160, 0x0742, 1, 4);
+  EXPECT_EQ(pcPeekWord(0x2000, 0x0100 + 3 * 160), 0x0742);
+  EXPECT_EQ(pcPeekWord(0x2000, 0x0102), 0);
+  pcMoveCellRows(0x3000, 0x0010, 20, 0x2000, 0x0100, 160, 1, 4);
+  uint16_t cells[4] = {};
+  pcReadCellRows(cells, 0x3000, 0x0010, 20, 1, 4);
+  EXPECT_EQ(cells[3], 0x0742);
+  const uint16_t two[4] = {0x0101, 0x0202, 0x0303, 0x0404};
+  pcWriteCellRows(0x3000, 0x0100, 6, two, 2, 2);
+  EXPECT_EQ(pcPeekWord(0x3000, 0x0102), 0x0202);
+  EXPECT_EQ(pcPeekWord(0x3000, 0x0104), 0) << "the gap between the rows";
+  EXPECT_EQ(pcPeekWord(0x3000, 0x0106), 0x0303);
+  // At an odd offset the cells land exactly there.
+  pcFillCellRows(0x2000, 0x0201, 4, 0x0743, 1, 2);
+  EXPECT_EQ(pcPeekByte(0x2000, 0x0200), 0);
+  EXPECT_EQ(pcPeekWord(0x2000, 0x0201), 0x0743);
+  EXPECT_EQ(pcPeekWord(0x2000, 0x0205), 0x0743);
+}
+
+TEST_F(MachineTest, RectanglesStopAtTheEndOfTheirSegment) {
+  powerOn();
+  // 2000:FFFF is the segment's last byte; 3000:0000 comes right after it.
+  pcPokeWord(0x3000, 0, 0x1234);
+  pcPokeWord(0x3000, 0x10, 0x1234);
+  // Rows at FF00h and FF80h fit; the third would start past the end.
+  pcFillCellRows(0x2000, 0xFF00, 0x80, 0x0741, 4, 5);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFF86), 0x0741);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  EXPECT_EQ(pcPeekWord(0x3000, 0x10), 0x1234);
+  // A row that reaches the end is cut there.
+  pcFillCellRows(0x2000, 0xFFF8, 2, 0x0742, 8, 1);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFFFE), 0x0742);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  pcMoveCellRows(0x2000, 0xFFF0, 0x20, 0x1000, 0, 0x20, 16, 3);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  EXPECT_EQ(pcPeekWord(0x3000, 0x10), 0x1234);
+  const uint16_t cells[16] = {0x0744, 0x0744, 0x0744, 0x0744, 0x0744,
+                              0x0744, 0x0744, 0x0744, 0x0744, 0x0744};
+  pcWriteCellRows(0x2000, 0xFFF8, 0x100, cells, 8, 2);
+  EXPECT_EQ(pcPeekWord(0x2000, 0xFFFE), 0x0744);
+  EXPECT_EQ(pcPeekWord(0x3000, 0), 0x1234);
+  uint16_t back[8] = {};
+  pcReadCellRows(back, 0x2000, 0xFFFC, 0x100, 8, 1);
+  EXPECT_EQ(back[1], 0x0744);
+  EXPECT_EQ(back[2], 0) << "nothing read past the end";
+  // The largest rectangles at the top of the map stay inside it.
+  pcFillCellRows(0xFFFF, 0xFFF0, 0xFFFF, 0x0720, 0xFFFF, 0xFFFF);
+  pcMoveCellRows(0xFFFF, 0x0010, 0x8000, 0xF000, 0, 0x8000, 0xFFFF, 0xFFFF);
+}
+
+TEST_F(MachineTest, OverlappingRectanglesMoveRowByRowFromTheFirst) {
+  powerOn();
+  for (uint16_t row = 0; row < 3; ++row) {
+    pcFillCells(0x2000, static_cast<uint16_t>(row * 8),
+                static_cast<uint16_t>(0x0730 + row), 4);
+  }
+  // Down one row: each row is one block move, the first first.
+  pcMoveCellRows(0x2000, 8, 8, 0x2000, 0, 8, 4, 2);
+  EXPECT_EQ(pcPeekWord(0x2000, 8), 0x0730);
+  EXPECT_EQ(pcPeekWord(0x2000, 16), 0x0730);
+  // Two cells right within each row, as memmove would.
+  pcMoveCellRows(0x2000, 4, 8, 0x2000, 0, 8, 2, 1);
+  EXPECT_EQ(pcPeekWord(0x2000, 4), 0x0730);
+}
+
 TEST_F(MachineTest, ScrollMovesRowsUpAndBlanksTheBottom) {
   powerOn();
   for (uint16_t row = 0; row < 25; ++row) {
