@@ -7,13 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build/package  # the preset package: the run build, warnings as errors
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
+source tests/checks.sh
 
 # The maintainer and homepage settings start from their defaults, whatever an
 # earlier run left in the cache.

@@ -22,15 +22,8 @@ files=$PWD/build/release-test/dos-zip
 rm -rf "$work" "$files"
 mkdir -p "$work" "$files"
 source programs/dos/tests/dosbox_lib.sh
-fail() {  # one line a failure, as check's
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-check() {  # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
+# Sourced after it, so that check_result's failures print as check's do.
+source tests/checks.sh
 
 # What the release was made of: the tarball's commit, and its sources of the
 # texts.

@@ -12,13 +12,7 @@ repo=$PWD
 out=build/release-test
 jobs=${TARVO_JOBS:-$(nproc)}
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # check "what" command...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
+source tests/checks.sh
 
 version=$(cmake -P cmake/TarvoVersion.cmake)
 commit=$(git rev-parse --verify HEAD)
