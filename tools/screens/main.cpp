@@ -9,7 +9,6 @@
 #include <string.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
 #include "testing/program_start.h"
+#include "tools/screens/read_file.h"
 #include "tools/screens/svg_screen.h"
 
 namespace {
@@ -140,15 +140,6 @@ bool drawAll(std::vector<Picture>& pictures) {
   if (!explodeFrames(frames, endMicros)) return false;
   pictures.push_back(
       {"explode.svg", SvgAnimation(frames, endMicros, "Tarvo: the banner opens")});
-  return true;
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  text = bytes.str();
   return true;
 }
 

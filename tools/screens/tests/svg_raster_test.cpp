@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/screens/read_file.h"
 #include "tools/screens/svg_screen.h"
 
 namespace {
@@ -124,15 +124,6 @@ bool decodePng(const std::string& png, Raster& raster, std::string& error) {
       out[i] = static_cast<uint8_t>(in[i] + predicted);
     }
   }
-  return true;
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  text = bytes.str();
   return true;
 }
 
