@@ -475,6 +475,16 @@ void nextStep() {
   for (;;) asm volatile("hlt");
 }
 
+// A tick of a waiting step: past its time limit it counts as timed out and
+// the script goes on with the next step.
+bool waitTimedOut() {
+  if (++stepTicks < kWaitTicks) return false;
+  ++timeouts;
+  if (firstTimeout == 0xFFFF) firstTimeout = current;
+  nextStep();
+  return true;
+}
+
 // Works through the steps that finish at once and stops at one that waits.
 // At a frame (a video call of the child's) only waits, marks and aborts are
 // taken; the rest belongs to the ticks.
@@ -492,12 +502,7 @@ void runSteps(bool atFrame) {
           nextStep();
           abortChild();
         }
-        if (++stepTicks >= kWaitTicks) {
-          ++timeouts;
-          if (firstTimeout == 0xFFFF) firstTimeout = current;
-          nextStep();
-          continue;
-        }
+        if (waitTimedOut()) continue;
         return;
       case kOpWait:
       case kOpWaitScreen:
@@ -506,12 +511,7 @@ void runSteps(bool atFrame) {
           continue;
         }
         if (atFrame) return;
-        if (++stepTicks >= kWaitTicks) {
-          ++timeouts;
-          if (firstTimeout == 0xFFFF) firstTimeout = current;
-          nextStep();
-          continue;
-        }
+        if (waitTimedOut()) continue;
         return;
       case kOpDelay:
         if (stepTicks++ < s.value) return;
