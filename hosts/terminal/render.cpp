@@ -447,13 +447,13 @@ void ScreenRenderer::markShown(const PcScreen& screen, int row, int col,
 // the row (el) where every cell there looks as an erase leaves it and that
 // costs fewer bytes than drawing the cells it would change (each at least
 // one byte). `rows` and `cols` are the terminal's size here: an erase
-// reaches its edges, which the PC screen must cover. True when it erased to
-// the end of the terminal; a row erased to its end returns false with
-// `col` past the row.
-bool ScreenRenderer::eraseToEnd(const PcScreen& screen, int row, int col,
-                                int rows, int cols, bool mono) {
+// reaches its edges, which the PC screen must cover. Says how far it
+// erased.
+ScreenRenderer::Erased ScreenRenderer::eraseToEnd(const PcScreen& screen,
+                                                  int row, int col, int rows,
+                                                  int cols, bool mono) {
   const int look = eraseLook(screen, row, col, mono);
-  if (look == kNotErasable || cols != termCols_) return false;
+  if (look == kNotErasable || cols != termCols_) return Erased::kNothing;
   const auto start = [&](const std::string& erase) {
     moveTo(&screen, row, col, mono);
     const uint16_t cell = screen.cells[row * screen.cols + col];
@@ -469,7 +469,7 @@ bool ScreenRenderer::eraseToEnd(const PcScreen& screen, int row, int col,
       start(caps_.clearToScreenEnd);
       markShown(screen, row, col, cols - col, mono);
       for (int r = row + 1; r < rows; ++r) markShown(screen, r, 0, cols, mono);
-      return true;
+      return Erased::kScreen;
     }
     // Fewer cells left to draw further on: never worth it in this frame.
     screenTailState_ = -1;
@@ -480,12 +480,11 @@ bool ScreenRenderer::eraseToEnd(const PcScreen& screen, int row, int col,
         static_cast<int>(caps_.clearToEnd.size())) {
       start(caps_.clearToEnd);
       markShown(screen, row, col, cols - col, mono);
-      rowTail_[static_cast<size_t>(row)] = -1;  // the row is done
-      return false;
+      return Erased::kRow;
     }
     rowTail_[static_cast<size_t>(row)] = kFrontCols;
   }
-  return false;
+  return Erased::kNothing;
 }
 
 // Draws the cell at (row, col), which needs drawing, and the same cells
@@ -553,14 +552,9 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
           ++c;
           continue;
         }
-        if (eraseToEnd(screen, r, c, rows, cols, mono)) {
-          erasedToEnd = true;
-          break;
-        }
-        if (rowTail_[static_cast<size_t>(r)] == -1 &&
-            rowTailFrame_[static_cast<size_t>(r)] == frame_) {
-          break;  // erased to the row's end
-        }
+        const Erased erased = eraseToEnd(screen, r, c, rows, cols, mono);
+        erasedToEnd = erased == Erased::kScreen;
+        if (erased != Erased::kNothing) break;
         c += drawRun(screen, r, c, cols, mono);
       }
     }

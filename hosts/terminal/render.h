@@ -63,8 +63,11 @@ class ScreenRenderer {
                   int cols, bool mono) const;
   void markShown(const PcScreen& screen, int row, int col, int count,
                  bool mono);
-  bool eraseToEnd(const PcScreen& screen, int row, int col, int rows,
-                  int cols, bool mono);
+  // How far eraseToEnd erased: not at all, to the row's end, or to the end
+  // of the terminal.
+  enum class Erased : uint8_t { kNothing, kRow, kScreen };
+  Erased eraseToEnd(const PcScreen& screen, int row, int col, int rows,
+                    int cols, bool mono);
   int drawRun(const PcScreen& screen, int row, int col, int cols, bool mono);
   Pen wantedPen(Pen want, bool blank) const;
   bool needsReset(const Pen& want) const;

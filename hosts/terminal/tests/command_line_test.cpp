@@ -41,7 +41,7 @@ TEST(CommandArguments, SlashCBecomesDashC) {
 }
 
 TEST(CommandArguments, LengthByteBoundsTheLine) {
-  // The length says 4: the rest (and the carriage return) is not the line.
+  // The length says 5: the rest (and the carriage return) is not the line.
   std::vector<uint8_t> tail = dosTail("/C ab and more");
   tail[0] = 5;
   EXPECT_EQ(commandArguments("sh", tail.data(), true),
