@@ -103,8 +103,9 @@ void followZone() {
   localTimes.seconds[0] = localTimes.seconds[1] = -1;
 }
 
+// The local time of `second` by the zone's rules as followZone, called
+// once by each question to the clock, last left them.
 const struct tm& localAt(time_t second) {
-  followZone();
   for (int i = 0; i < 2; ++i) {
     if (localTimes.seconds[i] == second) return localTimes.local[i];
   }
@@ -138,6 +139,7 @@ int64_t nanosToNextClockTurn() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_nsec < kNanosPerSecond / 2) return nanosToClockTurn(now.tv_nsec, false);
+  followZone();
   const struct tm thisSecond = localAt(now.tv_sec);
   const bool jumps = localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
   return nanosToClockTurn(now.tv_nsec, jumps);
@@ -161,12 +163,14 @@ bool deliverElapsedTicks() {
 DosTime localTimeOfDay() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
+  followZone();
   return dosTimeOf(localAt(now.tv_sec), now.tv_nsec / 1000);
 }
 
 DosDate localDate() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
+  followZone();
   return dosDateOf(localAt(now.tv_sec));
 }
 

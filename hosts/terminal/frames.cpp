@@ -72,11 +72,19 @@ void keepFramedCells() {
                             screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
 }
 
+// Nanoseconds until a frame that changes cells (`cells`), or does not, may
+// be written.
+int64_t frameWaitFor(bool cells) {
+  if (!frames.framed) return 0;
+  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()), cells);
+}
+
 // Waits out the frame interval; the terminal's input is read meanwhile, so
-// that keys typed during an animation reach the machine with it.
-void waitForFrameSlot() {
-  for (int64_t wait = frameWait(); wait > 0; wait = frameWait()) {
-    if (!readInput(wait)) sleepFor(frameWait());
+// that keys typed during an animation reach the machine with it (reading
+// input changes no cell).
+void waitForFrameSlot(bool cells) {
+  for (int64_t wait = frameWaitFor(cells); wait > 0; wait = frameWaitFor(cells)) {
+    if (!readInput(wait)) sleepFor(frameWaitFor(cells));
   }
 }
 
@@ -119,8 +127,7 @@ bool framePending() { return frames.pending; }
 
 int64_t frameWait() {
   if (!frames.framed || !frames.pending) return 0;
-  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()),
-                        changesCells());
+  return frameWaitFor(changesCells());
 }
 
 void showFrame(Pace pace) {
@@ -135,11 +142,11 @@ void showFrame(Pace pace) {
     }
     frames.cursorUnknown = false;
   }
-  if (pace != Pace::kNow && frameWait() > 0) {
-    if (pace == Pace::kLater) return;
-    waitForFrameSlot();
-  }
   const bool cells = changesCells();
+  if (pace != Pace::kNow && frameWaitFor(cells) > 0) {
+    if (pace == Pace::kLater) return;
+    waitForFrameSlot(cells);
+  }
   std::string frame = std::move(frames.modeClear);
   frames.modeClear.clear();
   frame += frames.renderer->render(pcScreen());

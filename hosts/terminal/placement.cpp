@@ -5,7 +5,6 @@
 namespace terminalHost {
 namespace {
 
-// Bit 5 of the cursor shape's start line switches the cursor off.
 // The background bits of a cell (attribute bits 4-6).
 constexpr uint16_t kBackgroundBits = 0x7000;
 
