@@ -79,10 +79,11 @@ uint8_t MapAttribute(uint8_t attr);
 void ClearBuffer(WindowRecord& w);
 
 // Cells of a DOS block (a window buffer or the composite buffer), numbered
-// from the block's start. A block of 255 x 255 cells spans two segments, so
-// the core never forms a pointer into one: every access goes through the
-// machine's far operations, with the address normalised per access and long
-// runs split, so no run crosses the end of a segment.
+// from the block's start. VwInit and VwCreate refuse a block that would not
+// fit in one segment from its start; even so the core never forms a pointer
+// into one: every access goes through the machine's far operations, with the
+// address normalised per access and long runs split, so no run crosses the
+// end of a segment whatever the index.
 uint16_t BlockCell(uint16_t block, uint32_t index);
 void PutBlockCell(uint16_t block, uint32_t index, uint16_t cell);
 void FillBlockCells(uint16_t block, uint32_t index, uint16_t cell,

@@ -44,7 +44,8 @@ uint16_t MakeCell(uint8_t ch, uint8_t attr) {
 // A window goes into the composite as the machine's block operations on
 // its parts, each a run on one row or the same run on several rows: the
 // view moves straight from its buffer, the frame's sides and the shadow's
-// right strip are fills one cell wide, the frame's top and bottom edges
+// strips are fills (a recolouring shadow's strips are read, recoloured and
+// written back), the frame's top and bottom edges
 // (the title over the top) are put together in the program's own memory
 // and written in one move. Clipping: no position is negative, and a frame
 // is drawn only off row 0 and column 0, so every part starts inside the

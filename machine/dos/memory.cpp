@@ -38,6 +38,18 @@ inline void moveUp(uint16_t dstSegment, uint16_t di, uint16_t srcSegment,
       : "memory", "cc");
 }
 
+// rep stosw of `cell` at segment:di, upwards.
+inline void fillUp(uint16_t segment, uint16_t di, uint16_t cell,
+                   uint16_t cx) {
+  asm volatile(
+      "pushw %%es\n\tmovw %[s], %%es\n\t"
+      "rep stosw\n\t"
+      "popw %%es"
+      : "+D"(di), "+c"(cx)
+      : [s] "d"(segment), "a"(cell)
+      : "memory", "cc");
+}
+
 }  // namespace
 
 uint8_t pcPeekByte(uint16_t segment, uint16_t offset) {
@@ -99,16 +111,7 @@ void pcMoveCells(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
 
 void pcFillCells(uint16_t segment, uint16_t offset, uint16_t cell,
                  uint16_t count) {
-  count = cellsInSegment(offset, count);
-  uint16_t di = offset;
-  uint16_t cx = count;
-  asm volatile(
-      "pushw %%es\n\tmovw %[s], %%es\n\t"
-      "rep stosw\n\t"
-      "popw %%es"
-      : "+D"(di), "+c"(cx)
-      : [s] "d"(segment), "a"(cell)
-      : "memory", "cc");
+  fillUp(segment, offset, cell, cellsInSegment(offset, count));
 }
 
 void pcMoveCellRows(uint16_t dstSegment, uint16_t dstOffset, uint16_t dstPitch,
@@ -140,15 +143,8 @@ void pcFillCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
                     uint16_t cell, uint16_t count, uint16_t rows) {
   uint32_t at = offset;
   for (uint16_t i = 0; i < rows && at < 0x10000; ++i, at += pitch) {
-    uint16_t di = static_cast<uint16_t>(at);
-    uint16_t cx = cellsInSegment(di, count);
-    asm volatile(
-        "pushw %%es\n\tmovw %[s], %%es\n\t"
-        "rep stosw\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : [s] "d"(segment), "a"(cell)
-        : "memory", "cc");
+    const uint16_t di = static_cast<uint16_t>(at);
+    fillUp(segment, di, cell, cellsInSegment(di, count));
   }
 }
 
