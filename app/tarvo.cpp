@@ -54,7 +54,8 @@ constexpr int16_t kBlinkingRed = 20;
 
 // Frame styles of the window system's table.
 constexpr int16_t kFrameDouble = 2;
-constexpr int16_t kFrameDoubleTopBottom = 4;  // single sides, double top and bottom
+constexpr int16_t kFrameDoubleTopBottom =
+    4;  // single sides, double top and bottom
 
 // Pauses in seconds; a key cuts each one short.
 constexpr int32_t kBannerPause = 5;
@@ -67,7 +68,8 @@ constexpr int32_t kClockInterval = 1;  // ShowClock's period
 // wide and the line is laid out for 53 of them.
 constexpr char kContactLine[] =
     "    Questions? Write to the Tarvo project maintainers";
-static_assert(sizeof kContactLine - 1 == 53, "the contact line is 53 characters");
+static_assert(sizeof kContactLine - 1 == 53,
+              "the contact line is 53 characters");
 
 }  // namespace
 
@@ -77,13 +79,13 @@ struct TarvoState {
   String255 eventCommand;  // the command line exactly as typed
   int16_t savedRow;        // console cursor saved by ShowClock
   int16_t savedColumn;
-  int16_t screenRows;      // 25, or 43 after "/43"
-  int16_t screenCols;      // 80
-  int16_t adapterCode;     // DisplayType: 1 MDA ... 6 VGA
-  int16_t displayCode;     // DisplayType: 0 colour, 1 monochrome (unused)
-  int16_t status;          // VwStart's and VwOpen's result, 0 = success
-  int16_t bannerWindow;    // handle of the banner window
-  int16_t inputWindow;     // handle of the input window
+  int16_t screenRows;    // 25, or 43 after "/43"
+  int16_t screenCols;    // 80
+  int16_t adapterCode;   // DisplayType: 1 MDA ... 6 VGA
+  int16_t displayCode;   // DisplayType: 0 colour, 1 monochrome (unused)
+  int16_t status;        // VwStart's and VwOpen's result, 0 = success
+  int16_t bannerWindow;  // handle of the banner window
+  int16_t inputWindow;   // handle of the input window
 };
 static TarvoState app;
 
@@ -264,7 +266,8 @@ void TarvoMain() {
     endProgram();
   }
   VwBorder(app.bannerWindow, kFrameDouble, kBrightWhite, kBlue);
-  VwTitle(app.bannerWindow, textOf("[ Tarvo Active!  Ver 1.0 ]"), kBrightWhite, kBlue);
+  VwTitle(app.bannerWindow, textOf("[ Tarvo Active!  Ver 1.0 ]"), kBrightWhite,
+          kBlue);
   VwColor(app.bannerWindow, kBrightWhite, kLightGrey);
   VwClear(app.bannerWindow);
   VwPrintLine(app.bannerWindow, textOf(""));
@@ -284,8 +287,8 @@ void TarvoMain() {
     endProgram();
   }
   VwBorder(app.inputWindow, kFrameDoubleTopBottom, kBrightWhite, kRed);
-  VwTitle(app.inputWindow, textOf("[ Your Time And Event Input Window ]"), kBrightWhite,
-          kRed);
+  VwTitle(app.inputWindow, textOf("[ Your Time And Event Input Window ]"),
+          kBrightWhite, kRed);
   VwColor(app.inputWindow, kBrightWhite, kRed);
   VwClear(app.inputWindow);
   VwPrintLine(app.inputWindow, textOf(""));

@@ -17,6 +17,7 @@
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
 //                   [--pauses] [--palette=terminal] [--colorterm VALUE]
 
+#include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -38,8 +39,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <curses.h>
 
 #ifndef TARVO_BINARY
 #define TARVO_BINARY "tarvo"
@@ -87,7 +86,9 @@ class Terminal {
  public:
   Terminal() : cells_(kRows * kCols) {}
 
-  const Cell& at(int r, int c) const { return cells_[static_cast<size_t>(r * kCols + c)]; }
+  const Cell& at(int r, int c) const {
+    return cells_[static_cast<size_t>(r * kCols + c)];
+  }
   std::vector<Cell> snapshot() const { return cells_; }
   Pen pen() const { return pen_; }
   int row() const { return row_; }
@@ -112,29 +113,53 @@ class Terminal {
  private:
   enum class State { Ground, Escape, Csi, Charset, Osc, OscEscape };
 
-  Cell& cell(int r, int c) { return cells_[static_cast<size_t>(r * kCols + c)]; }
+  Cell& cell(int r, int c) {
+    return cells_[static_cast<size_t>(r * kCols + c)];
+  }
 
   void step(unsigned char b) {
     switch (state_) {
-      case State::Ground: ground(b); break;
+      case State::Ground:
+        ground(b);
+        break;
       case State::Escape:
-        if (b == '[') { state_ = State::Csi; params_.clear(); }
-        else if (b == '(' || b == ')') state_ = State::Charset;
-        else if (b == ']') state_ = State::Osc;
-        else if (b == '7') { savedRow_ = row_; savedCol_ = col_; state_ = State::Ground; }
-        else if (b == '8') { row_ = savedRow_; col_ = savedCol_; state_ = State::Ground; }
-        else state_ = State::Ground;  // ESC = and the like
+        if (b == '[') {
+          state_ = State::Csi;
+          params_.clear();
+        } else if (b == '(' || b == ')')
+          state_ = State::Charset;
+        else if (b == ']')
+          state_ = State::Osc;
+        else if (b == '7') {
+          savedRow_ = row_;
+          savedCol_ = col_;
+          state_ = State::Ground;
+        } else if (b == '8') {
+          row_ = savedRow_;
+          col_ = savedCol_;
+          state_ = State::Ground;
+        } else
+          state_ = State::Ground;  // ESC = and the like
         break;
       case State::Csi:
-        if (b >= 0x40 && b <= 0x7E) { csi(static_cast<char>(b)); state_ = State::Ground; }
-        else params_ += static_cast<char>(b);
+        if (b >= 0x40 && b <= 0x7E) {
+          csi(static_cast<char>(b));
+          state_ = State::Ground;
+        } else
+          params_ += static_cast<char>(b);
         break;
-      case State::Charset: state_ = State::Ground; break;
+      case State::Charset:
+        state_ = State::Ground;
+        break;
       case State::Osc:
-        if (b == 7) state_ = State::Ground;
-        else if (b == 0x1B) state_ = State::OscEscape;
+        if (b == 7)
+          state_ = State::Ground;
+        else if (b == 0x1B)
+          state_ = State::OscEscape;
         break;
-      case State::OscEscape: state_ = State::Ground; break;
+      case State::OscEscape:
+        state_ = State::Ground;
+        break;
     }
   }
 
@@ -145,10 +170,24 @@ class Terminal {
       return;
     }
     utf8Left_ = 0;
-    if (b == 0x1B) { state_ = State::Escape; return; }
-    if (b == '\r') { col_ = 0; wrap_ = false; return; }
-    if (b == '\n') { lineFeed(); return; }
-    if (b == '\b') { if (col_ > 0) --col_; wrap_ = false; return; }
+    if (b == 0x1B) {
+      state_ = State::Escape;
+      return;
+    }
+    if (b == '\r') {
+      col_ = 0;
+      wrap_ = false;
+      return;
+    }
+    if (b == '\n') {
+      lineFeed();
+      return;
+    }
+    if (b == '\b') {
+      if (col_ > 0) --col_;
+      wrap_ = false;
+      return;
+    }
     if (b < 0x20 || b == 0x7F) return;  // bell and the like
     if (b >= 0xC0) {
       utf8_ = std::string(1, static_cast<char>(b));
@@ -160,17 +199,25 @@ class Terminal {
 
   void lineFeed() {
     wrap_ = false;
-    if (row_ < kRows - 1) { ++row_; return; }
+    if (row_ < kRows - 1) {
+      ++row_;
+      return;
+    }
     cells_.erase(cells_.begin(), cells_.begin() + kCols);
     cells_.resize(static_cast<size_t>(kRows * kCols));
   }
 
   void put(const std::string& glyph) {
     last_ = glyph;
-    if (wrap_) { col_ = 0; lineFeed(); }
+    if (wrap_) {
+      col_ = 0;
+      lineFeed();
+    }
     cell(row_, col_) = Cell{glyph, pen_};
-    if (col_ == kCols - 1) wrap_ = true;
-    else ++col_;
+    if (col_ == kCols - 1)
+      wrap_ = true;
+    else
+      ++col_;
   }
 
   std::vector<int> numbers() const {
@@ -179,30 +226,45 @@ class Terminal {
     if (!p.empty() && (p[0] == '?' || p[0] == '>')) p.erase(0, 1);
     std::stringstream ss(p);
     std::string item;
-    while (std::getline(ss, item, ';')) out.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+    while (std::getline(ss, item, ';'))
+      out.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
     if (out.empty()) out.push_back(0);
     return out;
   }
 
   void csi(char final) {
-    if (!params_.empty() && (params_[0] == '?' || params_.back() == ' ' ||
-                             params_.back() == '$')) return;  // modes, cursor style
+    if (!params_.empty() &&
+        (params_[0] == '?' || params_.back() == ' ' || params_.back() == '$'))
+      return;  // modes, cursor style
     std::vector<int> n = numbers();
     auto arg = [&](size_t i, int fallback) {
       return i < n.size() && n[i] != 0 ? n[i] : fallback;
     };
     wrap_ = false;
     switch (final) {
-      case 'H': case 'f':
+      case 'H':
+      case 'f':
         row_ = std::clamp(arg(0, 1) - 1, 0, kRows - 1);
         col_ = std::clamp(arg(1, 1) - 1, 0, kCols - 1);
         break;
-      case 'A': row_ = std::max(0, row_ - arg(0, 1)); break;
-      case 'B': row_ = std::min(kRows - 1, row_ + arg(0, 1)); break;
-      case 'C': col_ = std::min(kCols - 1, col_ + arg(0, 1)); break;
-      case 'D': col_ = std::max(0, col_ - arg(0, 1)); break;
-      case 'G': col_ = std::clamp(arg(0, 1) - 1, 0, kCols - 1); break;
-      case 'd': row_ = std::clamp(arg(0, 1) - 1, 0, kRows - 1); break;
+      case 'A':
+        row_ = std::max(0, row_ - arg(0, 1));
+        break;
+      case 'B':
+        row_ = std::min(kRows - 1, row_ + arg(0, 1));
+        break;
+      case 'C':
+        col_ = std::min(kCols - 1, col_ + arg(0, 1));
+        break;
+      case 'D':
+        col_ = std::max(0, col_ - arg(0, 1));
+        break;
+      case 'G':
+        col_ = std::clamp(arg(0, 1) - 1, 0, kCols - 1);
+        break;
+      case 'd':
+        row_ = std::clamp(arg(0, 1) - 1, 0, kRows - 1);
+        break;
       case 'K': {
         int from = n[0] == 0 ? col_ : 0, to = n[0] == 1 ? col_ : kCols - 1;
         for (int c = from; c <= to; ++c) cell(row_, c) = blank();
@@ -212,20 +274,26 @@ class Terminal {
         if (n[0] == 2 || n[0] == 3)
           for (auto& c : cells_) c = blank();
         if (n[0] == 0)
-          for (int i = row_ * kCols + col_; i < kRows * kCols; ++i) cells_[static_cast<size_t>(i)] = blank();
+          for (int i = row_ * kCols + col_; i < kRows * kCols; ++i)
+            cells_[static_cast<size_t>(i)] = blank();
         break;
       case 'b':  // REP: the last glyph again
         for (int k = 0; k < arg(0, 1) && !last_.empty(); ++k) put(last_);
         break;
       case 'X':
-        for (int c = col_; c < std::min(kCols, col_ + arg(0, 1)); ++c) cell(row_, c) = blank();
+        for (int c = col_; c < std::min(kCols, col_ + arg(0, 1)); ++c)
+          cell(row_, c) = blank();
         break;
-      case 'm': sgr(n); break;
+      case 'm':
+        sgr(n);
+        break;
       case 'n':
         if (n[0] == 6)
-          replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+          replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" +
+                      std::to_string(col_ + 1) + "R";
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -238,26 +306,42 @@ class Terminal {
   void sgr(const std::vector<int>& n) {
     for (size_t i = 0; i < n.size(); ++i) {
       int v = n[i];
-      if (v == 0) pen_ = Pen{};
-      else if (v == 1) pen_.bold = true;
-      else if (v == 4) pen_.underline = true;
-      else if (v == 5) pen_.blink = true;
-      else if (v == 7) pen_.reverse = true;
-      else if (v == 22) pen_.bold = false;
-      else if (v == 24) pen_.underline = false;
-      else if (v == 25) pen_.blink = false;
-      else if (v == 27) pen_.reverse = false;
-      else if (v >= 30 && v <= 37) pen_.fg = v - 30;
-      else if (v == 39) pen_.fg = -1;
-      else if (v >= 40 && v <= 47) pen_.bg = v - 40;
-      else if (v == 49) pen_.bg = -1;
-      else if (v >= 90 && v <= 97) pen_.fg = v - 82;
-      else if (v >= 100 && v <= 107) pen_.bg = v - 92;
+      if (v == 0)
+        pen_ = Pen{};
+      else if (v == 1)
+        pen_.bold = true;
+      else if (v == 4)
+        pen_.underline = true;
+      else if (v == 5)
+        pen_.blink = true;
+      else if (v == 7)
+        pen_.reverse = true;
+      else if (v == 22)
+        pen_.bold = false;
+      else if (v == 24)
+        pen_.underline = false;
+      else if (v == 25)
+        pen_.blink = false;
+      else if (v == 27)
+        pen_.reverse = false;
+      else if (v >= 30 && v <= 37)
+        pen_.fg = v - 30;
+      else if (v == 39)
+        pen_.fg = -1;
+      else if (v >= 40 && v <= 47)
+        pen_.bg = v - 40;
+      else if (v == 49)
+        pen_.bg = -1;
+      else if (v >= 90 && v <= 97)
+        pen_.fg = v - 82;
+      else if (v >= 100 && v <= 107)
+        pen_.bg = v - 92;
       else if ((v == 38 || v == 48) && i + 2 < n.size() && n[i + 1] == 5) {
         (v == 38 ? pen_.fg : pen_.bg) = n[i + 2];
         i += 2;
       } else if ((v == 38 || v == 48) && i + 4 < n.size() && n[i + 1] == 2) {
-        (v == 38 ? pen_.fg : pen_.bg) = kDirect | n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4];
+        (v == 38 ? pen_.fg : pen_.bg) =
+            kDirect | n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4];
         i += 4;
       }
     }
@@ -283,7 +367,8 @@ size_t sgrBytes(const Pen& from, const Pen& to) {
     if (c < 8) return std::to_string((fg ? 30 : 40) + c);
     if (c < 16) return std::to_string((fg ? 90 : 100) + c - 8);
     if (c & kDirect)
-      return std::string(fg ? "38;2;" : "48;2;") + std::to_string(c >> 16 & 0xFF) + ";" +
+      return std::string(fg ? "38;2;" : "48;2;") +
+             std::to_string(c >> 16 & 0xFF) + ";" +
              std::to_string(c >> 8 & 0xFF) + ";" + std::to_string(c & 0xFF);
     return std::string(fg ? "38;5;" : "48;5;") + std::to_string(c);
   };
@@ -299,7 +384,8 @@ size_t sgrBytes(const Pen& from, const Pen& to) {
   if (to.fg != base.fg) codes.push_back(colour(to.fg, true));
   if (to.bg != base.bg) codes.push_back(colour(to.bg, false));
   size_t bytes = 3;  // ESC [ ... m
-  for (size_t i = 0; i < codes.size(); ++i) bytes += codes[i].size() + (i ? 1 : 0);
+  for (size_t i = 0; i < codes.size(); ++i)
+    bytes += codes[i].size() + (i ? 1 : 0);
   return bytes;
 }
 
@@ -308,8 +394,9 @@ size_t sgrBytes(const Pen& from, const Pen& to) {
 // glyph, a move (or the bytes of the cells bridged over in the same pen)
 // wherever the next changed cell is not under the cursor, and an SGR
 // wherever the pen must change.
-size_t lowerBound(const std::vector<Cell>& before, const std::vector<Cell>& after,
-                  int row, int col, Pen pen, size_t& changed) {
+size_t lowerBound(const std::vector<Cell>& before,
+                  const std::vector<Cell>& after, int row, int col, Pen pen,
+                  size_t& changed) {
   size_t bytes = 0;
   changed = 0;
   for (int i = 0; i < kRows * kCols; ++i) {
@@ -318,7 +405,8 @@ size_t lowerBound(const std::vector<Cell>& before, const std::vector<Cell>& afte
     ++changed;
     int r = i / kCols, c = i % kCols;
     if (r != row || c != col) {
-      size_t cup = 4 + std::to_string(r + 1).size() + std::to_string(c + 1).size();
+      size_t cup =
+          4 + std::to_string(r + 1).size() + std::to_string(c + 1).size();
       size_t move = cup;
       if (r == row && c > col) {
         move = std::min(move, 3 + std::to_string(c - col).size());  // CUF
@@ -343,13 +431,13 @@ size_t lowerBound(const std::vector<Cell>& before, const std::vector<Cell>& afte
 }
 
 struct Frame {
-  double start = 0;     // seconds since the program started
-  size_t bytes = 0;     // bytes written in it
-  size_t changed = 0;   // cells it changed
-  size_t bound = 0;     // lower bound of its bytes
+  double start = 0;    // seconds since the program started
+  size_t bytes = 0;    // bytes written in it
+  size_t changed = 0;  // cells it changed
+  size_t bound = 0;    // lower bound of its bytes
   bool bannerDone = false;
   bool inputDone = false;
-  std::string shape;   // where the window's top corners stand (--frames)
+  std::string shape;  // where the window's top corners stand (--frames)
   std::vector<std::string> rows;  // the screen after it (--pauses)
 };
 
@@ -365,26 +453,36 @@ class Run {
     ws.ws_col = kCols;
     start_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) { perror("forkpty"); std::exit(2); }
+    if (pid_ < 0) {
+      perror("forkpty");
+      std::exit(2);
+    }
     if (pid_ == 0) {
       if (chdir(workDir.c_str()) != 0) _exit(126);
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("COMSPEC");
       unsetenv("NO_COLOR");
-      if (colourTerm.empty()) unsetenv("COLORTERM");
-      else setenv("COLORTERM", colourTerm.c_str(), 1);
+      if (colourTerm.empty())
+        unsetenv("COLORTERM");
+      else
+        setenv("COLORTERM", colourTerm.c_str(), 1);
       if (baseline != nullptr) {
-        execl("/proc/self/exe", "tarvo_pty_bench", baseline, static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "tarvo_pty_bench", baseline,
+              static_cast<char*>(nullptr));
       } else {
-        execl(tarvo.c_str(), tarvo.c_str(), keepPalette ? "--palette=terminal" : nullptr,
+        execl(tarvo.c_str(), tarvo.c_str(),
+              keepPalette ? "--palette=terminal" : nullptr,
               static_cast<char*>(nullptr));
       }
       _exit(127);
     }
   }
   ~Run() {
-    if (!exited_) { kill(pid_, SIGKILL); waitpid(pid_, nullptr, 0); }
+    if (!exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
     close(master_);
   }
 
@@ -416,7 +514,8 @@ class Run {
     if (!open_) return;
     auto after = term_.snapshot();
     Frame& f = frames_.back();
-    f.bound = lowerBound(frameBefore_, after, frameRow_, frameCol_, framePen_, f.changed);
+    f.bound = lowerBound(frameBefore_, after, frameRow_, frameCol_, framePen_,
+                         f.changed);
     f.bannerDone = term_.at(0, 72).glyph == "\u2557";
     f.inputDone = term_.at(2, 5).glyph == "\u2552";
     for (int r = 0; r < kRows; ++r)
@@ -442,13 +541,15 @@ class Run {
       ssize_t n = read(master_, buf, sizeof buf);
       if (n > 0) {
         now = Clock::now();
-        if (open_ && secondsSince(lastChunk_, now) > kFrameGapSeconds) closeFrame();
+        if (open_ && secondsSince(lastChunk_, now) > kFrameGapSeconds)
+          closeFrame();
         if (!open_) {
           frameBefore_ = term_.snapshot();
           frameRow_ = term_.row();
           frameCol_ = term_.col();
           framePen_ = term_.pen();
-          frames_.push_back(Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}, {}});
+          frames_.push_back(
+              Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}, {}});
           open_ = true;
         }
         frames_.back().bytes += static_cast<size_t>(n);
@@ -472,7 +573,7 @@ class Run {
   pid_t pid_ = -1;
   Clock::time_point start_;
   std::vector<Frame> frames_;
-  bool open_ = false;                // a frame is being received
+  bool open_ = false;  // a frame is being received
   Clock::time_point lastChunk_;
   std::vector<Cell> frameBefore_;    // the screen before the open frame
   int frameRow_ = 0, frameCol_ = 0;  // cursor before the open frame
@@ -490,7 +591,8 @@ double cpuSeconds(pid_t pid) {
   unsigned long long onCpu = 0;
   if (sched >> onCpu) return static_cast<double>(onCpu) / 1e9;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
   size_t close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::stringstream ss(stat.substr(close + 2));
@@ -500,7 +602,8 @@ double cpuSeconds(pid_t pid) {
     if (i == 14) utime = std::atol(field.c_str());
     if (i == 15) stime = std::atol(field.c_str());
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(utime + stime) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Voluntary context switches of a process: each is one wake-up from a
@@ -544,19 +647,22 @@ std::string clockText(time_t t) {
   tm local{};
   localtime_r(&t, &local);
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour,
+                local.tm_min, local.tm_sec);
   return text;
 }
 
 void die(const Run& run, const char* what) {
   std::fprintf(stderr, "pty_bench: %s; the screen shows:\n", what);
-  for (int r = 0; r < kRows; ++r) std::fprintf(stderr, "%s\n", run.term().rowText(r).c_str());
+  for (int r = 0; r < kRows; ++r)
+    std::fprintf(stderr, "%s\n", run.term().rowText(r).c_str());
   std::exit(1);
 }
 
 // From the start to the time prompt: the banner's explode, a key to cut its
 // pause, the input window's explode. Returns the frames of each explode.
-void toTimePrompt(Run& run, std::vector<Frame>& banner, std::vector<Frame>& input) {
+void toTimePrompt(Run& run, std::vector<Frame>& banner,
+                  std::vector<Frame>& input) {
   auto bannerUp = [&] { return run.term().at(0, 72).glyph == "\u2557"; };
   if (!run.until(bannerUp, 10)) die(run, "the banner did not open");
   run.until([] { return false; }, 0.05);  // let the last frame close
@@ -568,14 +674,18 @@ void toTimePrompt(Run& run, std::vector<Frame>& banner, std::vector<Frame>& inpu
   if (!run.until(inputUp, 10)) die(run, "the input window did not open");
   run.until([] { return false; }, 0.05);
   run.closeFrame();
-  input.assign(run.frames().begin() + static_cast<long>(before), run.frames().end());
-  auto prompt = [&] { return run.term().rowText(8).find("Format:") != std::string::npos; };
+  input.assign(run.frames().begin() + static_cast<long>(before),
+               run.frames().end());
+  auto prompt = [&] {
+    return run.term().rowText(8).find("Format:") != std::string::npos;
+  };
   if (!run.until(prompt, 5)) die(run, "no time prompt");
 }
 
 // The explode's frames: from the first that changed cells to the one that
 // completed the window.
-std::vector<Frame> explodeFrames(const std::vector<Frame>& frames, bool banner) {
+std::vector<Frame> explodeFrames(const std::vector<Frame>& frames,
+                                 bool banner) {
   std::vector<Frame> out;
   for (const Frame& f : frames) {
     if (f.changed == 0 && out.empty()) continue;
@@ -591,32 +701,39 @@ void reportExplode(const char* name, const std::vector<Frame>& frames) {
   size_t bytes = 0, bound = 0, changed = 0;
   for (const Frame& f : frames) {
     if (showFrames)
-      std::printf("  %s frame at %.4f s: %zu bytes, %zu cells changed, bound %zu; corners%s\n",
-                  name, f.start, f.bytes, f.changed, f.bound, f.shape.c_str());
+      std::printf(
+          "  %s frame at %.4f s: %zu bytes, %zu cells changed, bound %zu; "
+          "corners%s\n",
+          name, f.start, f.bytes, f.changed, f.bound, f.shape.c_str());
     bytes += f.bytes;
     bound += f.bound;
     changed += f.changed;
   }
   double span = frames.empty() ? 0 : frames.back().start - frames.front().start;
-  std::printf("%s explode: %zu frames over %.3f s; %zu bytes for %zu changed cells "
-              "(%.2f bytes per cell); lower bound %zu bytes (%.2f x)\n",
-              name, frames.size(), span, bytes, changed,
-              changed ? static_cast<double>(bytes) / static_cast<double>(changed) : 0.0, bound,
-              bound ? static_cast<double>(bytes) / static_cast<double>(bound) : 0.0);
+  std::printf(
+      "%s explode: %zu frames over %.3f s; %zu bytes for %zu changed cells "
+      "(%.2f bytes per cell); lower bound %zu bytes (%.2f x)\n",
+      name, frames.size(), span, bytes, changed,
+      changed ? static_cast<double>(bytes) / static_cast<double>(changed) : 0.0,
+      bound,
+      bound ? static_cast<double>(bytes) / static_cast<double>(bound) : 0.0);
 }
 
 // The length of one timer tick and a time in ticks.
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
-void reportPause(const char* what, const Frame* from, const Frame* to, int ticks) {
+void reportPause(const char* what, const Frame* from, const Frame* to,
+                 int ticks) {
   if (from == nullptr || to == nullptr) {
     std::printf("%s: not seen\n", what);
     return;
   }
   double seconds = to->start - from->start;
-  std::printf("%s: %.3f s = %.1f ticks (its length: %d ticks = %.3f s; off by %+.2f ticks)\n",
-              what, seconds, seconds / kTickSeconds, ticks, ticks * kTickSeconds,
-              seconds / kTickSeconds - ticks);
+  std::printf(
+      "%s: %.3f s = %.1f ticks (its length: %d ticks = %.3f s; off by %+.2f "
+      "ticks)\n",
+      what, seconds, seconds / kTickSeconds, ticks, ticks * kTickSeconds,
+      seconds / kTickSeconds - ticks);
 }
 
 bool isDigit(const std::string& row, size_t at) {
@@ -629,14 +746,20 @@ bool isDigit(const std::string& row, size_t at) {
 void reportPauses(const std::string& tarvo, const std::string& dir) {
   Run run(tarvo, dir);
   run.keepScreens();
-  auto prompt = [&] { return run.term().rowText(8).find("Format:") != std::string::npos; };
+  auto prompt = [&] {
+    return run.term().rowText(8).find("Format:") != std::string::npos;
+  };
   if (!run.until(prompt, 15)) die(run, "no time prompt");
   run.until([] { return false; }, 0.3);
   run.type(clockText(time(nullptr) + 60) + "\r");
-  auto commandPrompt = [&] { return run.term().rowText(14).find("COMMAND:") != std::string::npos; };
+  auto commandPrompt = [&] {
+    return run.term().rowText(14).find("COMMAND:") != std::string::npos;
+  };
   if (!run.until(commandPrompt, 5)) die(run, "no command prompt");
   run.type("true\r");
-  auto waiting = [&] { return run.term().rowText(11).find("Current Time Now") != std::string::npos; };
+  auto waiting = [&] {
+    return run.term().rowText(11).find("Current Time Now") != std::string::npos;
+  };
   if (!run.until(waiting, 30)) die(run, "the wait did not begin");
   run.until([] { return false; }, 1.5);
   run.closeFrame();
@@ -644,17 +767,22 @@ void reportPauses(const std::string& tarvo, const std::string& dir) {
   run.until([&] { return run.exited(); }, 5);
 
   const std::vector<Frame>& frames = run.frames();
-  auto find = [&](size_t from, const std::function<bool(const Frame&)>& is) -> size_t {
+  auto find = [&](size_t from,
+                  const std::function<bool(const Frame&)>& is) -> size_t {
     for (size_t i = from; i < frames.size(); ++i)
       if (is(frames[i])) return i;
     return frames.size();
   };
-  auto at = [&](size_t i) -> const Frame* { return i < frames.size() ? &frames[i] : nullptr; };
+  auto at = [&](size_t i) -> const Frame* {
+    return i < frames.size() ? &frames[i] : nullptr;
+  };
   auto changes = [](const Frame& f) { return f.changed > 0; };
   // A frame still open when the run ended has no screen kept.
   static const std::string kNoRow;
   auto row = [](const Frame& f, int r) -> const std::string& {
-    return static_cast<size_t>(r) < f.rows.size() ? f.rows[static_cast<size_t>(r)] : kNoRow;
+    return static_cast<size_t>(r) < f.rows.size()
+               ? f.rows[static_cast<size_t>(r)]
+               : kNoRow;
   };
 
   size_t bannerLast = find(0, [](const Frame& f) { return f.bannerDone; });
@@ -677,7 +805,9 @@ void reportPauses(const std::string& tarvo, const std::string& dir) {
   size_t bannerCollapse = find(collapseLast + 1, changes);
   size_t bannerCollapseLast = bannerCollapse;
   while (bannerCollapseLast + 1 < frames.size() &&
-         frames[bannerCollapseLast + 1].start - frames[bannerCollapseLast].start < 0.5)
+         frames[bannerCollapseLast + 1].start -
+                 frames[bannerCollapseLast].start <
+             0.5)
     ++bannerCollapseLast;
   // The status lines come in the frame after the collapse's last one.
   if (bannerCollapseLast > bannerCollapse) --bannerCollapseLast;
@@ -690,15 +820,16 @@ void reportPauses(const std::string& tarvo, const std::string& dir) {
     return row(f, 11).find("Current Time Now") != std::string::npos;
   });
 
-  reportPause("banner alone (explode's last frame to the input window)", at(bannerLast),
-              at(inputFirst), 91);
-  reportPause("time and date after the input window's last frame", at(inputLast),
-              at(clockShown), 18);
-  reportPause("banner's collapse after the input window closed", at(collapseLast),
-              at(bannerCollapse), 55);
-  reportPause("first clock line after the status lines", at(status), at(clockLine), 18);
-  reportPause("first clock line after the banner collapse's last frame", at(bannerCollapseLast),
+  reportPause("banner alone (explode's last frame to the input window)",
+              at(bannerLast), at(inputFirst), 91);
+  reportPause("time and date after the input window's last frame",
+              at(inputLast), at(clockShown), 18);
+  reportPause("banner's collapse after the input window closed",
+              at(collapseLast), at(bannerCollapse), 55);
+  reportPause("first clock line after the status lines", at(status),
               at(clockLine), 18);
+  reportPause("first clock line after the banner collapse's last frame",
+              at(bannerCollapseLast), at(clockLine), 18);
 }
 
 }  // namespace
@@ -713,20 +844,34 @@ int main(int argc, char** argv) {
   bool pauses = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--tarvo" && i + 1 < argc) tarvo = argv[++i];
-    else if (a == "--wait" && i + 1 < argc) waitSeconds = std::atoi(argv[++i]);
-    else if (a == "--esc-runs" && i + 1 < argc) escRuns = std::atoi(argv[++i]);
-    else if (a == "--frames") showFrames = true;
-    else if (a == "--pauses") pauses = true;
-    else if (a == "--palette=terminal") keepPalette = true;
-    else if (a == "--colorterm" && i + 1 < argc) colourTerm = argv[++i];
+    if (a == "--tarvo" && i + 1 < argc)
+      tarvo = argv[++i];
+    else if (a == "--wait" && i + 1 < argc)
+      waitSeconds = std::atoi(argv[++i]);
+    else if (a == "--esc-runs" && i + 1 < argc)
+      escRuns = std::atoi(argv[++i]);
+    else if (a == "--frames")
+      showFrames = true;
+    else if (a == "--pauses")
+      pauses = true;
+    else if (a == "--palette=terminal")
+      keepPalette = true;
+    else if (a == "--colorterm" && i + 1 < argc)
+      colourTerm = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] [--pauses] [--palette=terminal] [--colorterm VALUE]\n", argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] "
+          "[--pauses] [--palette=terminal] [--colorterm VALUE]\n",
+          argv[0]);
       return 2;
     }
   }
   char dirTemplate[] = "/tmp/tarvo-pty-bench.XXXXXX";
-  if (!mkdtemp(dirTemplate)) { perror("mkdtemp"); return 2; }
+  if (!mkdtemp(dirTemplate)) {
+    perror("mkdtemp");
+    return 2;
+  }
   const std::string dir = dirTemplate;
   const std::string stamp = dir + "/started";
   if (pauses) {
@@ -751,10 +896,15 @@ int main(int argc, char** argv) {
     // The entry, pauses and collapses take about 10 s before the wait.
     const time_t event = time(nullptr) + waitSeconds + 14;
     run.type(clockText(event) + "\r");
-    auto commandPrompt = [&] { return run.term().rowText(14).find("COMMAND:") != std::string::npos; };
+    auto commandPrompt = [&] {
+      return run.term().rowText(14).find("COMMAND:") != std::string::npos;
+    };
     if (!run.until(commandPrompt, 5)) die(run, "no command prompt");
     run.type("date +%s.%N > started\r");
-    auto waiting = [&] { return run.term().rowText(11).find("Current Time Now") != std::string::npos; };
+    auto waiting = [&] {
+      return run.term().rowText(11).find("Current Time Now") !=
+             std::string::npos;
+    };
     if (!run.until(waiting, 20)) die(run, "the wait did not begin");
     // The 18.2 Hz baseline waits side by side with the program.
     Run baseline(tarvo, dir, "--baseline-ppoll");
@@ -763,22 +913,27 @@ int main(int argc, char** argv) {
     const long wake0 = wakeups(run.pid());
     const long baseWake0 = wakeups(baseline.pid());
     const auto t0 = Clock::now();
-    run.until([&] { return secondsSince(t0, Clock::now()) >= waitSeconds; }, waitSeconds + 1.0);
+    run.until([&] { return secondsSince(t0, Clock::now()) >= waitSeconds; },
+              waitSeconds + 1.0);
     const double cpu1 = cpuSeconds(run.pid());
     const double base1 = cpuSeconds(baseline.pid());
     const long wake1 = wakeups(run.pid());
     const long baseWake1 = wakeups(baseline.pid());
     const double spent = secondsSince(t0, Clock::now());
-    std::printf("processor time while waiting: %.4f s over %.1f s = %.3f%% of one core; "
-                "18.2 Hz ppoll baseline %.3f%% (%.2f x)\n",
-                cpu1 - cpu0, spent, 100.0 * (cpu1 - cpu0) / spent,
-                100.0 * (base1 - base0) / spent,
-                base1 > base0 ? (cpu1 - cpu0) / (base1 - base0) : 0.0);
-    std::printf("wake-ups while waiting: %.2f per second; baseline %.2f per second\n",
-                static_cast<double>(wake1 - wake0) / spent,
-                static_cast<double>(baseWake1 - baseWake0) / spent);
+    std::printf(
+        "processor time while waiting: %.4f s over %.1f s = %.3f%% of one "
+        "core; "
+        "18.2 Hz ppoll baseline %.3f%% (%.2f x)\n",
+        cpu1 - cpu0, spent, 100.0 * (cpu1 - cpu0) / spent,
+        100.0 * (base1 - base0) / spent,
+        base1 > base0 ? (cpu1 - cpu0) / (base1 - base0) : 0.0);
+    std::printf(
+        "wake-ups while waiting: %.2f per second; baseline %.2f per second\n",
+        static_cast<double>(wake1 - wake0) / spent,
+        static_cast<double>(baseWake1 - baseWake0) / spent);
 
-    if (!run.until([&] { return run.exited(); }, 30)) die(run, "the command did not run");
+    if (!run.until([&] { return run.exited(); }, 30))
+      die(run, "the command did not run");
     std::ifstream in(stamp);
     double started = 0;
     in >> started;
@@ -795,22 +950,30 @@ int main(int argc, char** argv) {
     std::vector<Frame> banner, input;
     toTimePrompt(run, banner, input);
     run.type("12:75:00\r");  // a time the clock never shows
-    auto commandPrompt = [&] { return run.term().rowText(14).find("COMMAND:") != std::string::npos; };
+    auto commandPrompt = [&] {
+      return run.term().rowText(14).find("COMMAND:") != std::string::npos;
+    };
     if (!run.until(commandPrompt, 5)) die(run, "no command prompt");
     run.type("true\r");
-    auto waiting = [&] { return run.term().rowText(11).find("Current Time Now") != std::string::npos; };
+    auto waiting = [&] {
+      return run.term().rowText(11).find("Current Time Now") !=
+             std::string::npos;
+    };
     if (!run.until(waiting, 20)) die(run, "the wait did not begin");
     run.until([] { return false; }, 0.3);
     const auto sent = Clock::now();
     run.type("\x1b");
-    if (!run.until([&] { return run.exited(); }, 5)) die(run, "Esc did not end the program");
+    if (!run.until([&] { return run.exited(); }, 5))
+      die(run, "Esc did not end the program");
     latencies.push_back(secondsSince(sent, run.exitTime()));
   }
   if (!latencies.empty()) {
     std::sort(latencies.begin(), latencies.end());
-    std::printf("Esc to exit while waiting: median %.1f ms, min %.1f ms, max %.1f ms (%zu runs)\n",
-                1000 * latencies[latencies.size() / 2], 1000 * latencies.front(),
-                1000 * latencies.back(), latencies.size());
+    std::printf(
+        "Esc to exit while waiting: median %.1f ms, min %.1f ms, max %.1f ms "
+        "(%zu runs)\n",
+        1000 * latencies[latencies.size() / 2], 1000 * latencies.front(),
+        1000 * latencies.back(), latencies.size());
   }
 
   // Start to the first frame that shows something, tarvo and a minimal
@@ -822,7 +985,11 @@ int main(int argc, char** argv) {
       run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
       run.until([] { return false; }, 0.05);
       run.closeFrame();
-      for (const Frame& f : run.frames()) if (f.changed > 0) { ours.push_back(f.start); break; }
+      for (const Frame& f : run.frames())
+        if (f.changed > 0) {
+          ours.push_back(f.start);
+          break;
+        }
       run.type("\x1b");
       run.until([&] { return run.exited(); }, 5);
     }
@@ -831,15 +998,21 @@ int main(int argc, char** argv) {
       run.until([&] { return run.exited(); }, 5);
       run.until([] { return false; }, 0.02);
       run.closeFrame();
-      for (const Frame& f : run.frames()) if (f.changed > 0) { theirs.push_back(f.start); break; }
+      for (const Frame& f : run.frames())
+        if (f.changed > 0) {
+          theirs.push_back(f.start);
+          break;
+        }
     }
   }
   if (!ours.empty() && !theirs.empty()) {
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
-    std::printf("start to first visible frame: median %.1f ms; minimal ncurses program %.1f ms (%.2f x)\n",
-                1000 * a, 1000 * b, a / b);
+    std::printf(
+        "start to first visible frame: median %.1f ms; minimal ncurses program "
+        "%.1f ms (%.2f x)\n",
+        1000 * a, 1000 * b, a / b);
   }
   std::remove(stamp.c_str());
   rmdir(dir.c_str());

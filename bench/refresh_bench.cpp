@@ -77,10 +77,9 @@ bool SetUpFifteenWindows() {
   for (int k = 0; k < kWindows; ++k) {
     const int16_t top = static_cast<int16_t>(2 + k);
     const int16_t left = static_cast<int16_t>(2 + 3 * k);
-    const int16_t h =
-        OpenWindow(kViewRows, kViewCols, top, left,
-                   static_cast<int16_t>(top + kViewRows - 1),
-                   static_cast<int16_t>(left + kViewCols - 1));
+    const int16_t h = OpenWindow(kViewRows, kViewCols, top, left,
+                                 static_cast<int16_t>(top + kViewRows - 1),
+                                 static_cast<int16_t>(left + kViewCols - 1));
     if (h < 0) return false;
     VwColor(h, static_cast<int16_t>(k % 15 + 1), static_cast<int16_t>(k % 8));
     VwClear(h);

@@ -2,7 +2,6 @@
 // Bytes are compared with a lower bound: the changed cells' characters plus
 // one cursor address per changed run and each colour change the cells need.
 #include <benchmark/benchmark.h>
-
 #include <stdio.h>
 #include <string.h>
 
@@ -19,15 +18,18 @@ namespace {
 // window on blue with a shadow and a title, an input window in black on
 // light grey, and the clock line.
 struct TypicalScreen {
-  std::vector<uint16_t> cells = std::vector<uint16_t>(kStandardRows * kScreenCols, 0x0720);
-  std::vector<uint8_t> touched = std::vector<uint8_t>(kStandardRows * kScreenCols, 1);
+  std::vector<uint16_t> cells =
+      std::vector<uint16_t>(kStandardRows * kScreenCols, 0x0720);
+  std::vector<uint8_t> touched =
+      std::vector<uint8_t>(kStandardRows * kScreenCols, 1);
 
   void put(int row, int col, uint8_t ch, uint8_t attr) {
     cells[static_cast<size_t>(row * kScreenCols + col)] =
         static_cast<uint16_t>(static_cast<unsigned>(attr) << 8 | ch);
   }
   void text(int row, int col, const char* s, uint8_t attr) {
-    for (; *s != '\0'; ++s, ++col) put(row, col, static_cast<uint8_t>(*s), attr);
+    for (; *s != '\0'; ++s, ++col)
+      put(row, col, static_cast<uint8_t>(*s), attr);
   }
   void window(int top, int left, int bottom, int right, uint8_t frame,
               uint8_t inside) {
@@ -46,11 +48,18 @@ struct TypicalScreen {
     // Shadow: the cells keep their character in dark grey on black.
     for (int r = top + 1; r <= bottom + 1; ++r) {
       for (int c = right + 1; c <= right + 2; ++c) {
-        put(r, c, static_cast<uint8_t>(cells[static_cast<size_t>(r * kScreenCols + c)] & 0xFF), 0x08);
+        put(r, c,
+            static_cast<uint8_t>(
+                cells[static_cast<size_t>(r * kScreenCols + c)] & 0xFF),
+            0x08);
       }
     }
     for (int c = left + 2; c <= right + 2; ++c) {
-      put(bottom + 1, c, static_cast<uint8_t>(cells[static_cast<size_t>((bottom + 1) * kScreenCols + c)] & 0xFF), 0x08);
+      put(bottom + 1, c,
+          static_cast<uint8_t>(
+              cells[static_cast<size_t>((bottom + 1) * kScreenCols + c)] &
+              0xFF),
+          0x08);
     }
   }
 
@@ -153,7 +162,8 @@ void BM_FullFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["lower_bound"] = static_cast<double>(lowerBound(caps, nullptr, screen));
+  state.counters["lower_bound"] =
+      static_cast<double>(lowerBound(caps, nullptr, screen));
 }
 BENCHMARK(BM_FullFrame);
 
@@ -182,7 +192,8 @@ void BM_OneRunChange(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["lower_bound"] = static_cast<double>(lowerBound(caps, &previous, screen));
+  state.counters["lower_bound"] =
+      static_cast<double>(lowerBound(caps, &previous, screen));
 }
 BENCHMARK(BM_OneRunChange);
 

@@ -1,9 +1,10 @@
 // Keyboard line entry: the line editor and the two prompted entries built on
 // it. The line is echoed from where the cursor stood, wraps at the right
 // edge and scrolls the text area when it reaches the bottom.
+#include "console/line_editor.h"
+
 #include <stdint.h>
 
-#include "console/line_editor.h"
 #include "console/services_internal.h"
 #include "console/text_console_internal.h"
 #include "machine/machine.h"
@@ -67,7 +68,8 @@ void positionCell(uint8_t& row, uint8_t& column) {
 
 // Cells the line covers now or covered when last echoed.
 uint16_t echoedCells() {
-  return editor.length > editor.shownLength ? editor.length : editor.shownLength;
+  return editor.length > editor.shownLength ? editor.length
+                                            : editor.shownLength;
 }
 
 // Scrolls until every cell the line and its cursor need lies on the screen.
@@ -75,8 +77,8 @@ void makeRoom() {
   uint16_t cells = echoedCells();
   if (editor.position + 1 > cells)
     cells = static_cast<uint16_t>(editor.position + 1);
-  uint16_t lastRow = static_cast<uint16_t>(
-      (editor.startColumn - 1 + cells - 1) / kScreenCols);
+  uint16_t lastRow =
+      static_cast<uint16_t>((editor.startColumn - 1 + cells - 1) / kScreenCols);
   if (lastRow == 0) return;
   while (editor.restRow + static_cast<int16_t>(lastRow) - 1 > textBottom()) {
     scrollTextArea();

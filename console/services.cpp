@@ -3,9 +3,10 @@
 // fatal errors and the program's end. Ticks and key-downs are counted from
 // the timer and keyboard interrupts; the timer event's handler itself runs
 // only at step boundaries.
+#include "console/services.h"
+
 #include <stdint.h>
 
-#include "console/services.h"
 #include "console/services_internal.h"
 #include "console/text_console_internal.h"
 #include "machine/machine.h"
@@ -441,8 +442,8 @@ int32_t shrinkHeap(int32_t bytes) {
       paragraphs = services.heapParagraphs;
     resizeHeap(static_cast<uint16_t>(services.heapParagraphs - paragraphs));
   } else if (bytes > 0) {
-    uint32_t wanted = services.heapParagraphs +
-                      paragraphsFor(static_cast<uint32_t>(bytes));
+    uint32_t wanted =
+        services.heapParagraphs + paragraphsFor(static_cast<uint32_t>(bytes));
     if (wanted > kMaxBlockParagraphs) wanted = kMaxBlockParagraphs;
     resizeHeap(static_cast<uint16_t>(wanted));
   }

@@ -18,8 +18,8 @@
 // program runs.
 void consoleStart();
 
-String255 clockTime();   // "HH:MM:SS", rounded to the nearest second
-String255 clockDate();   // "MM-DD-YYYY"
+String255 clockTime();  // "HH:MM:SS", rounded to the nearest second
+String255 clockDate();  // "MM-DD-YYYY"
 String255 commandTail();
 void pause(int32_t seconds);
 void setTimer(int32_t seconds, void (*handler)());

@@ -2,9 +2,10 @@
 // clearing, the number of screen rows, the key poll and the small text
 // operations. Cells go straight into video page 0; the last screen row is
 // kept out of the scrolling text area.
+#include "console/text_console.h"
+
 #include <stdint.h>
 
-#include "console/text_console.h"
 #include "console/services_internal.h"
 #include "console/text_console_internal.h"
 #include "machine/machine.h"
@@ -29,9 +30,9 @@ struct TextConsole {
   bool egaAdapter;       // an EGA, whose monochrome mode drops backgrounds
   bool rowsChanged;      // setScreenRows set a mode: end puts it back
   bool lastLineCursor;  // 8×8 cells: the entry cursor is one line at the bottom
-  uint8_t startupMode;    // text mode found at start
-  uint8_t startupRows;    // rows found at start
-  uint16_t startupShape;  // cursor shape found at start
+  uint8_t startupMode;       // text mode found at start
+  uint8_t startupRows;       // rows found at start
+  uint16_t startupShape;     // cursor shape found at start
   uint8_t startupScanLines;  // a VGA's scan lines at start (kScanLines...)
 };
 
@@ -58,8 +59,8 @@ uint16_t entryShape(bool insertMode) {
   } else {
     uint8_t startupStart = static_cast<uint8_t>(console.startupShape >> 8);
     uint8_t startupEnd = static_cast<uint8_t>(console.startupShape & 0x1F);
-    if ((startupStart & (kCursorOff >> 8)) == 0 &&
-        startupStart <= startupEnd && startupEnd <= bottom) {
+    if ((startupStart & (kCursorOff >> 8)) == 0 && startupStart <= startupEnd &&
+        startupEnd <= bottom) {
       start = startupStart;
       end = startupEnd;
     }
@@ -208,7 +209,8 @@ void cursorFromScreen() {
   uint8_t col = 0;
   uint16_t shape = 0;
   biosGetCursor(row, col, shape);
-  console.cursorRow = row < console.rows ? static_cast<uint8_t>(row + 1) : console.rows;
+  console.cursorRow =
+      row < console.rows ? static_cast<uint8_t>(row + 1) : console.rows;
   console.cursorColumn =
       col < kScreenCols ? static_cast<uint8_t>(col + 1) : kScreenCols;
   // Whatever the command did to it, the cursor goes out of sight again.
@@ -255,7 +257,8 @@ void setColor(int16_t foreground, int16_t background) {
   uint8_t back = static_cast<uint8_t>(background & 7);
   bool monoMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80;
   // The EGA's monochrome attributes have no backgrounds, only reverse video.
-  if (console.egaAdapter && monoMode && !((fore & 7) == 0 && back == 7)) back = 0;
+  if (console.egaAdapter && monoMode && !((fore & 7) == 0 && back == 7))
+    back = 0;
   uint8_t attr = static_cast<uint8_t>(back * 16 + fore);
   if (foreground >= 16) attr = static_cast<uint8_t>(attr | 0x80);
   console.colour = attr;

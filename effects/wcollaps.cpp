@@ -1,14 +1,13 @@
 // Module WCOLLAPS: a window closes by shrinking into its centre cell.
 
 #include "effects/effects.h"
-
 #include "vw/vw.h"
 
 // Shrinks the view two rows and four columns a frame towards its centre,
 // then closes the window. The centre-cell state is never drawn: the last
 // refresh already shows the screen without the window.
 void CollapseWindow(int16_t handle) {
-  int16_t row = 0;   // view's screen position, moving towards the centre
+  int16_t row = 0;  // view's screen position, moving towards the centre
   int16_t col = 0;
   int16_t rows = 0;  // view's size, shrinking
   int16_t cols = 0;

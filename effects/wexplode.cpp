@@ -1,7 +1,6 @@
 // Module WEXPLODE: a window opens by growing from its centre cell.
 
 #include "effects/effects.h"
-
 #include "vw/vw.h"
 
 // Grows the view two rows and four columns a frame, keeping it centred, and
@@ -9,7 +8,7 @@
 // system refuses what it cannot do (handle 0, a bad handle), so the loop
 // still ends: the queries then leave the start values, and nothing moves.
 void ExplodeWindow(int16_t handle) {
-  int16_t row0 = 0;   // view's screen position on entry
+  int16_t row0 = 0;  // view's screen position on entry
   int16_t col0 = 0;
   int16_t rows0 = 0;  // view's size on entry
   int16_t cols0 = 0;

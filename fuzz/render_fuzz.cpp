@@ -115,8 +115,8 @@ struct Look {
 
 // A byte stream interpreter with the behaviour of a VT100-family terminal
 // where it matters: cursor addressing clamps, autowrap as am/xenl say, EL,
-// ED and ECH fill as bce says, REP repeats the glyph just written. The first fault is kept and the rest of the stream is
-// not interpreted.
+// ED and ECH fill as bce says, REP repeats the glyph just written. The first
+// fault is kept and the rest of the stream is not interpreted.
 class ModelTerminal {
  public:
   int rows = 0;
@@ -532,7 +532,8 @@ void FindNearestEntries() {
     for (int entry = 16; entry < 256; ++entry) {
       int distance = 0;
       for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = (kPcRgb[pc] >> shift & 0xFF) - (PaletteRgb(entry) >> shift & 0xFF);
+        const int d =
+            (kPcRgb[pc] >> shift & 0xFF) - (PaletteRgb(entry) >> shift & 0xFF);
         distance += d * d;
       }
       if (best < 0 || distance < bestDistance) {
@@ -935,8 +936,8 @@ void RunInput() {
   if ((offers & 0x08) != 0) run.caps.repeat = nullptr;
   if ((offers & 0x10) != 0) run.caps.eraseChars = nullptr;
   if ((offers & 0x20) != 0) run.caps.clearToScreenEnd.clear();
-  run.monoCaps =
-      run.caps.colours < 8 || !run.caps.setForeground || !run.caps.setBackground;
+  run.monoCaps = run.caps.colours < 8 || !run.caps.setForeground ||
+                 !run.caps.setBackground;
   run.lastMono = run.monoCaps;
   run.screen.mono = (flags & 0x10) != 0;
   run.screen.layOut(25, 80);

@@ -79,7 +79,8 @@ void CheckBlock(uint16_t segment, const WindowRecord& size, const char* what) {
   const uint16_t header = static_cast<uint16_t>(segment - 1);
   const uint8_t type = pcPeekByte(header, 0);
   const uint16_t paragraphs = pcPeekWord(header, 3);
-  const uint32_t needed = (static_cast<uint32_t>(size.rows) * size.cols * 2 + 15) / 16;
+  const uint32_t needed =
+      (static_cast<uint32_t>(size.rows) * size.cols * 2 + 15) / 16;
   if ((type != 'M' && type != 'Z') || pcPeekWord(header, 1) == 0 ||
       paragraphs != needed) {
     std::fprintf(stderr, "DOS block of %s damaged\n", what);
@@ -89,9 +90,11 @@ void CheckBlock(uint16_t segment, const WindowRecord& size, const char* what) {
 
 void CheckMemory() {
   for (uint8_t h = 0; h < kRecordCount; ++h) {
-    if (vw.inUse[h] != 0) CheckBlock(vw.windows[h].buffer, vw.windows[h], "a window");
+    if (vw.inUse[h] != 0)
+      CheckBlock(vw.windows[h].buffer, vw.windows[h], "a window");
   }
-  if (vw.inUse[0] != 0) CheckBlock(vw.compositeSegment, vw.windows[0], "the composite");
+  if (vw.inUse[0] != 0)
+    CheckBlock(vw.compositeSegment, vw.windows[0], "the composite");
   if (!memoryChainIntact()) {
     std::fprintf(stderr, "DOS memory chain damaged\n");
     std::abort();
@@ -218,43 +221,99 @@ void Call(uint8_t op) {
   int32_t bytes = 0;
   uint8_t field[80] = {};
   switch (op % 46) {
-    case 0: { const int16_t rows = NextArg(); VwInit(rows, NextArg(), a); break; }
-    case 1: VwShutdown(); break;
+    case 0: {
+      const int16_t rows = NextArg();
+      VwInit(rows, NextArg(), a);
+      break;
+    }
+    case 1:
+      VwShutdown();
+      break;
     case 2: {
       const int16_t r = NextArg(), k = NextArg(), t = NextArg(), l = NextArg(),
                     bo = NextArg(), ri = NextArg();
       VwCreate(r, k, t, l, bo, ri, a, b);
       break;
     }
-    case 3: VwClose(NextHandle()); break;
-    case 4: VwToFront(NextHandle()); break;
-    case 5: VwTopWindow(a); break;
-    case 6: { const int16_t rows = NextArg(); VwMemoryNeeded(rows, NextArg(), bytes, a); break; }
-    case 7: VwSetMono(NextArg()); break;
-    case 8: { const int16_t h = NextHandle(); VwPrint(h, NextText()); break; }
-    case 9: { const int16_t h = NextHandle(); VwPrintLine(h, NextText()); break; }
-    case 10: VwClear(NextHandle()); break;
+    case 3:
+      VwClose(NextHandle());
+      break;
+    case 4:
+      VwToFront(NextHandle());
+      break;
+    case 5:
+      VwTopWindow(a);
+      break;
+    case 6: {
+      const int16_t rows = NextArg();
+      VwMemoryNeeded(rows, NextArg(), bytes, a);
+      break;
+    }
+    case 7:
+      VwSetMono(NextArg());
+      break;
+    case 8: {
+      const int16_t h = NextHandle();
+      VwPrint(h, NextText());
+      break;
+    }
+    case 9: {
+      const int16_t h = NextHandle();
+      VwPrintLine(h, NextText());
+      break;
+    }
+    case 10:
+      VwClear(NextHandle());
+      break;
     case 11: {
       const int16_t h = NextHandle(), fg = NextArg();
       VwColor(h, fg, NextArg());
       break;
     }
-    case 12: VwGetColor(NextHandle(), a, b); break;
+    case 12:
+      VwGetColor(NextHandle(), a, b);
+      break;
     case 13: {
       const int16_t h = NextHandle(), row = NextArg();
       VwLocate(h, row, NextArg());
       break;
     }
-    case 14: VwGetCursor(NextHandle(), a, b); break;
-    case 15: { const int16_t h = NextHandle(); VwSetCursorSize(h, NextArg()); break; }
-    case 16: VwGetCursorSize(NextHandle(), a); break;
-    case 17: { const int16_t h = NextHandle(); VwSetScroll(h, NextArg()); break; }
-    case 18: VwGetScroll(NextHandle(), a); break;
-    case 19: VwInsertChar(NextHandle()); break;
-    case 20: VwDeleteChar(NextHandle()); break;
-    case 21: VwInsertLine(NextHandle()); break;
-    case 22: VwDeleteLine(NextHandle()); break;
-    case 23: { const int16_t s = NextHandle(); VwCopy(s, NextHandle()); break; }
+    case 14:
+      VwGetCursor(NextHandle(), a, b);
+      break;
+    case 15: {
+      const int16_t h = NextHandle();
+      VwSetCursorSize(h, NextArg());
+      break;
+    }
+    case 16:
+      VwGetCursorSize(NextHandle(), a);
+      break;
+    case 17: {
+      const int16_t h = NextHandle();
+      VwSetScroll(h, NextArg());
+      break;
+    }
+    case 18:
+      VwGetScroll(NextHandle(), a);
+      break;
+    case 19:
+      VwInsertChar(NextHandle());
+      break;
+    case 20:
+      VwDeleteChar(NextHandle());
+      break;
+    case 21:
+      VwInsertLine(NextHandle());
+      break;
+    case 22:
+      VwDeleteLine(NextHandle());
+      break;
+    case 23: {
+      const int16_t s = NextHandle();
+      VwCopy(s, NextHandle());
+      break;
+    }
     case 24: {
       const int16_t h = NextHandle(), row = NextArg();
       VwMove(h, row, NextArg());
@@ -289,13 +348,31 @@ void Call(uint8_t op) {
       VwShadow(h, text, fg, NextArg());
       break;
     }
-    case 30: { const int16_t h = NextHandle(); VwSetHidden(h, NextArg()); break; }
-    case 31: { const int16_t style = NextArg(); VwSetFrame(style, NextText()); break; }
-    case 32: VwGetPosition(NextHandle(), a, b); break;
-    case 33: VwGetView(NextHandle(), a, b); break;
-    case 34: VwGetViewOrigin(NextHandle(), a, b); break;
-    case 35: VwGetSize(NextHandle(), a, b); break;
-    case 36: VwGetBorder(NextHandle(), a, b, c); break;
+    case 30: {
+      const int16_t h = NextHandle();
+      VwSetHidden(h, NextArg());
+      break;
+    }
+    case 31: {
+      const int16_t style = NextArg();
+      VwSetFrame(style, NextText());
+      break;
+    }
+    case 32:
+      VwGetPosition(NextHandle(), a, b);
+      break;
+    case 33:
+      VwGetView(NextHandle(), a, b);
+      break;
+    case 34:
+      VwGetViewOrigin(NextHandle(), a, b);
+      break;
+    case 35:
+      VwGetSize(NextHandle(), a, b);
+      break;
+    case 36:
+      VwGetBorder(NextHandle(), a, b, c);
+      break;
     case 37: {
       const int16_t h = NextHandle();
       const uint8_t length = input.byte() % sizeof field;
@@ -308,24 +385,37 @@ void Call(uint8_t op) {
       VwGetShadow(h, TextField{field, length}, a, b);
       break;
     }
-    case 39: VwGetHidden(NextHandle(), a); break;
+    case 39:
+      VwGetHidden(NextHandle(), a);
+      break;
     case 40: {
       const int16_t style = NextArg();
       const uint8_t length = input.byte() % sizeof field;
       VwGetFrame(style, TextField{field, length});
       break;
     }
-    case 41: CheckedRefresh(); break;
-    case 42: VwSetSnow(NextArg()); break;
-    case 43: DisplayType(a, d); break;
-    case 44: { const int16_t rows = NextArg(); VwStart(rows, NextArg(), a); break; }
+    case 41:
+      CheckedRefresh();
+      break;
+    case 42:
+      VwSetSnow(NextArg());
+      break;
+    case 43:
+      DisplayType(a, d);
+      break;
+    case 44: {
+      const int16_t rows = NextArg();
+      VwStart(rows, NextArg(), a);
+      break;
+    }
     case 45: {
       const int16_t r = NextArg(), k = NextArg(), t = NextArg(), l = NextArg(),
                     bo = NextArg(), ri = NextArg();
       VwOpen(r, k, t, l, bo, ri, a, b);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

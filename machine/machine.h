@@ -26,16 +26,20 @@ constexpr uint16_t kColourVideoSegment = 0xB800;
 
 // BIOS data area, segment 0040h.
 constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kBdaVideoMode = 0x0049;      // byte: current video mode
-constexpr uint16_t kBdaScreenCols = 0x004A;     // word: columns per row
-constexpr uint16_t kBdaCursorPos = 0x0050;      // word: page 0 cursor, col lo, row hi
-constexpr uint16_t kBdaCursorShape = 0x0060;    // word: end line lo, start line hi
-constexpr uint16_t kBdaCrtcPort = 0x0063;       // word: CRT controller base port
-constexpr uint16_t kBdaTimerTicks = 0x006C;     // dword: ticks since midnight
-constexpr uint16_t kBdaMidnight = 0x0070;       // byte: nonzero once midnight passed
+constexpr uint16_t kBdaVideoMode = 0x0049;   // byte: current video mode
+constexpr uint16_t kBdaScreenCols = 0x004A;  // word: columns per row
+constexpr uint16_t kBdaCursorPos =
+    0x0050;  // word: page 0 cursor, col lo, row hi
+constexpr uint16_t kBdaCursorShape =
+    0x0060;                                  // word: end line lo, start line hi
+constexpr uint16_t kBdaCrtcPort = 0x0063;    // word: CRT controller base port
+constexpr uint16_t kBdaTimerTicks = 0x006C;  // dword: ticks since midnight
+constexpr uint16_t kBdaMidnight = 0x0070;  // byte: nonzero once midnight passed
 constexpr uint16_t kBdaScreenRowsLess1 = 0x0084;  // byte: rows − 1 (EGA/VGA)
-constexpr uint16_t kBdaCharHeight = 0x0085;     // word: character cell height in scan lines
-constexpr uint16_t kBdaVideoControl = 0x0087;   // byte: EGA/VGA video control; bit 0 tested
+constexpr uint16_t kBdaCharHeight =
+    0x0085;  // word: character cell height in scan lines
+constexpr uint16_t kBdaVideoControl =
+    0x0087;  // byte: EGA/VGA video control; bit 0 tested
 constexpr uint16_t kBdaVgaDisplayData = 0x0089;  // byte: VGA display data
 // ROM BIOS machine model byte at F000:FFFE.
 constexpr uint16_t kRomSegment = 0xF000;
@@ -46,8 +50,10 @@ constexpr uint16_t kMonoCrtcPort = 0x03B4;
 constexpr uint16_t kColourCrtcPort = 0x03D4;
 // The CRT status register is the base port + 6.
 constexpr uint16_t kCrtStatusOffset = 6;
-constexpr uint8_t kStatusRetrace = 0x01;   // bit 0: horizontal or vertical retrace
-constexpr uint8_t kStatusBit7 = 0x80;      // toggles on a Hercules, constant on an MDA
+constexpr uint8_t kStatusRetrace =
+    0x01;  // bit 0: horizontal or vertical retrace
+constexpr uint8_t kStatusBit7 =
+    0x80;  // toggles on a Hercules, constant on an MDA
 
 // The system timer: 1193182 Hz input divided by 65536.
 constexpr uint32_t kPitHz = 1193182;
@@ -123,8 +129,12 @@ constexpr uint8_t kCharBlank = 0x20;
 // ---------------------------------------------------------------------------
 // Keys as INT 16h returns them: scan code in the high byte, character code
 // in the low byte. Extended keys have character 0.
-constexpr uint8_t scanCodeOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
-constexpr uint8_t charCodeOf(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+constexpr uint8_t scanCodeOf(uint16_t key) {
+  return static_cast<uint8_t>(key >> 8);
+}
+constexpr uint8_t charCodeOf(uint16_t key) {
+  return static_cast<uint8_t>(key & 0xFF);
+}
 
 constexpr uint16_t kKeyShiftOnly = 0x0000;  // a key-down that types nothing
 constexpr uint16_t kKeyCtrlBreak = 0x0000;  // as the BIOS buffers Ctrl+Break
@@ -135,7 +145,7 @@ constexpr uint16_t kKeyShiftTab = 0x0F00;
 constexpr uint16_t kKeyEnter = 0x1C0D;
 constexpr uint16_t kKeyCtrlJ = 0x240A;  // Ctrl+Enter types a line feed
 constexpr uint16_t kKeyAltSpace = 0x3920;
-constexpr uint16_t kKeyF1 = 0x3B00;     // F1..F10 follow at 3C00h..4400h
+constexpr uint16_t kKeyF1 = 0x3B00;  // F1..F10 follow at 3C00h..4400h
 constexpr uint16_t kKeyF10 = 0x4400;
 constexpr uint16_t kKeyHome = 0x4700;
 constexpr uint16_t kKeyUp = 0x4800;

@@ -73,8 +73,7 @@ void VwSetView(int16_t handle, int16_t rows, int16_t cols);
 void VwSetViewOrigin(int16_t handle, int16_t row, int16_t col);
 void VwBorder(int16_t handle, int16_t frameType, int16_t foreground,
               int16_t background);
-void VwTitle(int16_t handle, Text text, int16_t foreground,
-             int16_t background);
+void VwTitle(int16_t handle, Text text, int16_t foreground, int16_t background);
 void VwShadow(int16_t handle, Text shadow, int16_t foreground,
               int16_t background);
 void VwSetHidden(int16_t handle, int16_t flag);

@@ -34,7 +34,8 @@ uint8_t TickByte() { return pcPeekByte(kBiosDataSegment, kBdaTimerTicks); }
 // A Hercules card shows its vertical sync on status bit 7, which an MDA
 // keeps constant: watch the bit for the rest of this tick and one more.
 int16_t RetraceTest() {
-  const uint16_t statusPort = static_cast<uint16_t>(CrtcPort() + kCrtStatusOffset);
+  const uint16_t statusPort =
+      static_cast<uint16_t>(CrtcPort() + kCrtStatusOffset);
   pcEnableInterrupts();
   const uint8_t referenceBit = pcInPort(statusPort) & kStatusBit7;
   uint8_t referenceTick = TickByte();

@@ -58,11 +58,11 @@ struct Dressing {
   bool frame;
   uint16_t edge[kFrameChars];  // the frame's cells, by FramePart
   bool shadow;
-  bool recolour;               // the shadow keeps the characters beneath
+  bool recolour;  // the shadow keeps the characters beneath
   uint8_t shadowAttr;
   uint16_t shadowCell;
-  int titleCells;              // 0: no title
-  uint16_t titleHigh;          // the title colour in the high byte
+  int titleCells;      // 0: no title
+  uint16_t titleHigh;  // the title colour in the high byte
 };
 
 Dressing DressingOf(const Canvas& canvas, const WindowRecord& w) {
@@ -263,7 +263,8 @@ void CopyPacedByRetrace(uint16_t cellCount) {
   for (uint16_t k = 0; k < cellCount; ++k) {
     const uint16_t offset = static_cast<uint16_t>(k * 2);
     pcDisableInterrupts();
-    const bool paced = WaitForRetraceBit(0) && WaitForRetraceBit(kStatusRetrace);
+    const bool paced =
+        WaitForRetraceBit(0) && WaitForRetraceBit(kStatusRetrace);
     if (!paced) {
       pcEnableInterrupts();
       pcMoveCells(vw.videoSegment, offset, vw.compositeSegment, offset,
@@ -284,14 +285,17 @@ void PlaceCursor(const WindowRecord& w) {
   }
   // The BIOS takes the position in byte registers; it is not compared with
   // the screen size.
-  biosSetCursorPosition(static_cast<uint8_t>(w.screenRow + w.curRow - w.viewTop),
-                        static_cast<uint8_t>(w.screenCol + w.curCol - w.viewLeft));
+  biosSetCursorPosition(
+      static_cast<uint8_t>(w.screenRow + w.curRow - w.viewTop),
+      static_cast<uint8_t>(w.screenCol + w.curCol - w.viewLeft));
   // The cursor sits at the bottom of the cell. A size left over from a
   // taller cell (before a new start-up measured a smaller one) is cut to the
   // whole cell.
-  const uint8_t size = w.cursorSize < vw.scanLines ? w.cursorSize : vw.scanLines;
+  const uint8_t size =
+      w.cursorSize < vw.scanLines ? w.cursorSize : vw.scanLines;
   const uint8_t start = static_cast<uint8_t>(vw.scanLines - size);
-  const uint8_t end = vw.scanLines > 0 ? static_cast<uint8_t>(vw.scanLines - 1) : 0;
+  const uint8_t end =
+      vw.scanLines > 0 ? static_cast<uint8_t>(vw.scanLines - 1) : 0;
   biosSetCursorShape(static_cast<uint16_t>((start << 8) | end));
 }
 

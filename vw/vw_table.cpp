@@ -163,15 +163,16 @@ WindowRecord* ResolveHandle(int16_t handle) {
 uint8_t PackColor(int16_t foreground, int16_t background) {
   const uint8_t fg = static_cast<uint8_t>(foreground);
   const uint8_t bg = static_cast<uint8_t>(background);
-  uint8_t attr = static_cast<uint8_t>((fg & kAttrForeground) |
-                                      ((bg & 0x0F) << 4));
+  uint8_t attr =
+      static_cast<uint8_t>((fg & kAttrForeground) | ((bg & 0x0F) << 4));
   if ((fg & kForegroundBlink) != 0) attr |= kAttrBlink;
   return attr;
 }
 
 void UnpackColor(uint8_t attr, int16_t& foreground, int16_t& background) {
   foreground = static_cast<int16_t>(attr & kAttrForeground);
-  if ((attr & kAttrBlink) != 0) foreground = static_cast<int16_t>(foreground + 16);
+  if ((attr & kAttrBlink) != 0)
+    foreground = static_cast<int16_t>(foreground + 16);
   background = static_cast<int16_t>((attr >> 4) & kAttrBaseColour);
 }
 
@@ -343,8 +344,7 @@ void VwShutdown() {
 }
 
 void VwCreate(int16_t rows, int16_t cols, int16_t top, int16_t left,
-              int16_t bottom, int16_t right, int16_t& handle,
-              int16_t& status) {
+              int16_t bottom, int16_t right, int16_t& handle, int16_t& status) {
   if (!Running()) {
     status = kVwCreateNotRunning;
     return;
@@ -422,8 +422,8 @@ void VwMemoryNeeded(int16_t rows, int16_t cols, int32_t& bytes,
   bytes = 0;
   status = kVwSizeRefused;
   if (!CheckDimension(rows) || !CheckDimension(cols)) return;
-  const uint32_t cellBytes = static_cast<uint32_t>(rows) *
-                             static_cast<uint32_t>(cols) * 2;
+  const uint32_t cellBytes =
+      static_cast<uint32_t>(rows) * static_cast<uint32_t>(cols) * 2;
   if (cellBytes > kMaxNeededCellBytes) return;
   bytes = static_cast<int32_t>(cellBytes + kNeededOverhead);
   status = kVwOk;

@@ -83,7 +83,8 @@ void PutChar(WindowRecord& w, uint8_t ch) {
         NewLine(w);
         return;
       }
-      const uint8_t spaces = static_cast<uint8_t>(kTabStop - w.curCol % kTabStop);
+      const uint8_t spaces =
+          static_cast<uint8_t>(kTabStop - w.curCol % kTabStop);
       for (uint8_t i = 0; i < spaces; ++i) StoreChar(w, kCharBlank);
       return;
     }

@@ -21,9 +21,9 @@ constexpr uint32_t kLateTick = 700;
 // What the program had done when it launched its command.
 struct LaunchView {
   bool seen = false;
-  std::string clock;   // DOS time, rounded to the second as the clock shows it
+  std::string clock;  // DOS time, rounded to the second as the clock shows it
   int day = 0;
-  int cursorRow = 0;   // 1-based hardware cursor as the command finds it
+  int cursorRow = 0;  // 1-based hardware cursor as the command finds it
   int cursorCol = 0;
   std::string executing;  // screen row 13
 };
@@ -59,7 +59,8 @@ int RunWatched(const SimConfig& config) {
 
 SimConfig Typing(const std::string& time, const std::string& command) {
   SimConfig config;
-  config.keys = Keys(kTimeTick).line(time).at(kCommandTick).line(command).list();
+  config.keys =
+      Keys(kTimeTick).line(time).at(kCommandTick).line(command).list();
   return config;
 }
 
@@ -73,7 +74,8 @@ TEST(TimeEntry, RefusedTimesEndTheProgram) {
       {"25:00:00", "You Have Entered An Incorrect Time!"},
       {"9:00:00", "You Have Entered An Incorrect Time!"},
       {"abc", "You Have Entered An Incorrect Time!"},
-      {"24:00:00 ", "You Have Entered An Incorrect Time!"},  // kept inside quotes
+      {"24:00:00 ",
+       "You Have Entered An Incorrect Time!"},  // kept inside quotes
       {"", "You Have Entered An Incorrect Time"},
       {"-1", "You Have Entered An Incorrect Time"},
       {"0", "You Have Entered An Incorrect Time"},
@@ -108,7 +110,8 @@ TEST(TimeEntry, TimesTheClockNeverShowsWaitForEsc) {
     ASSERT_EQ(RunWatched(config), 0) << ScreenDump();
     EXPECT_FALSE(launchView.seen);
     EXPECT_GE(simTicks(), kLateTick);
-    EXPECT_EQ(RowPicture(13), std::string(" Tarvo Executing: DIR  At: ") + entry);
+    EXPECT_EQ(RowPicture(13),
+              std::string(" Tarvo Executing: DIR  At: ") + entry);
   }
 }
 
@@ -118,7 +121,7 @@ TEST(Launch, AtTheEnteredSecond) {
   struct Case {
     int hours, minutes, seconds;  // the clock at power-on
     const char* entry;
-    int day;                      // of the launch; the run starts on the 20th
+    int day;  // of the launch; the run starts on the 20th
   };
   const Case cases[] = {
       {12, 0, 0, "12:00:30", 20},
@@ -160,10 +163,15 @@ TEST(Launch, CommandLineAsTyped) {
   const std::string longest(124, 'e');
   const Case cases[] = {
       {{}, "dir", "\\COMMAND.COM", "/C dir"},
-      {{"PATH=C:\\", "COMSPEC=C:\\DOS\\COMMAND.COM"}, "dir /w", "C:\\DOS\\COMMAND.COM",
+      {{"PATH=C:\\", "COMSPEC=C:\\DOS\\COMMAND.COM"},
+       "dir /w",
+       "C:\\DOS\\COMMAND.COM",
        "/C dir /w"},
       {{"comspec=C:\\X.COM"}, "dir", "\\COMMAND.COM", "/C dir"},
-      {{}, "echo Hello, \"World\"  ", "\\COMMAND.COM", "/C echo Hello, \"World\"  "},
+      {{},
+       "echo Hello, \"World\"  ",
+       "\\COMMAND.COM",
+       "/C echo Hello, \"World\"  "},
       {{}, "", "\\COMMAND.COM", ""},
       {{}, longest, "\\COMMAND.COM", "/C " + longest},
   };
@@ -182,7 +190,8 @@ TEST(Launch, CommandLineAsTyped) {
       for (char& ch : upper) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
       }
-      EXPECT_EQ(launchView.executing, " Tarvo Executing: " + upper + "  At: 12:00:40");
+      EXPECT_EQ(launchView.executing,
+                " Tarvo Executing: " + upper + "  At: 12:00:40");
     }
   }
 }
@@ -248,18 +257,29 @@ TEST(Confirmation, LongCommandWrapsToTheNextRow) {
 // column 9.
 TEST(Confirmation, RedoFromStart) {
   SimConfig config;
-  config.keys = Keys(kTimeTick).line("12,30").at(kTimeTick + 20).line("\"12:00:30\"")
-                    .at(kCommandTick + 20).line("dir").list();
+  config.keys = Keys(kTimeTick)
+                    .line("12,30")
+                    .at(kTimeTick + 20)
+                    .line("\"12:00:30\"")
+                    .at(kCommandTick + 20)
+                    .line("dir")
+                    .list();
   config.limitSeconds = 14;
   ASSERT_EQ(RunWatched(config), kSimTimedOut) << ScreenDump();
-  ExpectScreen(9,
-               {"     │  Using The HH:MM:SS Time Format: 12,30                           │",
-                "     │                                                                  │",
-                "Redo from start                                                         │",
-                "Using ThNow Enter The Command That You Want To Have                     │",
-                "     │  Peformed At 12:00:30 Just As You Would From Dos                 │"},
-               {Paint(5, '.') + Paint(68, 'r'), Paint(5, '.') + Paint(68, 'r'),
-                Paint(73, 'r'), Paint(73, 'r'), Paint(5, '.') + Paint(68, 'r')});
+  ExpectScreen(
+      9,
+      {"     │  Using The HH:MM:SS Time Format: 12,30                          "
+       " │",
+       "     │                                                                 "
+       " │",
+       "Redo from start                                                        "
+       " │",
+       "Using ThNow Enter The Command That You Want To Have                    "
+       " │",
+       "     │  Peformed At 12:00:30 Just As You Would From Dos                "
+       " │"},
+      {Paint(5, '.') + Paint(68, 'r'), Paint(5, '.') + Paint(68, 'r'),
+       Paint(73, 'r'), Paint(73, 'r'), Paint(5, '.') + Paint(68, 'r')});
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ void RecordShow() {
 // The first frame at or after `from` whose row `row` (1-based) holds `text`.
 size_t FirstWith(size_t from, int row, const std::string& text) {
   for (size_t i = from; i < shown.size(); ++i) {
-    if (shown[i].rows[static_cast<size_t>(row - 1)].find(text) != std::string::npos) return i;
+    if (shown[i].rows[static_cast<size_t>(row - 1)].find(text) !=
+        std::string::npos)
+      return i;
   }
   return shown.size();
 }
@@ -42,12 +44,15 @@ size_t FirstWith(size_t from, int row, const std::string& text) {
 // The last frame of a run of frames that follow one another closely.
 size_t LastOfAnimation(size_t first) {
   size_t last = first;
-  while (last + 1 < shown.size() && shown[last + 1].micros - shown[last].micros < 100000) ++last;
+  while (last + 1 < shown.size() &&
+         shown[last + 1].micros - shown[last].micros < 100000)
+    ++last;
   return last;
 }
 
 double TicksBetween(size_t from, size_t to) {
-  return static_cast<double>(shown[to].micros - shown[from].micros) / kTickMicroseconds;
+  return static_cast<double>(shown[to].micros - shown[from].micros) /
+         kTickMicroseconds;
 }
 
 TEST(PacedFrames, EveryPauseLastsItsLengthFromTheAnimationsLastFrame) {
@@ -55,7 +60,8 @@ TEST(PacedFrames, EveryPauseLastsItsLengthFromTheAnimationsLastFrame) {
   config.showMicroseconds = kPacedShowMicroseconds;
   // A key while the banner still grows (about 0.11 s after the start), the
   // entries long after the windows are up.
-  config.keys = Keys(2).type("x").at(140).line("12:01:00").at(170).line("dir").list();
+  config.keys =
+      Keys(2).type("x").at(140).line("12:01:00").at(170).line("dir").list();
   config.limitSeconds = 20;  // the windows have closed by then
   shown.clear();
   loadProgram(config);
@@ -64,13 +70,16 @@ TEST(PacedFrames, EveryPauseLastsItsLengthFromTheAnimationsLastFrame) {
 
   const size_t bannerDone = LastOfAnimation(FirstWith(0, 1, "╗"));
   ASSERT_LT(bannerDone, shown.size());
-  ASSERT_LT(shown[bannerDone].micros, 600000u) << "the key came while the banner grew";
+  ASSERT_LT(shown[bannerDone].micros, 600000u)
+      << "the key came while the banner grew";
   const size_t inputDone = LastOfAnimation(FirstWith(0, 3, "╒"));
   const size_t timeShown = FirstWith(inputDone, 5, "Current Time Is 12:");
   // The two collapses are the last two animations shown.
   ASSERT_GT(shown.size(), 2u);
   size_t bannerCollapse = shown.size() - 1;
-  while (bannerCollapse > 0 && shown[bannerCollapse].micros - shown[bannerCollapse - 1].micros < 100000) {
+  while (bannerCollapse > 0 &&
+         shown[bannerCollapse].micros - shown[bannerCollapse - 1].micros <
+             100000) {
     --bannerCollapse;
   }
   ASSERT_LT(timeShown, bannerCollapse) << ScreenDump();
@@ -81,9 +90,12 @@ TEST(PacedFrames, EveryPauseLastsItsLengthFromTheAnimationsLastFrame) {
     double length;
   };
   const Pause pauses[] = {
-      {"banner alone, a key typed while it grew", TicksBetween(bannerDone, bannerDone + 1), 91},
-      {"time and date after the input window", TicksBetween(inputDone, timeShown), 18},
-      {"banner's collapse after the input window's", TicksBetween(bannerCollapse - 1, bannerCollapse), 55},
+      {"banner alone, a key typed while it grew",
+       TicksBetween(bannerDone, bannerDone + 1), 91},
+      {"time and date after the input window",
+       TicksBetween(inputDone, timeShown), 18},
+      {"banner's collapse after the input window's",
+       TicksBetween(bannerCollapse - 1, bannerCollapse), 55},
   };
   for (const Pause& p : pauses) {
     SCOPED_TRACE(p.what);

@@ -50,16 +50,21 @@ TEST(StartupScreens, InputWindowCoversAllButTheBannersTopTwoRows) {
 
   const std::string inputFrame = Paint(5, '.') + Paint(68, 'r');
   std::vector<std::string> text = {BannerPicture()[0], BannerPicture()[1],
-      "     ╒═[ Your Time And Event Input Window ]═════════════════════════════╕",
-      "     │                                                                  │",
-      "     │      Current Time Is                 And Today Is                │"};
+                                   "     ╒═[ Your Time And Event Input Window "
+                                   "]═════════════════════════════╕",
+                                   "     │                                     "
+                                   "                             │",
+                                   "     │      Current Time Is                "
+                                   " And Today Is                │"};
   std::vector<std::string> colours = {BannerColours()[0], BannerColours()[1]};
   for (int row = 6; row <= 15; ++row) {
     text.push_back(
-        "     │                                                                  │");
+        "     │                                                                "
+        "  │");
   }
   text.push_back(
-      "     ╘══════════════════════════════════════════════════════════════════╛");
+      "     "
+      "╘══════════════════════════════════════════════════════════════════╛");
   colours.resize(16, inputFrame);
   ExpectScreen(1, text, colours);
   ExpectBlankRows(17, 25);
@@ -80,26 +85,39 @@ TEST(StartupScreens, ConfirmationBelowTheInputWindow) {
   colours.push_back("");
   colours.push_back(Paint(7, '.') + Paint(39, 'w'));
   colours.push_back("");
-  ExpectScreen(1,
-               {BannerPicture()[0], BannerPicture()[1],
-                "     ╒═[ Your Time And Event Input Window ]═════════════════════════════╕",
-                "     │                                                                  │",
-                "     │      Current Time Is ##:##:##        And Today Is 12-20-2026     │",
-                "     │                                                                  │",
-                "     │                                                                  │",
-                "     │  Please Enter The Time For This Event To Start                   │",
-                "     │  Using The HH:MM:SS Time Format: 12:00:30                        │",
-                "     │                                                                  │",
-                "     │                                                                  │",
-                "     │  Now Enter The Command That You Want To Have                     │",
-                "     │  Peformed At 12:00:30 Just As You Would From Dos                 │",
-                "     │                                                                  │",
-                "     │  COMMAND: dir                                                    │",
-                "     ╘══════════════════════════════════════════════════════════════════╛",
-                "",
-                "        Tarvo Will Execute: DIR  At: 12:00:30",
-                ""},
-               colours);
+  ExpectScreen(
+      1,
+      {BannerPicture()[0], BannerPicture()[1],
+       "     ╒═[ Your Time And Event Input Window "
+       "]═════════════════════════════╕",
+       "     │                                                                 "
+       " │",
+       "     │      Current Time Is ##:##:##        And Today Is 12-20-2026    "
+       " │",
+       "     │                                                                 "
+       " │",
+       "     │                                                                 "
+       " │",
+       "     │  Please Enter The Time For This Event To Start                  "
+       " │",
+       "     │  Using The HH:MM:SS Time Format: 12:00:30                       "
+       " │",
+       "     │                                                                 "
+       " │",
+       "     │                                                                 "
+       " │",
+       "     │  Now Enter The Command That You Want To Have                    "
+       " │",
+       "     │  Peformed At 12:00:30 Just As You Would From Dos                "
+       " │",
+       "     │                                                                 "
+       " │",
+       "     │  COMMAND: dir                                                   "
+       " │",
+       "     "
+       "╘══════════════════════════════════════════════════════════════════╛",
+       "", "        Tarvo Will Execute: DIR  At: 12:00:30", ""},
+      colours);
 }
 
 // After both collapses only the status lines stand on the blank screen; the
@@ -149,10 +167,10 @@ TEST(StartupScreens, TallScreenSwitch) {
     int rows;
   };
   const Case cases[] = {
-      {"VGA", "/43", 43},      {"EGA", "/43", 43},      {"VGA", "", 25},
-      {"VGA", "/430", 43},     {"VGA", "x/43", 43},     {"VGA", "/4 3", 25},
-      {"VGA", "a b /43 c", 43}, {"CGA", "/43", 25},     {"MCGA", "/43", 25},
-      {"MDA", "/43", 25},      {"Hercules", "/43", 25},
+      {"VGA", "/43", 43},       {"EGA", "/43", 43},      {"VGA", "", 25},
+      {"VGA", "/430", 43},      {"VGA", "x/43", 43},     {"VGA", "/4 3", 25},
+      {"VGA", "a b /43 c", 43}, {"CGA", "/43", 25},      {"MCGA", "/43", 25},
+      {"MDA", "/43", 25},       {"Hercules", "/43", 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.adapter << " \"" << c.tail << "\"");
@@ -179,7 +197,13 @@ TEST(StartupScreens, TallScreenSwitch) {
 TEST(StartupScreens, TallScreenRunEndsOnTheStartupMode) {
   SimConfig config;
   config.tail = "/43";
-  config.keys = Keys(120).line("12:00:30").at(147).line("dir").at(400).press(kKeyEsc).list();
+  config.keys = Keys(120)
+                    .line("12:00:30")
+                    .at(147)
+                    .line("dir")
+                    .at(400)
+                    .press(kKeyEsc)
+                    .list();
   ASSERT_EQ(RunTarvo(config), 0) << ScreenDump();
   ASSERT_EQ(simLog().modeSets.size(), 2u);
   EXPECT_EQ(simLog().modeSets[0], 43);
@@ -193,7 +217,7 @@ TEST(StartupFailures, NotEnoughMemory) {
   struct Case {
     uint16_t freeParagraphs;
     const char* message;
-    int messageRow;       // the console's cursor: where DOS left it
+    int messageRow;  // the console's cursor: where DOS left it
     bool bannerShown;
     bool windowSystemUp;  // the banner's failure shuts it down, the others not
   };
@@ -266,7 +290,8 @@ TEST(StartupEsc, OtherKeyOnlyCutsThePause) {
   EXPECT_NE(RowPicture(3).find("[ Your Time And Event Input Window ]"),
             std::string::npos);
   EXPECT_EQ(RowPicture(9),
-            "     │  Using The HH:MM:SS Time Format: 12                              │");
+            "     │  Using The HH:MM:SS Time Format: 12                        "
+            "      │");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/tarvo.h"
-#include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/machine.h"
 #include "testing/program_start.h"
 
 namespace tarvo_test {
@@ -18,14 +18,21 @@ namespace tarvo_test {
 class Keys {
  public:
   explicit Keys(uint32_t tick = 0) : tick_(tick) {}
-  Keys& at(uint32_t tick) { tick_ = tick; return *this; }
+  Keys& at(uint32_t tick) {
+    tick_ = tick;
+    return *this;
+  }
   Keys& type(const std::string& text) {
     for (char c : text) {
-      keys_.push_back({tick_++, static_cast<uint16_t>(static_cast<uint8_t>(c))});
+      keys_.push_back(
+          {tick_++, static_cast<uint16_t>(static_cast<uint8_t>(c))});
     }
     return *this;
   }
-  Keys& press(uint16_t key) { keys_.push_back({tick_++, key}); return *this; }
+  Keys& press(uint16_t key) {
+    keys_.push_back({tick_++, key});
+    return *this;
+  }
   Keys& line(const std::string& text) { return type(text).press(kKeyEnter); }
   const std::vector<SimKey>& list() const { return keys_; }
 
@@ -43,19 +50,32 @@ inline int RunTarvo(const SimConfig& config) {
 // glyphs as their Unicode box-drawing characters, anything else as '?'.
 inline std::string Glyph(uint8_t ch) {
   switch (ch) {
-    case 0xC9: return "╔";
-    case 0xBB: return "╗";
-    case 0xC8: return "╚";
-    case 0xBC: return "╝";
-    case 0xCD: return "═";
-    case 0xBA: return "║";
-    case 0xD5: return "╒";
-    case 0xB8: return "╕";
-    case 0xD4: return "╘";
-    case 0xBE: return "╛";
-    case 0xB3: return "│";
-    case 0xC4: return "─";
-    default: break;
+    case 0xC9:
+      return "╔";
+    case 0xBB:
+      return "╗";
+    case 0xC8:
+      return "╚";
+    case 0xBC:
+      return "╝";
+    case 0xCD:
+      return "═";
+    case 0xBA:
+      return "║";
+    case 0xD5:
+      return "╒";
+    case 0xB8:
+      return "╕";
+    case 0xD4:
+      return "╘";
+    case 0xBE:
+      return "╛";
+    case 0xB3:
+      return "│";
+    case 0xC4:
+      return "─";
+    default:
+      break;
   }
   if (ch >= 0x20 && ch < 0x7F) return std::string(1, static_cast<char>(ch));
   return "?";
@@ -64,14 +84,22 @@ inline std::string Glyph(uint8_t ch) {
 // One letter per colour the program uses.
 inline char ColourLetter(uint8_t attr) {
   switch (attr) {
-    case 0x07: return '.';  // light grey on black: the blank screen
-    case 0x1F: return 'b';  // bright white on blue: the banner's frame
-    case 0x7F: return 'w';  // bright white on light grey
-    case 0x4F: return 'r';  // bright white on red: the input window
-    case 0x82: return 'g';  // blinking green on black
-    case 0x84: return 'R';  // blinking red on black
-    case 0x05: return 'm';  // magenta on black
-    default: return '?';
+    case 0x07:
+      return '.';  // light grey on black: the blank screen
+    case 0x1F:
+      return 'b';  // bright white on blue: the banner's frame
+    case 0x7F:
+      return 'w';  // bright white on light grey
+    case 0x4F:
+      return 'r';  // bright white on red: the input window
+    case 0x82:
+      return 'g';  // blinking green on black
+    case 0x84:
+      return 'R';  // blinking red on black
+    case 0x05:
+      return 'm';  // magenta on black
+    default:
+      return '?';
   }
 }
 
@@ -91,7 +119,8 @@ inline std::string RowPicture(int row) {
 // A screen row as colour letters, trailing blank-screen cells dropped.
 inline std::string RowColours(int row) {
   std::string letters;
-  for (int col = 1; col <= 80; ++col) letters += ColourLetter(simAttr(row, col));
+  for (int col = 1; col <= 80; ++col)
+    letters += ColourLetter(simAttr(row, col));
   return TrimRight(letters, '.');
 }
 
@@ -131,12 +160,18 @@ inline std::string Paint(int count, char letter) {
 // The banner, rows 1–6, as it shows when nothing covers it.
 inline const std::vector<std::string>& BannerPicture() {
   static const std::vector<std::string> picture = {
-      "       ╔═[ Tarvo Active!  Ver 1.0 ]═════════════════════════════════════╗",
-      "       ║                                                                ║",
-      "       ║     Tarvo Timed Event Program                                  ║",
-      "       ║                                                                ║",
-      "       ║    Questions? Write to the Tarvo project maintainers           ║",
-      "       ╚════════════════════════════════════════════════════════════════╝",
+      "       ╔═[ Tarvo Active!  Ver 1.0 "
+      "]═════════════════════════════════════╗",
+      "       ║                                                                "
+      "║",
+      "       ║     Tarvo Timed Event Program                                  "
+      "║",
+      "       ║                                                                "
+      "║",
+      "       ║    Questions? Write to the Tarvo project maintainers           "
+      "║",
+      "       "
+      "╚════════════════════════════════════════════════════════════════╝",
   };
   return picture;
 }

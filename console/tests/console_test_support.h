@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/services.h"
-#include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/machine.h"
 
 // A fresh machine on the simulated host with the console services started,
 // as the program's loader leaves them.

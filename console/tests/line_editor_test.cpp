@@ -1,15 +1,16 @@
 // The line editor and the two prompted entries: every key of the editor's
 // table, insert and overwrite, the 255-character limit, the echo on the
 // screen, the cursor shapes, item parsing with "Redo from start", and Ctrl+C.
+#include "console/line_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
-#include "console/text_console.h"
 #include "console/tests/console_test_support.h"
+#include "console/text_console.h"
 
 using namespace consoletest;
 

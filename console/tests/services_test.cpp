@@ -1,6 +1,8 @@
 // System services on the simulated PC: clock, date and command tail, tick
 // counts, pauses, the timer event's delivery, launching a command, the heap
 // and the program's end.
+#include "console/services.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,9 +10,8 @@
 #include <vector>
 
 #include "console/line_editor.h"
-#include "console/services.h"
-#include "console/text_console.h"
 #include "console/tests/console_test_support.h"
+#include "console/text_console.h"
 #include "testing/dos_memory.h"
 
 using namespace consoletest;

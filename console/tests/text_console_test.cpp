@@ -1,12 +1,13 @@
 // The text console on the simulated PC: printing, line ends, scrolling,
 // clearing, colours, screen rows, the key poll, the text operations and the
 // fatal errors of bad arguments.
+#include "console/text_console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/services.h"
-#include "console/text_console.h"
 #include "console/tests/console_test_support.h"
 
 using namespace consoletest;
@@ -209,11 +210,16 @@ void expectColours(const SimConfig& config, const ColourCase* cases, size_t n) {
 }
 
 TEST(SetColor, PacksForegroundBlinkAndBackground) {
-  const ColourCase cases[] = {
-      {15, 4, 0x4F},  {20, 0, 0x84}, {18, 0, 0x82}, {5, 0, 0x05},
-      {0, 7, 0x70},   {7, 9, 0x17},  // background bit 3 does not reach the
-                                     // attribute
-      {31, 15, 0xFF}, {16, 0, 0x80}, {0, 0, 0x00}};
+  const ColourCase cases[] = {{15, 4, 0x4F},
+                              {20, 0, 0x84},
+                              {18, 0, 0x82},
+                              {5, 0, 0x05},
+                              {0, 7, 0x70},
+                              {7, 9, 0x17},  // background bit 3 does not reach
+                                             // the attribute
+                              {31, 15, 0xFF},
+                              {16, 0, 0x80},
+                              {0, 0, 0x00}};
   expectColours(quickConfig(), cases, sizeof cases / sizeof cases[0]);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sim/sim_host.h"
 #include "effects/effects.h"
+#include "hosts/sim/sim_host.h"
 #include "testing/program_start.h"
 #include "vw/vw.h"
 
@@ -31,7 +31,7 @@ constexpr Frame kClosed{0, 0, 0, 0};
 // it records live here.
 struct RunState {
   std::function<void()> body;
-  int16_t watched = 0;          // handle whose view each refresh records
+  int16_t watched = 0;  // handle whose view each refresh records
   bool recording = false;
   std::vector<Frame> frames;
 };
@@ -98,32 +98,106 @@ struct AnimationCase {
 // The scheduler's two windows in full, and the two smallest shapes.
 const std::vector<AnimationCase>& Cases() {
   static const std::vector<AnimationCase> cases = {
-      {"banner", 15, 75, 2, 9, 4, 64,
-       {{1, 1, 4, 41},  {3, 5, 3, 39},  {4, 9, 2, 37},  {4, 13, 2, 35},
-        {4, 17, 2, 33}, {4, 21, 2, 31}, {4, 25, 2, 29}, {4, 29, 2, 27},
-        {4, 33, 2, 25}, {4, 37, 2, 23}, {4, 41, 2, 21}, {4, 45, 2, 19},
-        {4, 49, 2, 17}, {4, 53, 2, 15}, {4, 57, 2, 13}, {4, 61, 2, 11},
+      {"banner",
+       15,
+       75,
+       2,
+       9,
+       4,
+       64,
+       {{1, 1, 4, 41},
+        {3, 5, 3, 39},
+        {4, 9, 2, 37},
+        {4, 13, 2, 35},
+        {4, 17, 2, 33},
+        {4, 21, 2, 31},
+        {4, 25, 2, 29},
+        {4, 29, 2, 27},
+        {4, 33, 2, 25},
+        {4, 37, 2, 23},
+        {4, 41, 2, 21},
+        {4, 45, 2, 19},
+        {4, 49, 2, 17},
+        {4, 53, 2, 15},
+        {4, 57, 2, 13},
+        {4, 61, 2, 11},
         {4, 64, 2, 9}},
-       {{4, 64, 2, 9},  {2, 60, 3, 11}, {1, 56, 4, 13}, {1, 52, 4, 15},
-        {1, 48, 4, 17}, {1, 44, 4, 19}, {1, 40, 4, 21}, {1, 36, 4, 23},
-        {1, 32, 4, 25}, {1, 28, 4, 27}, {1, 24, 4, 29}, {1, 20, 4, 31},
-        {1, 16, 4, 33}, {1, 12, 4, 35}, {1, 8, 4, 37},  {1, 4, 4, 39},
+       {{4, 64, 2, 9},
+        {2, 60, 3, 11},
+        {1, 56, 4, 13},
+        {1, 52, 4, 15},
+        {1, 48, 4, 17},
+        {1, 44, 4, 19},
+        {1, 40, 4, 21},
+        {1, 36, 4, 23},
+        {1, 32, 4, 25},
+        {1, 28, 4, 27},
+        {1, 24, 4, 29},
+        {1, 20, 4, 31},
+        {1, 16, 4, 33},
+        {1, 12, 4, 35},
+        {1, 8, 4, 37},
+        {1, 4, 4, 39},
         kClosed}},
-      {"input", 20, 70, 4, 7, 12, 66,
-       {{1, 1, 10, 40},  {3, 5, 9, 38},   {5, 9, 8, 36},   {7, 13, 7, 34},
-        {9, 17, 6, 32},  {11, 21, 5, 30}, {12, 25, 4, 28}, {12, 29, 4, 26},
-        {12, 33, 4, 24}, {12, 37, 4, 22}, {12, 41, 4, 20}, {12, 45, 4, 18},
-        {12, 49, 4, 16}, {12, 53, 4, 14}, {12, 57, 4, 12}, {12, 61, 4, 10},
-        {12, 65, 4, 8},  {12, 66, 4, 7}},
-       {{12, 66, 4, 7},  {10, 62, 5, 9},  {8, 58, 6, 11},  {6, 54, 7, 13},
-        {4, 50, 8, 15},  {2, 46, 9, 17},  {1, 42, 10, 19}, {1, 38, 10, 21},
-        {1, 34, 10, 23}, {1, 30, 10, 25}, {1, 26, 10, 27}, {1, 22, 10, 29},
-        {1, 18, 10, 31}, {1, 14, 10, 33}, {1, 10, 10, 35}, {1, 6, 10, 37},
-        {1, 2, 10, 39},  kClosed}},
-      {"one cell", 1, 1, 7, 20, 1, 1,
+      {"input",
+       20,
+       70,
+       4,
+       7,
+       12,
+       66,
+       {{1, 1, 10, 40},
+        {3, 5, 9, 38},
+        {5, 9, 8, 36},
+        {7, 13, 7, 34},
+        {9, 17, 6, 32},
+        {11, 21, 5, 30},
+        {12, 25, 4, 28},
+        {12, 29, 4, 26},
+        {12, 33, 4, 24},
+        {12, 37, 4, 22},
+        {12, 41, 4, 20},
+        {12, 45, 4, 18},
+        {12, 49, 4, 16},
+        {12, 53, 4, 14},
+        {12, 57, 4, 12},
+        {12, 61, 4, 10},
+        {12, 65, 4, 8},
+        {12, 66, 4, 7}},
+       {{12, 66, 4, 7},
+        {10, 62, 5, 9},
+        {8, 58, 6, 11},
+        {6, 54, 7, 13},
+        {4, 50, 8, 15},
+        {2, 46, 9, 17},
+        {1, 42, 10, 19},
+        {1, 38, 10, 21},
+        {1, 34, 10, 23},
+        {1, 30, 10, 25},
+        {1, 26, 10, 27},
+        {1, 22, 10, 29},
+        {1, 18, 10, 31},
+        {1, 14, 10, 33},
+        {1, 10, 10, 35},
+        {1, 6, 10, 37},
+        {1, 2, 10, 39},
+        kClosed}},
+      {"one cell",
+       1,
+       1,
+       7,
+       20,
+       1,
+       1,
        {{1, 1, 7, 20}, {1, 1, 7, 20}},
        {{1, 1, 7, 20}, kClosed}},
-      {"two by three", 2, 3, 7, 20, 2, 3,
+      {"two by three",
+       2,
+       3,
+       7,
+       20,
+       2,
+       3,
        {{1, 1, 8, 21}, {2, 3, 7, 20}},
        {{2, 3, 7, 20}, kClosed}},
   };
@@ -150,17 +224,19 @@ TEST_F(AnimationTest, FramesFollowTheTable) {
 // with odd and even sides, either side the longer one, and the largest views
 // VwMove still places.
 TEST_F(AnimationTest, FramesStayCentredInsideTheView) {
-  struct Shape { int16_t rows, cols; };
-  static const Shape shapes[] = {{5, 5}, {3, 20}, {10, 3}, {7, 9}, {8, 79},
-                                 {23, 78}, {1, 40}, {24, 1}};
+  struct Shape {
+    int16_t rows, cols;
+  };
+  static const Shape shapes[] = {{5, 5},  {3, 20},  {10, 3}, {7, 9},
+                                 {8, 79}, {23, 78}, {1, 40}, {24, 1}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << s.rows << "x" << s.cols);
     SetUp();
     Start([shape = s] {
       const int16_t top = static_cast<int16_t>(1 + (24 - shape.rows) / 2);
       const int16_t left = static_cast<int16_t>(1 + (80 - shape.cols) / 2);
-      const int16_t handle = Open(shape.rows, shape.cols, top, left, shape.rows,
-                                  shape.cols);
+      const int16_t handle =
+          Open(shape.rows, shape.cols, top, left, shape.rows, shape.cols);
       const int n = std::max({shape.rows / 2, (shape.cols / 2 + 1) / 2, 1});
       const Frame whole{shape.rows, shape.cols, top, left};
       const Frame centre{1, 1, static_cast<int16_t>(top + shape.rows / 2),
@@ -214,8 +290,8 @@ TEST_F(AnimationTest, ScreenWindowAnimatesWithoutChanging) {
 TEST_F(AnimationTest, InvalidHandleRefreshesTwiceAndChangesNothing) {
   Start([] {
     const int16_t open = Open(5, 10, 3, 3, 5, 10);
-    for (int16_t bad : {int16_t{7}, int16_t{15}, int16_t{16}, int16_t{-1},
-                        int16_t{999}}) {
+    for (int16_t bad :
+         {int16_t{7}, int16_t{15}, int16_t{16}, int16_t{-1}, int16_t{999}}) {
       SCOPED_TRACE(bad);
       for (void (*animate)(int16_t) : {ExplodeWindow, CollapseWindow}) {
         run.watched = open;
@@ -234,8 +310,8 @@ TEST_F(AnimationTest, InvalidHandleRefreshesTwiceAndChangesNothing) {
 TEST_F(AnimationTest, ViewLargerThanItsBufferIsShownWithoutAnimation) {
   Start([] {
     const Frame whole{10, 30, 5, 20};
-    for (const Frame buffer : {Frame{2, 4, 0, 0}, Frame{12, 4, 0, 0},
-                               Frame{2, 40, 0, 0}}) {
+    for (const Frame buffer :
+         {Frame{2, 4, 0, 0}, Frame{12, 4, 0, 0}, Frame{2, 40, 0, 0}}) {
       SCOPED_TRACE(testing::PrintToString(buffer));
       const int16_t handle = Open(buffer.rows, buffer.cols, whole.row,
                                   whole.col, whole.rows, whole.cols);
@@ -283,9 +359,14 @@ TEST_F(AnimationTest, ExplodeKeepsContentsDecorationAndOrder) {
     EXPECT_EQ(viewCol, 1);
 
     // Frame style 1 is the single line.
-    EXPECT_EQ(Row(4, 9, 18), "\xDA\xC4[ Low ]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
-    EXPECT_EQ(Row(5, 9, 18), "\xB3" "first line      \xB3");
-    EXPECT_EQ(Row(6, 9, 18), "\xB3" "second          \xB3");
+    EXPECT_EQ(Row(4, 9, 18),
+              "\xDA\xC4[ Low ]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+    EXPECT_EQ(Row(5, 9, 18),
+              "\xB3"
+              "first line      \xB3");
+    EXPECT_EQ(Row(6, 9, 18),
+              "\xB3"
+              "second          \xB3");
     EXPECT_EQ(simAttr(5, 10), 0x1F);
     EXPECT_EQ(simAttr(5, 9), 0x1E);
 

@@ -21,9 +21,9 @@ constexpr uint64_t kCentisPerDay = 24ull * 60 * 60 * 100;
 
 struct SimState {
   SimConfig config;
-  uint64_t now = 0;           // virtual microseconds since power-on
+  uint64_t now = 0;  // virtual microseconds since power-on
   uint64_t ticksDelivered = 0;
-  std::vector<SimKey> keys;   // sorted by tick, not yet delivered
+  std::vector<SimKey> keys;  // sorted by tick, not yet delivered
   std::vector<std::string> environment;
   std::vector<const char*> environmentPointers;
   SimLog log;
@@ -39,7 +39,8 @@ struct SimState {
 SimState sim;
 
 uint64_t ticksAt(uint64_t micros) {
-  return micros * kPitHz / (static_cast<uint64_t>(kPitDivisor) * kMicrosPerSecond);
+  return micros * kPitHz /
+         (static_cast<uint64_t>(kPitDivisor) * kMicrosPerSecond);
 }
 
 // The first virtual microsecond at which the tick count reaches `tick`.
@@ -103,8 +104,10 @@ int64_t daysFromCivil(int year, int month, int day) {
 // The clock at power-on, in centiseconds since that day's midnight.
 uint64_t startCentis() {
   const SimConfig& c = sim.config;
-  int64_t start = ((static_cast<int64_t>(c.hours) * 60 + c.minutes) * 60 +
-                   c.seconds) * 100 + c.hundredths;
+  int64_t start =
+      ((static_cast<int64_t>(c.hours) * 60 + c.minutes) * 60 + c.seconds) *
+          100 +
+      c.hundredths;
   return static_cast<uint64_t>(start);
 }
 
@@ -147,7 +150,8 @@ void hostPoll(uint16_t waitMs) {
     until = std::min(until, microsForTick(ticksAt(sim.now) + 1));
     until = std::min(until, nextHalfSecond(sim.now));
     if (!sim.keys.empty()) {
-      until = std::min(until, std::max(sim.now, microsForTick(sim.keys.front().tick)));
+      until = std::min(until,
+                       std::max(sim.now, microsForTick(sim.keys.front().tick)));
     }
     sim.now = std::max(until, sim.now + c.pollMicroseconds);
   }
@@ -232,8 +236,9 @@ void simPowerOn(const SimConfig& config) {
   sim.now = 0;
   sim.ticksDelivered = 0;
   sim.keys = config.keys;
-  std::stable_sort(sim.keys.begin(), sim.keys.end(),
-                   [](const SimKey& a, const SimKey& b) { return a.tick < b.tick; });
+  std::stable_sort(
+      sim.keys.begin(), sim.keys.end(),
+      [](const SimKey& a, const SimKey& b) { return a.tick < b.tick; });
   sim.environment = config.environment;
   sim.environmentPointers.clear();
   for (const std::string& entry : sim.environment) {
@@ -260,8 +265,9 @@ int simRun(void (*body)()) {
 
 void simAddKey(uint32_t tick, uint16_t key) {
   SimKey k{tick, key};
-  auto at = std::upper_bound(sim.keys.begin(), sim.keys.end(), k,
-                             [](const SimKey& a, const SimKey& b) { return a.tick < b.tick; });
+  auto at = std::upper_bound(
+      sim.keys.begin(), sim.keys.end(), k,
+      [](const SimKey& a, const SimKey& b) { return a.tick < b.tick; });
   sim.keys.insert(at, k);
 }
 
@@ -301,7 +307,9 @@ std::string simRowAttrs(int row) {
 
 const SimLog& simLog() { return sim.log; }
 
-void simOnShow(std::function<void()> observer) { sim.onShow = std::move(observer); }
+void simOnShow(std::function<void()> observer) {
+  sim.onShow = std::move(observer);
+}
 
 void simOnLaunch(std::function<void()> observer) {
   sim.onLaunch = std::move(observer);

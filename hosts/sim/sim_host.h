@@ -90,17 +90,17 @@ uint32_t simTicks();
 // The screen, read from video memory of the current mode. Rows and columns
 // are 1-based here, as the window system counts them.
 uint16_t simCell(int row, int col);
-std::string simRowText(int row);           // characters as bytes, all columns
-std::string simRowAttrs(int row);          // attributes as two hex digits each
+std::string simRowText(int row);   // characters as bytes, all columns
+std::string simRowAttrs(int row);  // attributes as two hex digits each
 uint8_t simAttr(int row, int col);
 
 // What happened.
 struct SimLog {
   int bells = 0;
   std::vector<SimLaunch> launches;
-  std::vector<uint8_t> modeSets;      // rows after each mode set
-  int shows = 0;                      // hostShow calls
-  int halts = 0;                      // polls that could wait (waitMs > 0)
+  std::vector<uint8_t> modeSets;  // rows after each mode set
+  int shows = 0;                  // hostShow calls
+  int halts = 0;                  // polls that could wait (waitMs > 0)
   int exitStatus = -1;
 };
 const SimLog& simLog();

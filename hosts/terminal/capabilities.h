@@ -36,8 +36,8 @@ enum class Cap : uint8_t {
   kShowCursor,        // cnorm
   kCursorStyle,       // Ss: DECSCUSR style (extended)
   kResetCursorStyle,  // Se (extended)
-  kSync,              // Sync: 1 begins a synchronized frame, 2 ends it (extended)
-  kClearToEnd,        // el
+  kSync,        // Sync: 1 begins a synchronized frame, 2 ends it (extended)
+  kClearToEnd,  // el
   kClearToScreenEnd,  // ed: erases from the cursor to the end of the screen
   kEraseChars,        // ech: erases a number of cells from the cursor
   kRepeat,            // rep: a character and how many times it is shown
@@ -59,12 +59,12 @@ enum class Cap : uint8_t {
 enum class CapType : uint8_t { kString, kNumber, kFlag };
 
 struct Capability {
-  Cap cap;               // what the program calls it; kKey for every key
-  const char* name;      // terminfo's own name
-  CapType type;          // what tigetstr, tigetnum or tigetflag reads
-  uint8_t parameters;    // strings: how many numbers tiparm puts in
-  uint16_t key;          // kKey: the PC key ...
-  uint8_t modifiers;     // ... and the modifiers held with it (kMod...)
+  Cap cap;             // what the program calls it; kKey for every key
+  const char* name;    // terminfo's own name
+  CapType type;        // what tigetstr, tigetnum or tigetflag reads
+  uint8_t parameters;  // strings: how many numbers tiparm puts in
+  uint16_t key;        // kKey: the PC key ...
+  uint8_t modifiers;   // ... and the modifiers held with it (kMod...)
 };
 
 // clang-format off
@@ -191,14 +191,16 @@ enum class Palette : uint8_t {
 // What terminfo offers the renderer; an empty string or a null function
 // means "not offered".
 struct TerminalCaps {
-  std::function<std::string(int row, int col)> moveTo;     // cup, 0-based
-  std::function<std::string(int colour)> setForeground;    // setaf (ANSI colour number)
-  std::function<std::string(int colour)> setBackground;    // setab
-  std::string resetAttributes;                             // sgr0
-  std::string bold, blink, reverse, underline;             // bold, blink, rev, smul
-  std::string hideCursor, showCursor;                      // civis, cnorm
-  std::function<std::string(int style)> cursorStyle;       // Ss (DECSCUSR), may be empty
-  std::string resetCursorStyle;                            // Se
+  std::function<std::string(int row, int col)> moveTo;  // cup, 0-based
+  std::function<std::string(int colour)>
+      setForeground;  // setaf (ANSI colour number)
+  std::function<std::string(int colour)> setBackground;  // setab
+  std::string resetAttributes;                           // sgr0
+  std::string bold, blink, reverse, underline;  // bold, blink, rev, smul
+  std::string hideCursor, showCursor;           // civis, cnorm
+  std::function<std::string(int style)>
+      cursorStyle;                 // Ss (DECSCUSR), may be empty
+  std::string resetCursorStyle;    // Se
   std::string syncBegin, syncEnd;  // synchronized output, may be empty
   std::string clearToEnd;          // el, optional optimisation
   std::string clearToScreenEnd;    // ed, optional
@@ -206,7 +208,7 @@ struct TerminalCaps {
   // rep: `glyph` (its bytes, a character of the terminal's own encoding)
   // shown `count` times from the cursor on; may be empty.
   std::function<std::string(const std::string& glyph, int count)> repeat;
-  int colours = 0;                 // 0 or < 8: no colours (monochrome attributes)
+  int colours = 0;  // 0 or < 8: no colours (monochrome attributes)
   bool utf8 = true;
   // am without xenl: writing the bottom-right cell scrolls the terminal, so
   // that one cell is never drawn.

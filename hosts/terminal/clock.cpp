@@ -53,7 +53,9 @@ struct LocalTimes {
 
 LocalTimes localTimes;
 
-int64_t nanosSincePowerOn() { return nanosBetween(clock.powerOn, monotonicNow()); }
+int64_t nanosSincePowerOn() {
+  return nanosBetween(clock.powerOn, monotonicNow());
+}
 
 ZoneStamp stampOf(const std::string& file) {
   ZoneStamp stamp;
@@ -138,7 +140,8 @@ int64_t nanosToNextTick() {
 int64_t nanosToNextClockTurn() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_nsec < kNanosPerSecond / 2) return nanosToClockTurn(now.tv_nsec, false);
+  if (now.tv_nsec < kNanosPerSecond / 2)
+    return nanosToClockTurn(now.tv_nsec, false);
   followZone();
   const struct tm thisSecond = localAt(now.tv_sec);
   const bool jumps = localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
@@ -153,7 +156,8 @@ bool deliverElapsedTicks() {
   uint64_t fresh = ticks - clock.ticksDelivered;
   clock.ticksDelivered = ticks;
   while (fresh > 0) {
-    uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));
+    uint32_t chunk =
+        static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));
     pcTimerTicks(chunk);
     fresh -= chunk;
   }

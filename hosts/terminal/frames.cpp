@@ -1,9 +1,8 @@
 #include "hosts/terminal/frames.h"
 
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -23,16 +22,16 @@ namespace {
 
 struct Frames {
   std::unique_ptr<ScreenRenderer> renderer;  // video memory to terminal bytes
-  int termRows = 0;      // the terminal's size: rows ...
-  int termCols = 0;      // ... and columns
-  int terminfoRows = 0;  // terminfo's lines and cols, for a terminal that
-  int terminfoCols = 0;  // does not say its size
-  bool pending = false;           // the screen changed and is not shown yet
-  std::string modeClear;          // a mode set's clearing, sent with the frame
-  bool framed = false;            // a frame of cells was written (lastFrame
-  timespec lastFrame = {};        // is valid), and when
+  int termRows = 0;                          // the terminal's size: rows ...
+  int termCols = 0;                          // ... and columns
+  int terminfoRows = 0;     // terminfo's lines and cols, for a terminal that
+  int terminfoCols = 0;     // does not say its size
+  bool pending = false;     // the screen changed and is not shown yet
+  std::string modeClear;    // a mode set's clearing, sent with the frame
+  bool framed = false;      // a frame of cells was written (lastFrame
+  timespec lastFrame = {};  // is valid), and when
   std::vector<uint16_t> framedCells;  // video memory as that frame showed it
-  uint8_t modeRows = kStandardRows;  // rows of the current video mode
+  uint8_t modeRows = kStandardRows;   // rows of the current video mode
   // Keys were typed while the command ran, so its cursor was not asked for:
   // the terminal's cursor stays where the command left it until the program
   // draws again.
@@ -63,27 +62,31 @@ bool changesCells() {
   if (frames.framedCells.empty()) return anyTouched(screen);
   const size_t count = static_cast<size_t>(screen.rows) * screen.cols;
   return count != frames.framedCells.size() ||
-         memcmp(screen.cells, frames.framedCells.data(), count * sizeof(uint16_t)) != 0;
+         memcmp(screen.cells, frames.framedCells.data(),
+                count * sizeof(uint16_t)) != 0;
 }
 
 void keepFramedCells() {
   const PcScreen screen = pcScreen();
-  frames.framedCells.assign(screen.cells,
-                            screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
+  frames.framedCells.assign(
+      screen.cells,
+      screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
 }
 
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
 // be written.
 int64_t frameWaitFor(bool cells) {
   if (!frames.framed) return 0;
-  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()), cells);
+  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()),
+                        cells);
 }
 
 // Waits out the frame interval; the terminal's input is read meanwhile, so
 // that keys typed during an animation reach the machine with it (reading
 // input changes no cell).
 void waitForFrameSlot(bool cells) {
-  for (int64_t wait = frameWaitFor(cells); wait > 0; wait = frameWaitFor(cells)) {
+  for (int64_t wait = frameWaitFor(cells); wait > 0;
+       wait = frameWaitFor(cells)) {
     if (!readInput(wait)) sleepFor(frameWaitFor(cells));
   }
 }

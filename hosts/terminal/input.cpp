@@ -69,7 +69,8 @@ void learnKeys(const TerminfoValues& values, const char* codeset) {
     uint16_t key = entry.modifiers == 0
                        ? entry.key
                        : pcKeyWithModifiers(entry.key, entry.modifiers);
-    if (!bytes.empty() && key != 0) input.decoder.addSequence(bytes.c_str(), key);
+    if (!bytes.empty() && key != 0)
+      input.decoder.addSequence(bytes.c_str(), key);
   }
   input.decoder.setCharset(codeset);
   input.cursorQuery = values.string(Cap::kCursorQuery);
@@ -110,7 +111,8 @@ bool readInput(int64_t timeoutNs) {
     // The late report reaches the decoder, which drops it.
     uint16_t row = 0, col = 0;
     uint32_t from = 0, to = 0;
-    if (findCursorReport(buffer, static_cast<uint32_t>(n), row, col, from, to)) {
+    if (findCursorReport(buffer, static_cast<uint32_t>(n), row, col, from,
+                         to)) {
       input.reportOwed = false;
     }
   }
@@ -232,12 +234,14 @@ void swallowLateReport() {
   giveBack(typed);
 }
 
-void cursorFromTerminal(uint8_t rows, uint8_t cols, uint8_t& row, uint8_t& col) {
+void cursorFromTerminal(uint8_t rows, uint8_t cols, uint8_t& row,
+                        uint8_t& col) {
   uint16_t reportedRow = 0, reportedCol = 0;
   std::string typed;
   const bool known = queryCursor(reportedRow, reportedCol, typed);
   feedDecoder(typed);
-  const CellPosition cursor = startCursor(known, reportedRow, reportedCol, rows, cols);
+  const CellPosition cursor =
+      startCursor(known, reportedRow, reportedCol, rows, cols);
   row = cursor.row;
   col = cursor.col;
 }

@@ -141,7 +141,8 @@ int waitForExec(pid_t pid, int report, bool foreground) {
     if (state.si_pid == 0) continue;
     if (state.si_code != CLD_STOPPED) continue;  // its report is on the way
     int status = 0;
-    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid && WIFSTOPPED(status)) {
+    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid &&
+        WIFSTOPPED(status)) {
       stopWithCommand(pid, foreground);
     }
   }

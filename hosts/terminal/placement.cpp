@@ -22,13 +22,16 @@ AfterCommand cursorAfterCommand(bool known, uint16_t reportedRow,
                                 int screenCols, int termRows) {
   const int lastRow = screenRows - 1;
   if (known && reportedRow - 1 >= lastRow) {
-    return {{static_cast<uint8_t>(lastRow - 1), 0}, true,
+    return {{static_cast<uint8_t>(lastRow - 1), 0},
+            true,
             std::min<int>(reportedRow, termRows - 1)};
   }
   if (known) {
     return {{static_cast<uint8_t>(std::clamp<int>(reportedRow - 1, 0, lastRow)),
-             static_cast<uint8_t>(std::clamp<int>(reportedCol - 1, 0, screenCols - 1))},
-            false, -1};
+             static_cast<uint8_t>(
+                 std::clamp<int>(reportedCol - 1, 0, screenCols - 1))},
+            false,
+            -1};
   }
   // Not known (no report, or not in time): the terminal's cursor stays where
   // the command left it. The console's is put where its own line end would

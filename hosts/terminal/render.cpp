@@ -26,8 +26,8 @@ constexpr int kFrontRows = 256;
 constexpr int kFrontCols = 256;
 
 // Attribute bits.
-constexpr uint8_t kIntense = 0x08;  // bit 3: intense foreground
-constexpr uint8_t kBlink = 0x80;    // bit 7: blinking
+constexpr uint8_t kIntense = 0x08;         // bit 3: intense foreground
+constexpr uint8_t kBlink = 0x80;           // bit 7: blinking
 constexpr uint8_t kMdaVisibleBits = 0x77;  // MDA shows nothing when these are 0
 
 // A mode set leaves blanks in light grey on black.
@@ -57,8 +57,8 @@ bool isBlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 size_t trailingSgr(const std::string& text) {
   if (text.size() < 3 || text.back() != 'm') return std::string::npos;
   size_t i = text.size() - 1;
-  while (i > 0 && ((text[i - 1] >= '0' && text[i - 1] <= '9') ||
-                   text[i - 1] == ';')) {
+  while (i > 0 &&
+         ((text[i - 1] >= '0' && text[i - 1] <= '9') || text[i - 1] == ';')) {
     --i;
   }
   if (i < 2 || text[i - 1] != '[' || text[i - 2] != '\x1b') {
@@ -116,8 +116,7 @@ void ScreenRenderer::forget() {
   cursorStyle_ = -1;
 }
 
-ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute,
-                                           bool mono) const {
+ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute, bool mono) const {
   Pen pen;
   const bool blink = (attribute & kBlink) != 0 && !caps_.blink.empty();
   const bool intense = (attribute & kIntense) != 0;
@@ -190,7 +189,7 @@ void ScreenRenderer::appendSgr(const std::string& sequence) {
   if (sequence.empty()) return;
   const size_t own = trailingSgr(sequence);
   if (own == 0 && sgrStart_ != std::string::npos && sgrEnd_ == out_.size()) {
-    out_.pop_back();  // the 'm'
+    out_.pop_back();                                // the 'm'
     if (out_.size() == sgrStart_ + 2) out_ += '0';  // "ESC [ m" is 0
     out_ += ';';
     if (sequence.size() == 3) {
@@ -226,10 +225,10 @@ void ScreenRenderer::appendColours(const Pen& want) {
   char text[48];
   size_t length = 0;
   auto add = [&](int selector, int colour) {
-    length += static_cast<size_t>(snprintf(
-        text + length, sizeof text - length, "%s%d;2;%d;%d;%d",
-        length == 0 ? "" : ";", selector, colour >> 16 & 0xFF,
-        colour >> 8 & 0xFF, colour & 0xFF));
+    length += static_cast<size_t>(
+        snprintf(text + length, sizeof text - length, "%s%d;2;%d;%d;%d",
+                 length == 0 ? "" : ";", selector, colour >> 16 & 0xFF,
+                 colour >> 8 & 0xFF, colour & 0xFF));
   };
   if (foreground) add(38, want.foreground);
   if (background) add(48, want.background);
@@ -277,8 +276,8 @@ void ScreenRenderer::advanceCursor() {
 
 // Rewrites the unchanged cells from the cursor up to `col` on the same row
 // when that costs fewer bytes than `moveBytes` and no attribute change.
-bool ScreenRenderer::bridge(const PcScreen& screen, int row, int col,
-                            bool mono, size_t moveBytes) {
+bool ScreenRenderer::bridge(const PcScreen& screen, int row, int col, bool mono,
+                            size_t moveBytes) {
   if (!penKnown_ || cursorRow_ != row || cursorCol_ < 0 || cursorCol_ >= col ||
       col - cursorCol_ > kMaxBridge) {
     return false;
@@ -336,8 +335,7 @@ void ScreenRenderer::drawCursor(const PcScreen& screen, bool mono) {
         screen.charHeight != 0 ? screen.charHeight : kDefaultCharHeight;
     const bool underline = end >= start && start * 2 >= height &&
                            (end - start + 1) * kUnderlineFraction <= height;
-    const int style =
-        underline ? kStyleBlinkingUnderline : kStyleBlinkingBlock;
+    const int style = underline ? kStyleBlinkingUnderline : kStyleBlinkingBlock;
     if (style != cursorStyle_) out_ += caps_.cursorStyle(style);
     cursorStyle_ = style;
   }
@@ -542,8 +540,10 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
   const size_t bodyStart = out_.size();
   const bool mono = screen.mono || monoCaps_;
   lastMono_ = mono;
-  const int rows = std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
-  const int cols = std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
+  const int rows =
+      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
+  const int cols =
+      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   if (screen.cells != nullptr && screen.touched != nullptr) {
     bool erasedToEnd = false;
     for (int r = 0; r < rows && !erasedToEnd; ++r) {

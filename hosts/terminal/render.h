@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/capabilities.h"  // TerminalCaps
+#include "hosts/terminal/capabilities.h"        // TerminalCaps
 #include "machine/emulated/emulated_machine.h"  // PcScreen
 
 class ScreenRenderer {
@@ -59,8 +59,8 @@ class ScreenRenderer {
   int eraseLook(const PcScreen& screen, int row, int col, bool mono) const;
   int rowTail(const PcScreen& screen, int row, int cols, bool mono);
   bool findScreenTail(const PcScreen& screen, int rows, int cols, bool mono);
-  int drawingLeft(const PcScreen& screen, int row, int col, int rows,
-                  int cols, bool mono) const;
+  int drawingLeft(const PcScreen& screen, int row, int col, int rows, int cols,
+                  bool mono) const;
   void markShown(const PcScreen& screen, int row, int col, int count,
                  bool mono);
   // How far eraseToEnd erased: not at all, to the row's end, or to the end
@@ -80,24 +80,24 @@ class ScreenRenderer {
   void advanceCursor();
   void drawCursor(const PcScreen& screen, bool mono);
 
-  TerminalCaps caps_;           // the terminal's sequences
-  bool monoCaps_;               // the terminal has fewer than 8 colours
-  bool brightColours_;          // 16 or more colours: bright ANSI 8–15
-  Palette palette_;             // how PC colours are sent
-  bool erasable_[256];          // the character shows as a plain space
-  int termRows_ = 0;            // terminal size; cells outside are skipped
+  TerminalCaps caps_;   // the terminal's sequences
+  bool monoCaps_;       // the terminal has fewer than 8 colours
+  bool brightColours_;  // 16 or more colours: bright ANSI 8–15
+  Palette palette_;     // how PC colours are sent
+  bool erasable_[256];  // the character shows as a plain space
+  int termRows_ = 0;    // terminal size; cells outside are skipped
   int termCols_ = 0;
-  std::vector<Shown> front_;    // what the terminal shows, kFrontCols per row
-  uint8_t glyphBytes_[256];     // bytes each character takes on the terminal
-  bool lastMono_;               // the last screen drawn used MDA attributes
-  int knownRows_ = 0;           // rows below this hold no known cell
-  std::string out_;             // frame bytes, reused so frames don't allocate
-  int cursorRow_ = -1;          // terminal cursor, -1 = unknown
+  std::vector<Shown> front_;  // what the terminal shows, kFrontCols per row
+  uint8_t glyphBytes_[256];   // bytes each character takes on the terminal
+  bool lastMono_;             // the last screen drawn used MDA attributes
+  int knownRows_ = 0;         // rows below this hold no known cell
+  std::string out_;           // frame bytes, reused so frames don't allocate
+  int cursorRow_ = -1;        // terminal cursor, -1 = unknown
   int cursorCol_ = -1;
-  bool penKnown_ = false;       // false: SGR state unknown, reset first
-  Pen pen_;                     // SGR state in force when penKnown_
-  int cursorVisible_ = -1;      // -1 unknown, 0 hidden, 1 shown
-  int cursorStyle_ = -1;        // DECSCUSR style last sent, -1 none
+  bool penKnown_ = false;   // false: SGR state unknown, reset first
+  Pen pen_;                 // SGR state in force when penKnown_
+  int cursorVisible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  int cursorStyle_ = -1;    // DECSCUSR style last sent, -1 none
   // The last SGR sequence at the end of out_ starts here (npos: out_ does
   // not end with one), so that the next can join it.
   size_t sgrStart_ = std::string::npos;

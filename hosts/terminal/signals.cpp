@@ -69,12 +69,11 @@ void onFatal(int signal) {
 // the signal (a core dump included, for SIGQUIT, SIGXCPU and SIGXFSZ).
 // SIGPIPE is one of them: the terminal is no pipe, so only a sender from
 // outside raises it. The real-time signals are added at run time.
-constexpr int kQuitSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE,
-                                SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
-                                SIGPROF, SIGPWR,  SIGIO,     SIGSTKFLT,
-                                SIGXCPU, SIGXFSZ};
+constexpr int kQuitSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGPWR, SIGIO,   SIGSTKFLT, SIGXCPU, SIGXFSZ};
 // Crashes and their like: the terminal is restored in the handler itself.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                  SIGABRT, SIGTRAP, SIGSYS};
 
 }  // namespace

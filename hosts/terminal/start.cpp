@@ -36,15 +36,16 @@ namespace {
 struct Start {
   uint8_t tail[kMaxTail] = {};  // the command tail main was given ...
   uint8_t tailLength = 0;       // ... and its length
-  bool colour = false;  // colours offered and NO_COLOR unset
-  bool utf8 = true;     // the locale's character set is UTF-8
+  bool colour = false;          // colours offered and NO_COLOR unset
+  bool utf8 = true;             // the locale's character set is UTF-8
 };
 
 Start start;
 
 void keepTail(const char* tail) {
   size_t tailLength = tail == nullptr ? 0 : strlen(tail);
-  start.tailLength = static_cast<uint8_t>(std::min<size_t>(tailLength, kMaxTail));
+  start.tailLength =
+      static_cast<uint8_t>(std::min<size_t>(tailLength, kMaxTail));
   if (start.tailLength > 0) memcpy(start.tail, tail, start.tailLength);
 }
 
@@ -96,8 +97,8 @@ bool loadCapabilities(const TerminfoValues& values,
                       const TerminalOptions& options) {
   start.colour = showsColour(values.number(Cap::kColours), getenv("NO_COLOR"));
   TerminalCaps caps = capsFrom(values, start.utf8);
-  caps.palette = paletteFor(caps.colours, caps.directColour, getenv("COLORTERM"),
-                            options.keepPalette);
+  caps.palette = paletteFor(caps.colours, caps.directColour,
+                            getenv("COLORTERM"), options.keepPalette);
   if (!caps.moveTo) {
     fprintf(stderr,
             "tarvo: this terminal cannot place its cursor (terminfo has no "
@@ -105,7 +106,8 @@ bool loadCapabilities(const TerminfoValues& values,
     return false;
   }
   if (!start.colour) caps.colours = 0;
-  setRestoreBytes(caps.resetAttributes + caps.resetCursorStyle + caps.showCursor);
+  setRestoreBytes(caps.resetAttributes + caps.resetCursorStyle +
+                  caps.showCursor);
   learnKeys(values, nl_langinfo(CODESET));
   startFrames(std::move(caps), values.string(Cap::kBell));
   return true;
@@ -130,7 +132,8 @@ void powerOn(HostSetup& setup) {
   resetFrames();
   static_cast<AdapterAnswers&>(setup) =
       adapterPreset(adapterForTerminal(start.colour, terminalRows()));
-  cursorFromTerminal(kStandardRows, kScreenCols, setup.cursorRow, setup.cursorCol);
+  cursorFromTerminal(kStandardRows, kScreenCols, setup.cursorRow,
+                     setup.cursorCol);
   setup.freeParagraphs = 0xFFFF;  // the machine gives what fits below A000h
   memcpy(setup.tail, start.tail, start.tailLength);
   setup.tailLength = start.tailLength;
@@ -145,7 +148,8 @@ bool terminalStart(const char* tail, const TerminalOptions& options) {
   using namespace terminalHost;
   keepTail(tail);
   TerminfoValues values;
-  if (!checkTerminal(values) || !loadCapabilities(values, options)) return false;
+  if (!checkTerminal(values) || !loadCapabilities(values, options))
+    return false;
   if (!takeTerminal()) return false;
   startClock();
   return true;

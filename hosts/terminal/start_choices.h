@@ -10,7 +10,7 @@
 
 #include "hosts/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"  // Palette
-#include "machine/machine.h"  // kEgaRows
+#include "machine/machine.h"              // kEgaRows
 
 namespace terminalHost {
 

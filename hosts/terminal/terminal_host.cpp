@@ -8,8 +8,8 @@
 //   poll.cpp            a poll: signals seen, news delivered, the halt
 //   clock.cpp           ticks since power-on, the time of day and the date
 //   input.cpp           reading the terminal, the key decoder, the cursor query
-//   frames.cpp          the renderer, the terminal's size, frame and bell pacing
-//   launch.cpp          a command as a job on the terminal, and after it
+//   frames.cpp          the renderer, the terminal's size, frame and bell
+//   pacing launch.cpp          a command as a job on the terminal, and after it
 //   ending.cpp          the ways out: exit, a quit from outside
 //
 // The parts that need no terminal: render.cpp (video memory to terminal
@@ -19,8 +19,6 @@
 // Their arithmetic is in timing.h, start_choices.h, command_line.h and
 // placement.h, where the unit tests reach it.
 
-#include "machine/emulated/host.h"
-
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
@@ -29,6 +27,7 @@
 #include "hosts/terminal/placement.h"
 #include "hosts/terminal/poll.h"
 #include "hosts/terminal/start.h"
+#include "machine/emulated/host.h"
 #include "machine/machine.h"
 
 using namespace terminalHost;

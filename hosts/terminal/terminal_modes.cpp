@@ -77,6 +77,8 @@ void writeAll(const char* bytes, size_t length) {
   }
 }
 
-void writeAll(const std::string& bytes) { writeAll(bytes.data(), bytes.size()); }
+void writeAll(const std::string& bytes) {
+  writeAll(bytes.data(), bytes.size());
+}
 
 }  // namespace terminalHost

@@ -42,8 +42,9 @@ constexpr int64_t nanosOfCycles(uint64_t cycles) {
 constexpr uint64_t ticksAfter(int64_t elapsed) {
   const int64_t seconds = elapsed / kNanosPerSecond;
   const int64_t nanos = elapsed % kNanosPerSecond;
-  const uint64_t cycles = static_cast<uint64_t>(seconds) * kPitHz +
-                          static_cast<uint64_t>(nanos) * kPitHz / kNanosPerSecond;
+  const uint64_t cycles =
+      static_cast<uint64_t>(seconds) * kPitHz +
+      static_cast<uint64_t>(nanos) * kPitHz / kNanosPerSecond;
   return cycles / kPitDivisor;
 }
 
@@ -109,11 +110,13 @@ inline std::string zoneFileOf(const char* tz, const char* zoneDir) {
   if (*tz == ':') ++tz;
   if (*tz == 0) return "";
   if (*tz == '/') return tz;
-  const std::string dir = zoneDir != nullptr && *zoneDir != 0 ? zoneDir : "/usr/share/zoneinfo";
+  const std::string dir =
+      zoneDir != nullptr && *zoneDir != 0 ? zoneDir : "/usr/share/zoneinfo";
   return dir + "/" + tz;
 }
 
-// --- Frames and the bell ------------------------------------------------------
+// --- Frames and the bell
+// ------------------------------------------------------
 
 // Nanoseconds until the next frame may be written, `sinceLast` after the
 // last one; `framed` false when none has been.
@@ -126,7 +129,8 @@ constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast) {
 // animation's do. A frame that changes no cell (the cursor moved, shown or
 // hidden) goes out at once and starts no interval, so that the first frame
 // that shows something, or the last one, is not held back by it.
-constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast, bool changesCells) {
+constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast,
+                                 bool changesCells) {
   return changesCells ? frameWaitNanos(framed, sinceLast) : 0;
 }
 
@@ -136,7 +140,8 @@ constexpr bool bellMayRing(bool belled, int64_t sinceLast) {
   return !belled || sinceLast >= kFrameIntervalNs;
 }
 
-// --- The time of day ----------------------------------------------------------
+// --- The time of day
+// ----------------------------------------------------------
 
 struct DosTime {
   uint8_t hours;
@@ -148,7 +153,8 @@ struct DosTime {
 // The local time `local` and `microseconds` into its second as DOS tells
 // it. A leap second reads as 59: DOS has no 60th.
 constexpr DosTime dosTimeOf(const struct tm& local, long microseconds) {
-  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+  return {static_cast<uint8_t>(local.tm_hour),
+          static_cast<uint8_t>(local.tm_min),
           static_cast<uint8_t>(std::min(local.tm_sec, 59)),
           static_cast<uint8_t>(microseconds / 10000)};
 }

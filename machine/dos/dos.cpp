@@ -98,9 +98,10 @@ struct CoreVector {
 };
 
 const CoreVector kCoreVectors[] = {
-    {kVectorTimer, &dosTimerHandler, &hooks.timerHooked, dosTimerEntry, &dosOldTimer},
-    {kVectorKeyboard, &dosKeyboardHandler, &hooks.keyboardHooked, dosKeyboardEntry,
-     &dosOldKeyboard},
+    {kVectorTimer, &dosTimerHandler, &hooks.timerHooked, dosTimerEntry,
+     &dosOldTimer},
+    {kVectorKeyboard, &dosKeyboardHandler, &hooks.keyboardHooked,
+     dosKeyboardEntry, &dosOldKeyboard},
 };
 
 const CoreVector* coreVector(uint8_t vector) {

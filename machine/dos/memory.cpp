@@ -39,8 +39,7 @@ inline void moveUp(uint16_t dstSegment, uint16_t di, uint16_t srcSegment,
 }
 
 // rep stosw of `cell` at segment:di, upwards.
-inline void fillUp(uint16_t segment, uint16_t di, uint16_t cell,
-                   uint16_t cx) {
+inline void fillUp(uint16_t segment, uint16_t di, uint16_t cell, uint16_t cx) {
   asm volatile(
       "pushw %%es\n\tmovw %[s], %%es\n\t"
       "rep stosw\n\t"

@@ -6,10 +6,7 @@ extern "C" {
 
 void* memcpy(void* to, const void* from, size_t count) {
   void* d = to;
-  asm volatile("rep movsb"
-               : "+D"(d), "+S"(from), "+c"(count)
-               :
-               : "memory");
+  asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(count) : : "memory");
   return to;
 }
 

@@ -117,7 +117,8 @@ void biosPowerOn() {
   storeCursor(row, col);
   pcPokeWord(kBiosDataSegment, kBdaCursorShape, s.cursorShape);
   pc.screenChanged = false;
-  pc.newsSinceKeyTest = true;  // the first test of the keyboard waits for nothing
+  pc.newsSinceKeyTest =
+      true;  // the first test of the keyboard waits for nothing
 }
 
 void biosSetVideoMode(uint8_t mode) {
@@ -212,7 +213,8 @@ void biosTeletype(uint8_t ch) {
     // The teletype scrolls the whole screen in the colour of the cell at
     // the cursor, as the BIOS does.
     row = static_cast<uint8_t>(pc.screenRows - 1);
-    uint16_t offset = static_cast<uint16_t>((row * pc.screenCols + col) * 2 + 1);
+    uint16_t offset =
+        static_cast<uint16_t>((row * pc.screenCols + col) * 2 + 1);
     uint8_t attr = pcPeekByte(biosVideoSegment(), offset);
     biosScrollUp(1, attr, 0, 0, row, static_cast<uint8_t>(pc.screenCols - 1));
   }

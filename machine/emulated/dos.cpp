@@ -4,15 +4,14 @@
 
 #include "machine/emulated/pc_state.h"
 
-
 namespace {
 
 // A memory control block heads every block of the arena, one paragraph
 // below the block itself.
 constexpr uint8_t kMcbMiddle = 'M';
 constexpr uint8_t kMcbLast = 'Z';
-constexpr uint16_t kMcbOwner = 1;   // word: owning PSP, 0 = free
-constexpr uint16_t kMcbSize = 3;    // word: size in paragraphs
+constexpr uint16_t kMcbOwner = 1;  // word: owning PSP, 0 = free
+constexpr uint16_t kMcbSize = 3;   // word: size in paragraphs
 constexpr uint16_t kFreeOwner = 0;
 
 // Where the arena starts: above the interrupt vectors, the BIOS data area
@@ -119,7 +118,8 @@ constexpr char kComspecPrefix[] = "COMSPEC=";
 
 bool namesInterpreter(const char* entry) {
   for (uint32_t i = 0; kComspecPrefix[i] != 0; ++i) {
-    if (entry[i] != kComspecPrefix[i]) return false;  // the entry's end included
+    if (entry[i] != kComspecPrefix[i])
+      return false;  // the entry's end included
   }
   return true;
 }
@@ -175,7 +175,8 @@ uint16_t environmentParagraphs() {
     bytes += length + 1;
   }
   uint32_t paragraphs = (bytes + 15) / 16;
-  if (paragraphs > kMaxEnvironmentParagraphs) paragraphs = kMaxEnvironmentParagraphs;
+  if (paragraphs > kMaxEnvironmentParagraphs)
+    paragraphs = kMaxEnvironmentParagraphs;
   return static_cast<uint16_t>(paragraphs);
 }
 
@@ -191,7 +192,8 @@ void dosPowerOn() {
   uint16_t psp = static_cast<uint16_t>(programMcb + 1);
   uint16_t freeMcb = static_cast<uint16_t>(psp + kProgramImageParagraphs);
   uint32_t room = static_cast<uint32_t>(kConventionalTop) - freeMcb - 1;
-  uint32_t freeRoom = pc.setup.freeParagraphs < room ? pc.setup.freeParagraphs : room;
+  uint32_t freeRoom =
+      pc.setup.freeParagraphs < room ? pc.setup.freeParagraphs : room;
   pc.memoryTop = static_cast<uint16_t>(freeMcb + 1 + freeRoom);
 
   writeMcb(envMcb, kMcbMiddle, psp, envParagraphs);
@@ -205,10 +207,12 @@ void dosPowerOn() {
   pcPokeByte(psp, 0, 0xCD);
   pcPokeByte(psp, 1, 0x20);
   pcPokeWord(psp, kPspEnvironment, pc.environmentSegment);
-  uint8_t length = pc.setup.tailLength <= kMaxTail ? pc.setup.tailLength : kMaxTail;
+  uint8_t length =
+      pc.setup.tailLength <= kMaxTail ? pc.setup.tailLength : kMaxTail;
   pcPokeByte(psp, kPspTail, length);
   memcpy(pcBytes(psp, kPspTail + 1), pc.setup.tail, length);
-  pcPokeByte(psp, static_cast<uint16_t>(kPspTail + 1 + length), kCharCarriageReturn);
+  pcPokeByte(psp, static_cast<uint16_t>(kPspTail + 1 + length),
+             kCharCarriageReturn);
 }
 
 InterruptHandler dosGetVector(uint8_t vector) { return pc.vectors[vector]; }

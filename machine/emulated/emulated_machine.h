@@ -7,7 +7,8 @@
 #pragma once
 
 #if !defined(TARVO_EMULATED_HOST_SIDE)
-#error "machine/emulated/emulated_machine.h is for the emulated PC's hosts and starters, not the core: link tarvo_machine_host or use machine/machine.h"
+#error \
+    "machine/emulated/emulated_machine.h is for the emulated PC's hosts and starters, not the core: link tarvo_machine_host or use machine/machine.h"
 #endif
 
 #include <stdint.h>
@@ -39,12 +40,12 @@ struct PcScreen {
   const uint16_t* cells;  // video page 0 of the current mode
   uint8_t rows;
   uint8_t cols;
-  bool mono;              // monochrome adapter attributes
+  bool mono;               // monochrome adapter attributes
   const uint8_t* touched;  // per cell: nonzero once the program wrote it
   uint8_t cursorRow;
   uint8_t cursorCol;
   uint16_t cursorShape;
-  uint8_t charHeight;     // scan lines per cell, for the cursor's look
+  uint8_t charHeight;  // scan lines per cell, for the cursor's look
 };
 PcScreen pcScreen();
 // True when video memory or the cursor changed since the last call.

@@ -13,18 +13,18 @@
 // the usual ones).
 struct AdapterAnswers {
   // Video BIOS answers (INT 10h AX=1A00h, AH=12h BL=10h).
-  bool displayCombination;   // AL comes back as 1Ah
-  uint8_t combinationCode;   // BL: active display combination code
-  bool egaBios;              // an EGA or VGA BIOS changes BL
-  uint8_t egaMemory;         // BL it answers with (memory size code)
-  uint8_t egaMonochrome;     // BH: 0 colour, 1 monochrome
-  uint16_t crtcPort;         // 0040:0063
-  uint8_t modelByte;         // F000:FFFE
-  bool statusBit7Toggles;    // Hercules vertical sync on bit 7
-  uint8_t charHeight;        // 0040:0085
-  uint8_t videoControl;      // 0040:0087
-  uint8_t videoMode;         // 3 colour or 7 monochrome
-  uint16_t cursorShape;      // as the program finds it
+  bool displayCombination;  // AL comes back as 1Ah
+  uint8_t combinationCode;  // BL: active display combination code
+  bool egaBios;             // an EGA or VGA BIOS changes BL
+  uint8_t egaMemory;        // BL it answers with (memory size code)
+  uint8_t egaMonochrome;    // BH: 0 colour, 1 monochrome
+  uint16_t crtcPort;        // 0040:0063
+  uint8_t modelByte;        // F000:FFFE
+  bool statusBit7Toggles;   // Hercules vertical sync on bit 7
+  uint8_t charHeight;       // 0040:0085
+  uint8_t videoControl;     // 0040:0087
+  uint8_t videoMode;        // 3 colour or 7 monochrome
+  uint16_t cursorShape;     // as the program finds it
 };
 
 // What the "hardware" and "BIOS" are, read once at power-on.

@@ -362,7 +362,8 @@ void pcEnableInterrupts() {
 void pcIdle(uint16_t maxMs) { hostPoll(maxMs); }
 
 uint8_t pcInPort(uint16_t port) {
-  uint16_t statusPort = static_cast<uint16_t>(pc.setup.crtcPort + kCrtStatusOffset);
+  uint16_t statusPort =
+      static_cast<uint16_t>(pc.setup.crtcPort + kCrtStatusOffset);
   if (port != statusPort) return 0xFF;
   if (++pc.statusReads >= kStatusReadsPerPoll) {
     pc.statusReads = 0;

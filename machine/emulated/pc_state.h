@@ -23,33 +23,34 @@ constexpr uint16_t kHaltMaxMs = 60;
 constexpr uint8_t kStatusReadsPerPoll = 16;
 
 struct PcState {
-  HostSetup setup;             // what the host said the hardware is
+  HostSetup setup;  // what the host said the hardware is
 
   // Processor.
   bool interruptsEnabled;
-  uint32_t heldTicks;          // ticks that came while interrupts were off
-  bool newsSinceKeyTest;       // a tick or key came since the keyboard was last tested
+  uint32_t heldTicks;     // ticks that came while interrupts were off
+  bool newsSinceKeyTest;  // a tick or key came since the keyboard was last
+                          // tested
   InterruptHandler vectors[256];
 
   // Keyboard: a ring of 16 slots, at most 15 keys.
   uint16_t keyBuffer[kKeyBufferSize];
-  uint8_t keyHead;             // oldest key
-  uint8_t keyTail;             // next free slot
+  uint8_t keyHead;  // oldest key
+  uint8_t keyTail;  // next free slot
 
   // Video.
   uint8_t screenRows;
   uint8_t screenCols;
   uint8_t touched[kMaxScreenCells];  // per cell: written by the program
-  bool allTouched;             // every cell of the page has been written
-  bool screenChanged;          // video memory or cursor changed
-  uint8_t statusReads;         // reads since the last poll
-  uint8_t retraceBit;          // emulated bit 0
-  uint8_t syncBit;             // emulated bit 7
+  bool allTouched;                   // every cell of the page has been written
+  bool screenChanged;                // video memory or cursor changed
+  uint8_t statusReads;               // reads since the last poll
+  uint8_t retraceBit;                // emulated bit 0
+  uint8_t syncBit;                   // emulated bit 7
 
   // DOS.
-  uint16_t firstBlock;         // segment of the first memory control block
-  uint16_t memoryTop;          // first paragraph past conventional memory
-  uint16_t programSegment;     // PSP
+  uint16_t firstBlock;      // segment of the first memory control block
+  uint16_t memoryTop;       // first paragraph past conventional memory
+  uint16_t programSegment;  // PSP
   uint16_t environmentSegment;
 };
 

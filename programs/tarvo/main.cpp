@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/tarvo.h"
-#include "machine/emulated/emulated_machine.h"
 #include "hosts/terminal/terminal_host.h"
+#include "machine/emulated/emulated_machine.h"
 
 namespace {
 

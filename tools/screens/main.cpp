@@ -127,19 +127,22 @@ bool drawAll(std::vector<Picture>& pictures) {
   if (!screenAt(baseConfig(), 3, shot)) return false;
   pictures.push_back({"banner.svg", SvgPicture(shot, "Tarvo: the banner")});
   if (!screenAt(withEntry(baseConfig()), 13, shot)) return false;
-  pictures.push_back({"windows.svg",
-                      SvgPicture(shot, "Tarvo: both windows, a time and a command entered")});
+  pictures.push_back(
+      {"windows.svg",
+       SvgPicture(shot, "Tarvo: both windows, a time and a command entered")});
   if (!screenAt(withEntry(baseConfig()), 18, shot)) return false;
-  pictures.push_back({"waiting.svg", SvgPicture(shot, "Tarvo: waiting for 12:00:30")});
+  pictures.push_back(
+      {"waiting.svg", SvgPicture(shot, "Tarvo: waiting for 12:00:30")});
   if (!screenAt(withEntry(monochrome(baseConfig())), 18, shot)) return false;
-  pictures.push_back({"waiting-mono.svg",
-                      SvgPicture(shot, "Tarvo: waiting, on a monochrome adapter")});
+  pictures.push_back(
+      {"waiting-mono.svg",
+       SvgPicture(shot, "Tarvo: waiting, on a monochrome adapter")});
 
   std::vector<TimedShot> frames;
   uint64_t endMicros = 0;
   if (!explodeFrames(frames, endMicros)) return false;
-  pictures.push_back(
-      {"explode.svg", SvgAnimation(frames, endMicros, "Tarvo: the banner opens")});
+  pictures.push_back({"explode.svg", SvgAnimation(frames, endMicros,
+                                                  "Tarvo: the banner opens")});
   return true;
 }
 
@@ -151,9 +154,10 @@ bool writeFile(const std::string& path, const std::string& text) {
 }
 
 int usage() {
-  fprintf(stderr,
-          "usage: tarvo_screens DIR          write the screen pictures into DIR\n"
-          "       tarvo_screens --check DIR  fail when a picture in DIR differs\n");
+  fprintf(
+      stderr,
+      "usage: tarvo_screens DIR          write the screen pictures into DIR\n"
+      "       tarvo_screens --check DIR  fail when a picture in DIR differs\n");
   return 2;
 }
 
@@ -174,7 +178,8 @@ int main(int argc, char** argv) {
     const bool same = readFile(path, old) && old == picture.svg;
     if (check) {
       if (!same) {
-        fprintf(stderr, "%s no longer matches what tarvo_screens draws\n", path.c_str());
+        fprintf(stderr, "%s no longer matches what tarvo_screens draws\n",
+                path.c_str());
         ++differing;
       }
     } else if (!same) {
@@ -187,7 +192,8 @@ int main(int argc, char** argv) {
   }
   if (differing != 0) {
     fprintf(stderr,
-            "Regenerate the pictures with:  cmake --build <build folder> --target screens\n"
+            "Regenerate the pictures with:  cmake --build <build folder> "
+            "--target screens\n"
             "(or: tarvo_screens %s), look at them and commit them.\n",
             dir.c_str());
     return 1;

@@ -30,7 +30,8 @@ constexpr int kUnderlineHeight = 2;
 // Attribute bits.
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kIntenseBit = 0x08;
-constexpr uint8_t kMonoVisibleBits = 0x77;  // a monochrome adapter shows nothing without these
+constexpr uint8_t kMonoVisibleBits =
+    0x77;  // a monochrome adapter shows nothing without these
 
 // The sixteen colours of the CGA, EGA and VGA text modes.
 constexpr const char* kColours[16] = {
@@ -92,10 +93,18 @@ std::string attribute(const char* name, int value) {
 void appendEscaped(std::string& out, const char* utf8) {
   for (const char* p = utf8; *p != '\0'; ++p) {
     switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += *p; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += *p;
+        break;
     }
   }
 }
@@ -118,8 +127,8 @@ void addRun(std::vector<Rect>& rects, int row, int col, int width) {
 }
 
 std::string rectElement(int x, int y, int width, int height) {
-  return "<rect" + attribute("x", x) + attribute("y", y) + attribute("width", width) +
-         attribute("height", height) + "/>";
+  return "<rect" + attribute("x", x) + attribute("y", y) +
+         attribute("width", width) + attribute("height", height) + "/>";
 }
 
 // A group of elements in one colour; blinking ones switch off half the time.
@@ -141,7 +150,8 @@ std::string group(const char* colour, bool blink, const char* rate,
 // Everything the screen shows above the black ground.
 std::string screenBody(const ScreenShot& shot) {
   if (shot.rows <= 0 || shot.cols <= 0 ||
-      shot.cells.size() != static_cast<size_t>(shot.rows) * static_cast<size_t>(shot.cols)) {
+      shot.cells.size() !=
+          static_cast<size_t>(shot.rows) * static_cast<size_t>(shot.cols)) {
     return {};
   }
   auto cellAt = [&](int row, int col) {
@@ -176,7 +186,8 @@ std::string screenBody(const ScreenShot& shot) {
       }
       int end = col + 1;
       while (end < shot.cols && lookAt(row, end).underline &&
-             lookAt(row, end).fore == look.fore && lookAt(row, end).blink == look.blink) {
+             lookAt(row, end).fore == look.fore &&
+             lookAt(row, end).blink == look.blink) {
         ++end;
       }
       fronts[{look.blink, look.fore}] +=
@@ -192,12 +203,13 @@ std::string screenBody(const ScreenShot& shot) {
       const Look look = lookAt(row, col);
       std::string& text = glyphs[{look.blink, look.fore}];
       text += "<tspan" + attribute("x", col * kCellWidth) + ">";
-      appendEscaped(text, cp437ToUtf8(static_cast<uint8_t>(cellAt(row, col) & 0xFF)));
+      appendEscaped(text,
+                    cp437ToUtf8(static_cast<uint8_t>(cellAt(row, col) & 0xFF)));
       text += "</tspan>";
     }
     for (const auto& [key, text] : glyphs) {
-      fronts[key] += "<text" + attribute("y", row * kCellHeight + kBaseline) + ">" + text +
-                     "</text>";
+      fronts[key] += "<text" + attribute("y", row * kCellHeight + kBaseline) +
+                     ">" + text + "</text>";
     }
   }
 
@@ -205,8 +217,8 @@ std::string screenBody(const ScreenShot& shot) {
   for (const auto& [colour, rects] : backs) {
     std::string elements;
     for (const Rect& r : rects) {
-      elements += rectElement(r.col * kCellWidth, r.row * kCellHeight, r.width * kCellWidth,
-                              r.height * kCellHeight);
+      elements += rectElement(r.col * kCellWidth, r.row * kCellHeight,
+                              r.width * kCellWidth, r.height * kCellHeight);
     }
     body += group(colourOf(colour, shot.mono), false, "", elements);
   }
@@ -218,8 +230,9 @@ std::string screenBody(const ScreenShot& shot) {
   // The cursor: its scan lines scaled to the cell, in the glyph's colour.
   const int start = (shot.cursorShape >> 8) & 0x1F;
   const int last = std::min(shot.cursorShape & 0x1F, shot.charHeight - 1);
-  if ((shot.cursorShape & kCursorOff) == 0 && start <= last && shot.cursorRow >= 0 &&
-      shot.cursorRow < shot.rows && shot.cursorCol >= 0 && shot.cursorCol < shot.cols &&
+  if ((shot.cursorShape & kCursorOff) == 0 && start <= last &&
+      shot.cursorRow >= 0 && shot.cursorRow < shot.rows &&
+      shot.cursorCol >= 0 && shot.cursorCol < shot.cols &&
       shot.charHeight > 0) {
     const Look look = lookAt(shot.cursorRow, shot.cursorCol);
     const int fore = look.fore >= 0 ? look.fore : (shot.mono ? kMonoNormal : 7);
@@ -237,12 +250,14 @@ std::string screenBody(const ScreenShot& shot) {
 std::string header(const ScreenShot& shot, const std::string& title) {
   const int width = shot.cols * kCellWidth;
   const int height = shot.rows * kCellHeight;
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\"" + attribute("width", width) +
-                    attribute("height", height) + " viewBox=\"0 0 " + std::to_string(width) +
-                    " " + std::to_string(height) + "\" font-family=\"" + kFonts + "\"" +
-                    attribute("font-size", kFontSize) + ">\n<title>";
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\"" +
+                    attribute("width", width) + attribute("height", height) +
+                    " viewBox=\"0 0 " + std::to_string(width) + " " +
+                    std::to_string(height) + "\" font-family=\"" + kFonts +
+                    "\"" + attribute("font-size", kFontSize) + ">\n<title>";
   appendEscaped(out, title.c_str());
-  out += "</title>\n<rect" + attribute("width", width) + attribute("height", height) + "/>\n";
+  out += "</title>\n<rect" + attribute("width", width) +
+         attribute("height", height) + "/>\n";
   return out;
 }
 
@@ -263,8 +278,9 @@ ScreenShot TakeScreenShot(const PcScreen& screen) {
   shot.rows = screen.rows;
   shot.cols = screen.cols;
   shot.mono = screen.mono;
-  shot.cells.assign(screen.cells,
-                    screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
+  shot.cells.assign(
+      screen.cells,
+      screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
   shot.cursorRow = screen.cursorRow;
   shot.cursorCol = screen.cursorCol;
   shot.cursorShape = screen.cursorShape;
@@ -276,8 +292,8 @@ std::string SvgPicture(const ScreenShot& shot, const std::string& title) {
   return header(shot, title) + screenBody(shot) + "</svg>\n";
 }
 
-std::string SvgAnimation(const std::vector<TimedShot>& frames, uint64_t endMicros,
-                         const std::string& title) {
+std::string SvgAnimation(const std::vector<TimedShot>& frames,
+                         uint64_t endMicros, const std::string& title) {
   if (frames.empty() || endMicros <= frames.front().startMicros) return {};
   const uint64_t origin = frames.front().startMicros;
   const uint64_t cycle = endMicros - origin;
@@ -287,12 +303,14 @@ std::string SvgAnimation(const std::vector<TimedShot>& frames, uint64_t endMicro
            static_cast<unsigned>(cycleMs % 1000));
 
   std::string out = header(frames.front().shot, title);
-  if (frames.size() == 1) return out + screenBody(frames.front().shot) + "</svg>\n";
+  if (frames.size() == 1)
+    return out + screenBody(frames.front().shot) + "</svg>\n";
   for (size_t i = 0; i < frames.size(); ++i) {
     const bool first = i == 0;
     const bool last = i + 1 == frames.size();
     const std::string from = keyTime(frames[i].startMicros - origin, cycle);
-    const std::string to = last ? "1" : keyTime(frames[i + 1].startMicros - origin, cycle);
+    const std::string to =
+        last ? "1" : keyTime(frames[i + 1].startMicros - origin, cycle);
     // A viewer without SMIL shows the last frame, the finished screen.
     out += last ? "<g>" : "<g visibility=\"hidden\">";
     out += "<animate attributeName=\"visibility\" values=\"";

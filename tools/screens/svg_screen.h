@@ -20,8 +20,8 @@ struct ScreenShot {
   std::vector<uint16_t> cells;  // character low, attribute high, row by row
   int cursorRow = 0;            // 0-based
   int cursorCol = 0;
-  uint16_t cursorShape = 0;     // start line high, end line low; bit 13 hides it
-  int charHeight = 16;          // scan lines per cell
+  uint16_t cursorShape = 0;  // start line high, end line low; bit 13 hides it
+  int charHeight = 16;       // scan lines per cell
 };
 
 ScreenShot TakeScreenShot(const PcScreen& screen);
@@ -35,5 +35,5 @@ struct TimedShot {
   uint64_t startMicros;
   ScreenShot shot;
 };
-std::string SvgAnimation(const std::vector<TimedShot>& frames, uint64_t endMicros,
-                         const std::string& title);
+std::string SvgAnimation(const std::vector<TimedShot>& frames,
+                         uint64_t endMicros, const std::string& title);

@@ -43,9 +43,9 @@ TEST_F(Placement, MoveKeepsRoomForTheFrameBelowAndRight) {
   };
   // 25 × 80 screen, 4 × 64 view: rows up to 21, columns up to 16.
   const Case cases[] = {
-      {21, 16, true},   {22, 16, false}, {21, 17, false}, {1, 1, true},
-      {0, 1, false},    {1, 0, false},   {256, 1, false}, {1, 256, false},
-      {-1, 1, false},   {10, 5, true},
+      {21, 16, true}, {22, 16, false}, {21, 17, false}, {1, 1, true},
+      {0, 1, false},  {1, 0, false},   {256, 1, false}, {1, 256, false},
+      {-1, 1, false}, {10, 5, true},
   };
   for (const Case& c : cases) {
     VwMove(banner, 2, 9);
@@ -90,7 +90,8 @@ TEST_F(Placement, SetViewStaysInsideTheBuffer) {
 
 TEST_F(Placement, SetViewOriginStoresTheRowEvenWhenTheColumnIsRefused) {
   int16_t row = 0, col = 0;
-  VwSetViewOrigin(banner, 12, 12);  // 4 rows from 12 end at 15; 64 from 12 at 75
+  VwSetViewOrigin(banner, 12,
+                  12);  // 4 rows from 12 end at 15; 64 from 12 at 75
   VwGetViewOrigin(banner, row, col);
   EXPECT_EQ(row, 12);
   EXPECT_EQ(col, 12);

@@ -99,7 +99,7 @@ TEST_F(Refresh, TitleIsCutToTwoLessThanTheViewWidth) {
       {8, "┌─TITL─┐"},  // 6 wide: 4 characters
       {10, "┌─TITLES─┐"},
       {5, "┌─T─┐"},  // 3 wide: 1 character
-      {4, "┌──┐"},  // 2 wide: no title
+      {4, "┌──┐"},   // 2 wide: no title
   };
   for (const Case& c : cases) {
     Start(SimConfig{});
@@ -246,16 +246,21 @@ TEST_F(Refresh, RecolouringShadowKeepsWhatLiesBeneathUpToTheScreensEdges) {
     Picture colours;
   };
   const Case cases[] = {
-      {"the strips end in the last column and on the last row", 21, 74,
+      {"the strips end in the last column and on the last row",
+       21,
+       74,
        {"┌─────┐b", "│     │c", "│     │d", "│     │e", "└─────┘f", "tuvwxyz "},
        {"........", ".......s", ".......s", ".......s", ".......s",
         ".sssssss"}},
       {"the right strip in the last column, the bottom strip below the screen",
-       22, 74,
+       22,
+       74,
        {"       b", "┌─────┐c", "│     │d", "│     │e", "│     │f", "└─────┘ "},
        {"........", "........", ".......s", ".......s", ".......s",
         ".......s"}},
-      {"both strips past the screen's edges", 22, 75,
+      {"both strips past the screen's edges",
+       22,
+       75,
        {"       b", " ┌─────┐", " │     │", " │     │", " │     │", "t└─────┘"},
        {"........", "........", "........", "........", "........",
         "........"}},
@@ -328,12 +333,10 @@ TEST_F(Refresh, LaterWindowsCoverEarlierOnes) {
   const int16_t second = Open(2, 4, 4, 5, 5, 8);
   VwPrint(second, TextOf("bbbbbbbb"));
   VwRefresh();
-  EXPECT_EQ(ScreenText(3, 3, 5, 8),
-            (Picture{"aaaa  ", "aabbbb", "  bbbb"}));
+  EXPECT_EQ(ScreenText(3, 3, 5, 8), (Picture{"aaaa  ", "aabbbb", "  bbbb"}));
   VwToFront(first);
   VwRefresh();
-  EXPECT_EQ(ScreenText(3, 3, 5, 8),
-            (Picture{"aaaa  ", "aaaabb", "  bbbb"}));
+  EXPECT_EQ(ScreenText(3, 3, 5, 8), (Picture{"aaaa  ", "aaaabb", "  bbbb"}));
 }
 
 TEST_F(Refresh, HiddenWindowsAreSkippedAndGiveUpTheCursor) {
@@ -398,10 +401,10 @@ TEST_F(Refresh, CursorShowsOnlyInsideTheView) {
   // 10 × 20 buffer, 4 × 10 view from buffer (3, 6) at screen rows 5–8,
   // columns 11–20.
   const Case cases[] = {
-      {2, 4, 8, true, 5, 12, 0x0E0F},  {16, 4, 8, true, 5, 12, 0x000F},
-      {2, 3, 6, true, 4, 10, 0x0E0F},  {2, 6, 15, true, 7, 19, 0x0E0F},
-      {0, 4, 8, false, 0, 0, kCursorOff}, {2, 2, 8, false, 0, 0, kCursorOff},
-      {2, 7, 8, false, 0, 0, kCursorOff}, {2, 4, 5, false, 0, 0, kCursorOff},
+      {2, 4, 8, true, 5, 12, 0x0E0F},      {16, 4, 8, true, 5, 12, 0x000F},
+      {2, 3, 6, true, 4, 10, 0x0E0F},      {2, 6, 15, true, 7, 19, 0x0E0F},
+      {0, 4, 8, false, 0, 0, kCursorOff},  {2, 2, 8, false, 0, 0, kCursorOff},
+      {2, 7, 8, false, 0, 0, kCursorOff},  {2, 4, 5, false, 0, 0, kCursorOff},
       {2, 4, 16, false, 0, 0, kCursorOff},
   };
   const int16_t h = Open(10, 20, 5, 11, 8, 20);

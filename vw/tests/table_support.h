@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/machine.h"
 #include "testing/dos_memory.h"
 #include "testing/program_start.h"
 #include "vw/vw_check.h"

@@ -19,10 +19,10 @@ TEST(ColourRules, PackColorBuildsTheAttribute) {
     uint8_t attr;
   };
   const Case cases[] = {
-      {15, 1, 0x1F},   {31, 0, 0x8F},     {16, 7, 0xF0},  {7, 8, 0x87},
-      {0, 0, 0x00},    {7, 0, 0x07},      {14, 4, 0x4E},
-      {47, 0, 0x0F},   // foreground bits 5-7 are ignored
-      {0x10F, 0x101, 0x1F},  // only the low eight bits count
+      {15, 1, 0x1F},        {31, 0, 0x8F}, {16, 7, 0xF0},
+      {7, 8, 0x87},         {0, 0, 0x00},  {7, 0, 0x07},
+      {14, 4, 0x4E},        {47, 0, 0x0F},  // foreground bits 5-7 are ignored
+      {0x10F, 0x101, 0x1F},                 // only the low eight bits count
       {-1, -1, 0xFF},
   };
   for (const Case& c : cases) {
@@ -67,10 +67,9 @@ TEST(ColourRules, MapAttributeInMonochrome) {
   };
   const Case cases[] = {
       {0x1E, 0x0F}, {0x70, 0x70}, {0x47, 0x07}, {0x21, 0x70}, {0x63, 0x07},
-      {0x36, 0x70},  // brown ranks below cyan
+      {0x36, 0x70},                // brown ranks below cyan
       {0x11, 0x00}, {0x77, 0x00},  // equal ranks: blink and intensity dropped
-      {0x91, 0x00}, {0xF7, 0x00},
-      {0x9E, 0x8F}, {0x07, 0x07}, {0xF8, 0x8F},
+      {0x91, 0x00}, {0xF7, 0x00}, {0x9E, 0x8F}, {0x07, 0x07}, {0xF8, 0x8F},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapAttribute(c.in), c.out) << std::hex << int(c.in);
@@ -104,8 +103,8 @@ TEST(DimensionRule, AcceptsOneTo255Only) {
     int16_t value;
     bool valid;
   };
-  const Case cases[] = {{0, false},   {1, true},      {80, true},
-                        {255, true},  {256, false},   {-1, false},
+  const Case cases[] = {{0, false},    {1, true},       {80, true},
+                        {255, true},   {256, false},    {-1, false},
                         {-255, false}, {0x0101, false}, {32767, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(CheckDimension(c.value), c.valid) << c.value;
@@ -119,11 +118,11 @@ TEST(MemoryNeeded, SizesAndRefusals) {
     int32_t bytes;  // read only on status 0
   };
   const Case cases[] = {
-      {25, 80, 0, 4016},    {43, 80, 0, 6896},   {15, 75, 0, 2266},
-      {20, 70, 0, 2816},    {178, 184, 0, 65520}, {1, 1, 0, 18},
-      {181, 181, -1, 0},    // VwCreate would still take it
-      {180, 182, -1, 0},    {255, 255, -1, 0},    {0, 80, -1, 0},
-      {80, 0, -1, 0},       {256, 1, -1, 0},      {-1, 5, -1, 0},
+      {25, 80, 0, 4016}, {43, 80, 0, 6896},    {15, 75, 0, 2266},
+      {20, 70, 0, 2816}, {178, 184, 0, 65520}, {1, 1, 0, 18},
+      {181, 181, -1, 0},  // VwCreate would still take it
+      {180, 182, -1, 0}, {255, 255, -1, 0},    {0, 80, -1, 0},
+      {80, 0, -1, 0},    {256, 1, -1, 0},      {-1, 5, -1, 0},
   };
   for (const Case& c : cases) {
     int32_t bytes = -7;
@@ -158,13 +157,16 @@ TEST(ResetState, PutsEveryGlobalBack) {
   EXPECT_EQ(vw.scanLines, 0);
   const uint8_t single[8] = {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9};
   const uint8_t doubled[8] = {0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC};
-  const uint8_t doubleSides[8] = {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD};
-  const uint8_t doubleEnds[8] = {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE};
+  const uint8_t doubleSides[8] = {0xD6, 0xC4, 0xB7, 0xBA,
+                                  0xBA, 0xD3, 0xC4, 0xBD};
+  const uint8_t doubleEnds[8] = {0xD5, 0xCD, 0xB8, 0xB3,
+                                 0xB3, 0xD4, 0xCD, 0xBE};
   const uint8_t* builtIn[4] = {single, doubled, doubleSides, doubleEnds};
   for (int style = 0; style < kFrameStyles; ++style) {
     for (int part = 0; part < 8; ++part) {
       const uint8_t expected = style < 4 ? builtIn[style][part] : 0;
-      EXPECT_EQ(vw.frameTable[style][part], expected) << style + 1 << "/" << part;
+      EXPECT_EQ(vw.frameTable[style][part], expected)
+          << style + 1 << "/" << part;
     }
   }
   EXPECT_EQ(vw.compositeSegment, 0);
@@ -187,12 +189,18 @@ TEST_F(InitTest, Statuses) {
     int16_t rows, cols, status;
   };
   const Case cases[] = {
-      {0, 80, kVwInitBadDimension},   {256, 80, kVwInitBadDimension},
-      {-1, 80, kVwInitBadDimension},  {25, 0, kVwInitBadDimension},
-      {25, 256, kVwInitBadDimension}, {25, -80, kVwInitBadDimension},
-      {181, 181, kVwInitTooLarge},    {255, 255, kVwInitTooLarge},
-      {180, 182, 0},                {25, 80, 0},
-      {43, 80, 0},                  {1, 1, 0},
+      {0, 80, kVwInitBadDimension},
+      {256, 80, kVwInitBadDimension},
+      {-1, 80, kVwInitBadDimension},
+      {25, 0, kVwInitBadDimension},
+      {25, 256, kVwInitBadDimension},
+      {25, -80, kVwInitBadDimension},
+      {181, 181, kVwInitTooLarge},
+      {255, 255, kVwInitTooLarge},
+      {180, 182, 0},
+      {25, 80, 0},
+      {43, 80, 0},
+      {1, 1, 0},
   };
   for (const Case& c : cases) {
     PowerOn(SimConfig{});
@@ -303,7 +311,8 @@ TEST_F(InitTest, SecondStartWhileRunningIsRefused) {
 TEST_F(InitTest, ShutdownFreesEveryBlockAndEmptiesTheLists) {
   const uint16_t before = largestFreeBlock();
   Start();
-  for (int h = 1; h <= 5; ++h) ASSERT_EQ(Create(static_cast<int16_t>(h * 3), 10), h);
+  for (int h = 1; h <= 5; ++h)
+    ASSERT_EQ(Create(static_cast<int16_t>(h * 3), 10), h);
   VwClose(1);
   VwClose(4);
   VwToFront(2);
@@ -416,8 +425,8 @@ TEST_F(CreateTest, Statuses) {
       {5, 5, 3, 7, 3, 7, 0},  // one cell: right equal to left
       {0, 5, 1, 1, 5, 5, kVwCreateBadDimension},
       {5, 256, 1, 1, 5, 5, kVwCreateBadDimension},
-      {5, 5, 1, 6, 5, 5, kVwCreateBadDimension},   // right below left
-      {5, 5, 6, 1, 5, 5, kVwCreateBadDimension},   // bottom below top
+      {5, 5, 1, 6, 5, 5, kVwCreateBadDimension},  // right below left
+      {5, 5, 6, 1, 5, 5, kVwCreateBadDimension},  // bottom below top
       {5, 5, 0, 1, 5, 5, kVwCreateBadDimension},
       {5, 5, 1, -1, 5, 5, kVwCreateBadDimension},
       {5, 5, 1, 1, 256, 5, kVwCreateBadDimension},
@@ -435,9 +444,9 @@ TEST_F(CreateTest, Statuses) {
     int16_t handle = 77;
     int16_t status = -99;
     VwCreate(c.rows, c.cols, c.top, c.left, c.bottom, c.right, handle, status);
-    EXPECT_EQ(status, c.status) << c.rows << "x" << c.cols << " " << c.top
-                                << "," << c.left << "-" << c.bottom << ","
-                                << c.right;
+    EXPECT_EQ(status, c.status)
+        << c.rows << "x" << c.cols << " " << c.top << "," << c.left << "-"
+        << c.bottom << "," << c.right;
     EXPECT_EQ(handle, 1) << "written before the arguments are examined";
     EXPECT_EQ(vw.inUse[1] != 0, c.status == 0);
     if (c.status != 0) {
@@ -492,7 +501,8 @@ TEST_F(CreateTest, BlankBufferFollowsMonochromeMapping) {
   Start();
   VwSetMono(1);
   const int16_t h = Create(3, 3);
-  EXPECT_TRUE(BufferIsAll(h, static_cast<uint16_t>(MapAttribute(7) << 8 | 0x20)));
+  EXPECT_TRUE(
+      BufferIsAll(h, static_cast<uint16_t>(MapAttribute(7) << 8 | 0x20)));
 }
 
 TEST_F(CreateTest, ReusedSlotStartsWithoutAFrame) {
@@ -624,7 +634,8 @@ TEST_F(ZOrderTest, StaysSoundThroughAnyReordering) {
   };
   const uint16_t free = largestFreeBlock();
   for (int step = 0; step < 2000; ++step) {
-    const int16_t handle = static_cast<int16_t>(static_cast<int>(next(17)) - 1);  // -1..15
+    const int16_t handle =
+        static_cast<int16_t>(static_cast<int>(next(17)) - 1);  // -1..15
     switch (next(3)) {
       case 0: {
         int16_t h = 0;

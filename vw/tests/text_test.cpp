@@ -94,7 +94,8 @@ TEST_F(TextTest, ScrollingBlanksInTheCurrentColour) {
   VwLocate(h, 3, 1);
   VwPrintLine(h, textOf("z"));
   EXPECT_EQ(BufferRowText(h, 1), "z    ");
-  for (int col = 0; col < 5; ++col) EXPECT_EQ(CellAt(h, 2, col), Cell(' ', 0x4E));
+  for (int col = 0; col < 5; ++col)
+    EXPECT_EQ(CellAt(h, 2, col), Cell(' ', 0x4E));
 }
 
 TEST_F(TextTest, OneRowWindowScrollJustBlanksTheRow) {
@@ -125,15 +126,14 @@ TEST_F(TextTest, PrintLineEndsWithANewLine) {
     const char* text;
     int16_t startRow;
     int16_t scroll;
-    int row, col;   // cursor afterwards, 1-based
+    int row, col;  // cursor afterwards, 1-based
     const char* topRow;
   };
   const Case cases[] = {
-      {"", 1, 0, 2, 1, "    "},
-      {"ab", 1, 0, 2, 1, "ab  "},
+      {"", 1, 0, 2, 1, "    "},     {"ab", 1, 0, 2, 1, "ab  "},
       {"abcd", 1, 0, 3, 1, "abcd"},  // the wrap and the newline both count
-      {"", 3, 0, 3, 1, "    "},    // last row, no scrolling: stays
-      {"", 3, 1, 3, 1, "    "},    // last row, scrolling: scrolls
+      {"", 3, 0, 3, 1, "    "},      // last row, no scrolling: stays
+      {"", 3, 1, 3, 1, "    "},      // last row, scrolling: scrolls
   };
   for (const Case& c : cases) {
     PowerOn(SimConfig{});
@@ -165,13 +165,13 @@ TEST_F(TextTest, TabGoesToTheNextStopAndWraps) {
     int16_t startCol;  // 0-based
     int endRow;        // 0-based
     int endCol;
-    int spaces;        // cells written
+    int spaces;  // cells written
   };
   const Case cases[] = {
-      {80, 0, 0, 8, 8},   {80, 5, 0, 8, 3},  {80, 8, 0, 16, 8},
-      {80, 7, 0, 8, 1},   {20, 17, 1, 4, 7},  // three spaces, wrap, four more
-      {80, 75, 1, 0, 5},  // five spaces end the row
-      {80, 79, 1, 0, 0},  // last column: only a new line
+      {80, 0, 0, 8, 8},  {80, 5, 0, 8, 3},  {80, 8, 0, 16, 8},
+      {80, 7, 0, 8, 1},  {20, 17, 1, 4, 7},  // three spaces, wrap, four more
+      {80, 75, 1, 0, 5},                     // five spaces end the row
+      {80, 79, 1, 0, 0},                     // last column: only a new line
       {20, 19, 1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -288,7 +288,8 @@ TEST_F(TextTest, BellAndVerticalTabGoToTheBiosNotTheBuffer) {
   ExpectCursor(h, 1, 3);
 }
 
-// --- Cursor, size and flags ----------------------------------------------------
+// --- Cursor, size and flags
+// ----------------------------------------------------
 
 TEST_F(TextTest, LocateRefusesOutsideTheBuffer) {
   struct Case {
@@ -296,10 +297,10 @@ TEST_F(TextTest, LocateRefusesOutsideTheBuffer) {
     int expectRow, expectCol;  // from (3, 4)
   };
   const Case cases[] = {
-      {2, 5, 2, 5},    {1, 1, 1, 1},   {5, 10, 5, 10},
-      {0, 5, 3, 4},    {6, 1, 3, 4},   {-1, 1, 3, 4}, {256, 1, 3, 4},
-      {2, 11, 2, 4},   // the row stays when only the column is refused
-      {2, 0, 2, 4},    {2, -3, 2, 4},
+      {2, 5, 2, 5},  {1, 1, 1, 1},   {5, 10, 5, 10}, {0, 5, 3, 4}, {6, 1, 3, 4},
+      {-1, 1, 3, 4}, {256, 1, 3, 4}, {2, 11, 2, 4},  // the row stays when only
+                                                     // the column is refused
+      {2, 0, 2, 4},  {2, -3, 2, 4},
   };
   for (const Case& c : cases) {
     PowerOn(SimConfig{});
@@ -316,7 +317,8 @@ TEST_F(TextTest, CursorSizeIsLimitedByTheCellHeight) {
     int16_t size;
     int16_t stored;
   };
-  const Case cases[] = {{20, 14}, {14, 14}, {5, 5}, {0, 0}, {256, 0}, {-1, 14}, {270, 14}};
+  const Case cases[] = {{20, 14}, {14, 14}, {5, 5},   {0, 0},
+                        {256, 0}, {-1, 14}, {270, 14}};
   const int16_t h = Window(2, 2);
   vw.scanLines = 14;
   for (const Case& c : cases) {
@@ -369,7 +371,8 @@ TEST_F(TextTest, InvalidHandlesDoNothing) {
   EXPECT_EQ(vw.windows[h].curCol, 2);
 }
 
-// --- Inserting and deleting ------------------------------------------------------
+// --- Inserting and deleting
+// ------------------------------------------------------
 
 TEST_F(TextTest, InsertAndDeleteCharacters) {
   struct Case {
@@ -405,7 +408,7 @@ TEST_F(TextTest, InsertAndDeleteLines) {
   struct Case {
     bool insert;
     int16_t rows;
-    int16_t row;  // 1-based cursor row
+    int16_t row;        // 1-based cursor row
     const char* after;  // first letter of each row, '.' for a blank row
   };
   const Case cases[] = {
@@ -441,7 +444,8 @@ TEST_F(TextTest, InsertAndDeleteLines) {
   }
 }
 
-// --- Copying ---------------------------------------------------------------------
+// --- Copying
+// ---------------------------------------------------------------------
 
 TEST_F(TextTest, CopyTakesCellsAsTheyAre) {
   const int16_t from = Window(3, 4);

@@ -55,7 +55,8 @@ TEST_F(VwsqTest, OpenGivesBackOneBuffer) {
     int32_t givenBack;
   };
   // The scheduler's banner and input windows.
-  const Case cases[] = {{15, 75, 2, 9, 5, 72, 2266}, {20, 70, 4, 7, 15, 72, 2816}};
+  const Case cases[] = {{15, 75, 2, 9, 5, 72, 2266},
+                        {20, 70, 4, 7, 15, 72, 2816}};
   for (const Case& c : cases) {
     startProgram(SimConfig{});
     int16_t status = -99;
@@ -91,7 +92,8 @@ TEST_F(VwsqTest, RefusedSizesGiveNothingBack) {
     int16_t rows, cols;
   };
   // 181 x 181 fits a block that VwCreate would take, but not the size check.
-  const Case cases[] = {{0, 80}, {25, 0}, {256, 80}, {-1, 80}, {181, 181}, {255, 255}};
+  const Case cases[] = {{0, 80},  {25, 0},    {256, 80},
+                        {-1, 80}, {181, 181}, {255, 255}};
   int16_t status = -99;
   VwStart(25, 80, status);
   ASSERT_EQ(status, 0);

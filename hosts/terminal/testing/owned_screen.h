@@ -32,7 +32,8 @@ struct OwnedScreen {
   void put(int row, int col, const std::string& text, uint8_t attr) {
     for (size_t i = 0; i < text.size(); ++i) {
       const size_t index = static_cast<size_t>(row * cols + col) + i;
-      cells[index] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
+      cells[index] =
+          static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(text[i]));
       touched[index] = 1;
     }
   }

@@ -36,10 +36,12 @@ TerminfoValues xtermLikeTerminfo() {
   TerminfoValues values;
   values.set(Cap::kMoveTo, "\x1b[%i%p1%d;%p2%dH");
   // 0-7 as 30-37, 8-15 as the bright 90-97, the rest from the 256.
-  values.set(Cap::kSetForeground,
-             "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m");
-  values.set(Cap::kSetBackground,
-             "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m");
+  values.set(
+      Cap::kSetForeground,
+      "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m");
+  values.set(
+      Cap::kSetBackground,
+      "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m");
   values.set(Cap::kResetAttributes, "\x1b[m");
   values.set(Cap::kBold, "\x1b[1m");
   values.set(Cap::kBlink, "\x1b[5m");

@@ -79,14 +79,16 @@ TEST(CapsFrom, NumbersAndFlags) {
     values.set(Cap::kBackColourErase, c.backColourErase);
     const TerminalCaps caps = capsFrom(values, true);
     EXPECT_EQ(caps.colours, c.wantColours) << c.colours;
-    EXPECT_EQ(caps.lastCellScrolls, c.wantLastCellScrolls) << c.autoMargin << c.eatNewline;
+    EXPECT_EQ(caps.lastCellScrolls, c.wantLastCellScrolls)
+        << c.autoMargin << c.eatNewline;
     EXPECT_EQ(caps.backColourErase, c.wantBackColourErase) << c.backColourErase;
   }
 }
 
 TEST(CapsFrom, TaggedEntryOffersEveryStringOfTheTable) {
   const TerminalCaps caps = capsFrom(taggedTerminfo(), true);
-  ASSERT_TRUE(caps.moveTo && caps.setForeground && caps.setBackground && caps.cursorStyle);
+  ASSERT_TRUE(caps.moveTo && caps.setForeground && caps.setBackground &&
+              caps.cursorStyle);
   EXPECT_EQ(caps.moveTo(3, 4), "\x1b<cup3,4>");
   EXPECT_EQ(caps.setBackground(7), "\x1b<setab7>");
   EXPECT_EQ(caps.resetAttributes, "\x1b<sgr0>");
@@ -106,7 +108,9 @@ TEST(CapsFrom, RepeatAndDirectColour) {
     const char* rep;
     bool offered;
   };
-  const Case cases[] = {{"%p1%c\x1b[%p2%{1}%-%db", true}, {"\x1b[%p2%db%p1%d", false}, {"", false}};
+  const Case cases[] = {{"%p1%c\x1b[%p2%{1}%-%db", true},
+                        {"\x1b[%p2%db%p1%d", false},
+                        {"", false}};
   for (const Case& c : cases) {
     TerminfoValues values;
     values.set(Cap::kRepeat, c.rep);
@@ -130,8 +134,10 @@ TEST(WithoutPadding, DropsDelaysOnly) {
     const char* out;
   };
   const Case cases[] = {
-      {"\x1b[H$<5>", "\x1b[H"}, {"$<2*/>\x1b[J", "\x1b[J"},
-      {"a$b", "a$b"},           {"a$<unterminated", "a$<unterminated"},
+      {"\x1b[H$<5>", "\x1b[H"},
+      {"$<2*/>\x1b[J", "\x1b[J"},
+      {"a$b", "a$b"},
+      {"a$<unterminated", "a$<unterminated"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(withoutPadding(c.in), c.out) << c.in;

@@ -27,7 +27,7 @@ TEST(CommandArguments, SlashCBecomesDashC) {
       {"/C echo hi", {"/bin/sh", "-c", "echo hi"}},
       {"/c date +%s", {"/bin/sh", "-c", "date +%s"}},
       {"/C ", {"/bin/sh", "-c", ""}},
-      {"/C", {"/bin/sh", "/C"}},       // no blank after it: one argument
+      {"/C", {"/bin/sh", "/C"}},  // no blank after it: one argument
       {"/Cecho", {"/bin/sh", "/Cecho"}},
       {"/K dir", {"/bin/sh", "/K dir"}},
       {" /C x", {"/bin/sh", " /C x"}},  // only at the start
@@ -49,7 +49,8 @@ TEST(CommandArguments, LengthByteBoundsTheLine) {
   // A length past the tail's capacity is cut to it.
   std::vector<uint8_t> full(1 + 255 + 1, 'x');
   full[0] = 255;
-  const std::vector<std::string> args = commandArguments("sh", full.data(), true);
+  const std::vector<std::string> args =
+      commandArguments("sh", full.data(), true);
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[1].size(), kMaxTail);
 }
@@ -63,14 +64,18 @@ TEST(TailToLocale, CodePage437ToTheLocale) {
   const Case cases[] = {
       {"echo \x82t\xe9", true, "echo \xc3\xa9t\xce\x98"},  // é, Θ
       {"echo \x82t\xe9", false, "echo \x82t\xe9"},         // bytes as they are
-      {"a\xc4\xc4" "b", true, "a\xe2\x94\x80\xe2\x94\x80" "b"},  // ─
-      {std::string("a\0b", 3), true, "ab"},                // NUL would end it
+      {"a\xc4\xc4"
+       "b",
+       true,
+       "a\xe2\x94\x80\xe2\x94\x80"
+       "b"},                                 // ─
+      {std::string("a\0b", 3), true, "ab"},  // NUL would end it
       {std::string("a\0b", 3), false, "ab"},
       {"plain", true, "plain"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tailToLocale(reinterpret_cast<const uint8_t*>(c.cp437.data()), c.cp437.size(),
-                           c.utf8),
+    EXPECT_EQ(tailToLocale(reinterpret_cast<const uint8_t*>(c.cp437.data()),
+                           c.cp437.size(), c.utf8),
               c.want)
         << c.cp437;
   }
@@ -82,9 +87,12 @@ TEST(UnixProgram, TheDosShellIsBinSh) {
     const char* unix;
   };
   const Case cases[] = {
-      {"\\COMMAND.COM", "/bin/sh"}, {"\\command.com", "/bin/sh"},
-      {"\\Command.Com", "/bin/sh"}, {"COMMAND.COM", "COMMAND.COM"},
-      {"\\COMMAND.COM ", "\\COMMAND.COM "}, {"/bin/bash", "/bin/bash"},
+      {"\\COMMAND.COM", "/bin/sh"},
+      {"\\command.com", "/bin/sh"},
+      {"\\Command.Com", "/bin/sh"},
+      {"COMMAND.COM", "COMMAND.COM"},
+      {"\\COMMAND.COM ", "\\COMMAND.COM "},
+      {"/bin/bash", "/bin/bash"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(unixProgram(c.dos), c.unix) << c.dos;
@@ -105,8 +113,9 @@ TEST(DosErrorOf, NotFoundOrDenied) {
     uint8_t dos;
   };
   const Case cases[] = {
-      {ENOENT, kDosFileNotFound}, {ENOTDIR, kDosFileNotFound}, {EACCES, kDosAccessDenied},
-      {ENOEXEC, kDosAccessDenied}, {ELOOP, kDosAccessDenied},   {EISDIR, kDosAccessDenied},
+      {ENOENT, kDosFileNotFound}, {ENOTDIR, kDosFileNotFound},
+      {EACCES, kDosAccessDenied}, {ENOEXEC, kDosAccessDenied},
+      {ELOOP, kDosAccessDenied},  {EISDIR, kDosAccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(dosErrorOf(c.error), c.dos) << c.error;
 }

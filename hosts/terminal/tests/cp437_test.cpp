@@ -11,7 +11,9 @@ namespace {
 // well-formed code point.
 long decodeOne(const std::string& text) {
   if (text.empty()) return -1;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto byte = [&](size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
   size_t length = 0;
   long cp = 0;
   if (byte(0) < 0x80) {
@@ -62,7 +64,8 @@ TEST(Cp437ToUtf8, EveryByteIsOnePrintableCodePoint) {
   for (int b = 0; b < 256; ++b) {
     const long cp = decodeOne(cp437ToUtf8(static_cast<uint8_t>(b)));
     ASSERT_GE(cp, 0) << "byte " << b;
-    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "control for byte " << b;
+    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+        << "control for byte " << b;
     if (b != 0x00 && b != 0xFF) seen.insert(cp);
   }
   // 00h, 20h and FFh all show a space; every other byte its own character.
@@ -112,14 +115,29 @@ TEST(UnicodeToCp437, SpecialCases) {
     int byte;
   };
   const Case cases[] = {
-      {U'A', 0x41},   {U'\r', 0x0D},   {U'\x1b', 0x1B}, {0x7F, 0x7F},
-      {0x00DF, 0xE1}, {0x00B5, 0xE6},  {0x03A9, 0xEA},  {0x03A3, 0xE4},
+      {U'A', 0x41},
+      {U'\r', 0x0D},
+      {U'\x1b', 0x1B},
+      {0x7F, 0x7F},
+      {0x00DF, 0xE1},
+      {0x00B5, 0xE6},
+      {0x03A9, 0xEA},
+      {0x03A3, 0xE4},
       // Look-alikes come back as something else: no byte.
-      {0x00A0, -1},   {0x03B2, -1},    {0x03BC, -1},    {0x2126, -1},
-      {0x2211, -1},   {0x20AC, -1},
+      {0x00A0, -1},
+      {0x03B2, -1},
+      {0x03BC, -1},
+      {0x2126, -1},
+      {0x2211, -1},
+      {0x20AC, -1},
       // The pictures of the control codes would type as controls.
-      {0x263A, -1},   {0x266A, -1},    {0x2190, -1},    {0x2302, -1},
-      {0x4E00, -1},   {0x1F600, -1},   {0x00FE, -1},
+      {0x263A, -1},
+      {0x266A, -1},
+      {0x2190, -1},
+      {0x2302, -1},
+      {0x4E00, -1},
+      {0x1F600, -1},
+      {0x00FE, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(unicodeToCp437(c.codePoint), c.byte)

@@ -17,14 +17,17 @@ TEST(StartCursor, WhereTheTerminalReportsIt) {
     uint8_t wantRow, wantCol;
   };
   const Case cases[] = {
-      {true, 1, 1, 0, 0},     {true, 10, 40, 9, 39},
-      {true, 25, 80, 24, 79}, {true, 50, 200, 24, 79},  // a bigger terminal
-      {true, 0, 0, 0, 0},     {false, 10, 40, 24, 0},   // not known: the last row
+      {true, 1, 1, 0, 0},      {true, 10, 40, 9, 39},  {true, 25, 80, 24, 79},
+      {true, 50, 200, 24, 79},                          // a bigger terminal
+      {true, 0, 0, 0, 0},      {false, 10, 40, 24, 0},  // not known: the last
+                                                        // row
   };
   for (const Case& c : cases) {
     const CellPosition got = startCursor(c.known, c.row, c.col, 25, 80);
-    EXPECT_EQ(got.row, c.wantRow) << c.row << "," << c.col << " known " << c.known;
-    EXPECT_EQ(got.col, c.wantCol) << c.row << "," << c.col << " known " << c.known;
+    EXPECT_EQ(got.row, c.wantRow)
+        << c.row << "," << c.col << " known " << c.known;
+    EXPECT_EQ(got.col, c.wantCol)
+        << c.row << "," << c.col << " known " << c.known;
   }
 }
 
@@ -48,10 +51,12 @@ TEST(CursorAfterCommand, TheConsoleFollowsTheOutput) {
       // end would scroll video memory and paint the old screen over the
       // command's output.
       {"not known", false, 5, 12, 25, 23, 0, false, -1},
-      {"not known, a terminal taller than the screen", false, 0, 0, 40, 23, 0, false, -1},
+      {"not known, a terminal taller than the screen", false, 0, 0, 40, 23, 0,
+       false, -1},
   };
   for (const Case& c : cases) {
-    const AfterCommand got = cursorAfterCommand(c.known, c.row, c.col, 25, 80, c.termRows);
+    const AfterCommand got =
+        cursorAfterCommand(c.known, c.row, c.col, 25, 80, c.termRows);
     EXPECT_EQ(got.cursor.row, c.wantRow) << c.what;
     EXPECT_EQ(got.cursor.col, c.wantCol) << c.what;
     EXPECT_EQ(got.lineEnd, c.wantLineEnd) << c.what;
@@ -68,10 +73,10 @@ TEST(BelowCommandOutput, ThePromptFollowsOutputBelowTheScreen) {
     uint8_t wantRow, wantCol;
   };
   const Case cases[] = {
-      {-1, 10, 5, 10, 5},   // no command output below
-      {31, 10, 5, 30, 0},   // the row above the output's last
-      {20, 22, 5, 22, 5},   // the cursor is lower already
-      {900, 10, 5, 255, 0}, // as far as a screen row goes
+      {-1, 10, 5, 10, 5},    // no command output below
+      {31, 10, 5, 30, 0},    // the row above the output's last
+      {20, 22, 5, 22, 5},    // the cursor is lower already
+      {900, 10, 5, 255, 0},  // as far as a screen row goes
   };
   for (const Case& c : cases) {
     OwnedScreen owned;
@@ -86,8 +91,8 @@ TEST(BelowCommandOutput, ThePromptFollowsOutputBelowTheScreen) {
 TEST(PromptAfterQuit, BelowEverythingDrawn) {
   struct Case {
     const char* what;
-    int drawnRow;      // a row the program wrote something on, -1 none
-    uint8_t attribute; // of what it wrote
+    int drawnRow;       // a row the program wrote something on, -1 none
+    uint8_t attribute;  // of what it wrote
     const char* text;
     bool cursorOn;
     uint8_t cursorRow;
@@ -138,8 +143,9 @@ TEST(CursorVisible, Bit5OfTheStartLine) {
     uint16_t shape;
     bool visible;
   };
-  const Case cases[] = {{0x0607, true},      {0x0E0F, true},  {0x0000, true}, {0x1F1F, true},
-                        {kCursorOff, false}, {0x2607, false}, {0x3F1F, false}};
+  const Case cases[] = {{0x0607, true}, {0x0E0F, true},      {0x0000, true},
+                        {0x1F1F, true}, {kCursorOff, false}, {0x2607, false},
+                        {0x3F1F, false}};
   OwnedScreen owned;
   for (const Case& c : cases) {
     owned.cursorShape = c.shape;

@@ -12,7 +12,8 @@ namespace {
 
 TEST(CapsFromTerminfo, Xterm256) {
   TerminfoValues values;
-  if (!readTerminfoEntry("xterm-256color", values)) GTEST_SKIP() << "no xterm-256color entry";
+  if (!readTerminfoEntry("xterm-256color", values))
+    GTEST_SKIP() << "no xterm-256color entry";
   const TerminalCaps caps = capsFrom(values, true);
   ASSERT_TRUE(caps.moveTo);
   EXPECT_EQ(caps.moveTo(0, 0), "\x1b[1;1H");
@@ -37,7 +38,8 @@ TEST(CapsFromTerminfo, Xterm256) {
 // cursor query, the size and the keys.
 TEST(CapsFromTerminfo, HostCapabilitiesOfXterm256) {
   TerminfoValues values;
-  if (!readTerminfoEntry("xterm-256color", values)) GTEST_SKIP() << "no xterm-256color entry";
+  if (!readTerminfoEntry("xterm-256color", values))
+    GTEST_SKIP() << "no xterm-256color entry";
   EXPECT_EQ(values.string(Cap::kBell), "\x07");
   EXPECT_EQ(values.string(Cap::kCursorQuery), "\x1b[6n");
   EXPECT_EQ(values.number(Cap::kColours), 256);
@@ -49,8 +51,11 @@ TEST(CapsFromTerminfo, HostCapabilitiesOfXterm256) {
     const char* name;
     const char* bytes;
   };
-  const Key keys[] = {{"kcuu1", "\x1bOA"}, {"kf1", "\x1bOP"}, {"kf12", "\x1b[24~"},
-                      {"kDC", "\x1b[3;2~"}, {"kLFT5", "\x1b[1;5D"}};
+  const Key keys[] = {{"kcuu1", "\x1bOA"},
+                      {"kf1", "\x1bOP"},
+                      {"kf12", "\x1b[24~"},
+                      {"kDC", "\x1b[3;2~"},
+                      {"kLFT5", "\x1b[1;5D"}};
   for (const Key& key : keys) {
     bool found = false;
     for (int row = kFirstKeyRow; row < kCapabilityCount; ++row) {

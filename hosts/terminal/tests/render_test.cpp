@@ -20,7 +20,8 @@ constexpr char kEsc = '\x1b';
 // sequence is ESC and a readable tag (its terminfo name and parameters,
 // "<cup3,4>", "<setaf7>"), so a test can both read the output and replay
 // it. No synchronized output, erase or repeat unless a test offers them.
-TerminalCaps fakeCaps(int colours = 16, std::initializer_list<Cap> offered = {}) {
+TerminalCaps fakeCaps(int colours = 16,
+                      std::initializer_list<Cap> offered = {}) {
   TerminfoValues entry = taggedTerminfo();
   for (Cap optional : {Cap::kSync, Cap::kClearToEnd, Cap::kClearToScreenEnd,
                        Cap::kEraseChars, Cap::kRepeat}) {
@@ -64,10 +65,17 @@ struct FakeTerminal {
   std::vector<std::string> faults;
 
   FakeTerminal(int r, int c)
-      : rows(r), cols(c), cells(static_cast<size_t>(r * c)), writes(static_cast<size_t>(r * c)) {}
+      : rows(r),
+        cols(c),
+        cells(static_cast<size_t>(r * c)),
+        writes(static_cast<size_t>(r * c)) {}
 
-  const Look& at(int r, int c) const { return cells[static_cast<size_t>(r * cols + c)]; }
-  int writesAt(int r, int c) const { return writes[static_cast<size_t>(r * cols + c)]; }
+  const Look& at(int r, int c) const {
+    return cells[static_cast<size_t>(r * cols + c)];
+  }
+  int writesAt(int r, int c) const {
+    return writes[static_cast<size_t>(r * cols + c)];
+  }
 
   void sequence(const std::string& body) {
     if (body == "sgr0") {
@@ -98,7 +106,8 @@ struct FakeTerminal {
       // A capability with parameters: its name, then numbers.
       const size_t split = body.find_first_of("0123456789");
       const std::string name = body.substr(0, split);
-      const std::string args = split == std::string::npos ? "" : body.substr(split);
+      const std::string args =
+          split == std::string::npos ? "" : body.substr(split);
       if (name == "cup" && !args.empty()) {
         row = std::stoi(args);
         col = std::stoi(args.substr(args.find(',') + 1));
@@ -109,7 +118,8 @@ struct FakeTerminal {
       } else if (name == "Ss" && !args.empty()) {
         cursorStyle = std::stoi(args);
       } else if (name == "ech" && !args.empty()) {
-        for (int c = col; c < std::min(cols, col + std::stoi(args)); ++c) erase(row, c);
+        for (int c = col; c < std::min(cols, col + std::stoi(args)); ++c)
+          erase(row, c);
       } else if (name == "rep" && !args.empty() && lastGlyph >= 0) {
         const long glyph = lastGlyph;
         for (int k = 1; k < std::stoi(args); ++k) this->glyph(glyph);
@@ -149,7 +159,8 @@ struct FakeTerminal {
       const auto byte = static_cast<unsigned char>(out[i]);
       if (byte == static_cast<unsigned char>(kEsc)) {
         const size_t end = out.find('>', i);
-        if (i + 1 >= out.size() || out[i + 1] != '<' || end == std::string::npos) {
+        if (i + 1 >= out.size() || out[i + 1] != '<' ||
+            end == std::string::npos) {
           faults.push_back("raw escape byte");
           ++i;
           continue;
@@ -166,7 +177,10 @@ struct FakeTerminal {
         continue;
       }
       size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      long cp = byte < 0x80 ? byte : byte < 0xE0 ? (byte & 0x1F) : byte < 0xF0 ? (byte & 0x0F) : (byte & 0x07);
+      long cp = byte < 0x80   ? byte
+                : byte < 0xE0 ? (byte & 0x1F)
+                : byte < 0xF0 ? (byte & 0x0F)
+                              : (byte & 0x07);
       for (size_t k = 1; k < length && i + k < out.size(); ++k) {
         cp = (cp << 6) | (static_cast<unsigned char>(out[i + k]) & 0x3F);
       }
@@ -205,7 +219,8 @@ struct Rig {
   ScreenRenderer renderer;
   std::string last;
 
-  explicit Rig(TerminalCaps caps = fakeCaps(), int termRows = 30, int termCols = 100)
+  explicit Rig(TerminalCaps caps = fakeCaps(), int termRows = 30,
+               int termCols = 100)
       : terminal(termRows, termCols), renderer(std::move(caps)) {
     renderer.setTerminalSize(termRows, termCols);
   }
@@ -247,7 +262,8 @@ TEST(RenderDiff, WritesOnlyTheChangedRuns) {
   rig.screen.put(5, 20, "xyz", 0x07);
   rig.screen.put(9, 0, "q", 0x07);
   // The blanks before never needed an ink, so the first letter sets one.
-  EXPECT_EQ(readable(rig.frame()), moveTag(5, 20) + "<setaf7>xyz" + moveTag(9, 0) + "q");
+  EXPECT_EQ(readable(rig.frame()),
+            moveTag(5, 20) + "<setaf7>xyz" + moveTag(9, 0) + "q");
 }
 
 TEST(RenderDiff, ShortGapIsRewrittenInsteadOfMoving) {
@@ -257,7 +273,8 @@ TEST(RenderDiff, ShortGapIsRewrittenInsteadOfMoving) {
   rig.screen.put(2, 10, "a", 0x07);
   rig.screen.put(2, 12, "b", 0x07);  // one unchanged blank between
   rig.screen.put(2, 40, "c", 0x07);  // far away: a move
-  EXPECT_EQ(readable(rig.frame()), moveTag(2, 10) + "<setaf7>a b" + moveTag(2, 40) + "c");
+  EXPECT_EQ(readable(rig.frame()),
+            moveTag(2, 10) + "<setaf7>a b" + moveTag(2, 40) + "c");
 }
 
 TEST(RenderDiff, ColourChangesOnlyWhereTheColourChanges) {
@@ -265,7 +282,8 @@ TEST(RenderDiff, ColourChangesOnlyWhereTheColourChanges) {
   rig.screen.put(0, 0, "AAA", 0x07);
   rig.screen.put(0, 3, "BBB", 0x0C);
   rig.screen.put(0, 6, "CC", 0x4C);
-  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf7><setab0>AAA<setaf9>BBB<setab1>CC<civis>");
+  EXPECT_EQ(readable(rig.frame()),
+            "<cup0,0><sgr0><setaf7><setab0>AAA<setaf9>BBB<setab1>CC<civis>");
 }
 
 TEST(RenderDiff, BlanksKeepTheForegroundInForce) {
@@ -301,7 +319,9 @@ TEST(RenderDiff, ForgetRedrawsEveryTouchedCell) {
   EXPECT_EQ(rig.frame(), "");
   rig.renderer.forget();
   const std::string again = readable(rig.frame());
-  EXPECT_EQ(again, "<cup0,0><sgr0><setaf7><setab0>abc<cup24,79><setaf0><setab7>z<civis>");
+  EXPECT_EQ(
+      again,
+      "<cup0,0><sgr0><setaf7><setab0>abc<cup24,79><setaf0><setab7>z<civis>");
 }
 
 TEST(RenderDiff, ClipsToTheTerminalSize) {
@@ -331,7 +351,8 @@ TEST(RenderDiff, MovesAfterTheLastColumn) {
   Rig rig(fakeCaps(), 25, 80);
   rig.screen.put(0, 78, "ab", 0x07);
   rig.screen.put(1, 0, "c", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<cup0,78><sgr0><setaf7><setab0>ab<cup1,0>c<civis>");
+  EXPECT_EQ(readable(rig.frame()),
+            "<cup0,78><sgr0><setaf7><setab0>ab<cup1,0>c<civis>");
 }
 
 TEST(RenderDiff, BottomRightCellSkippedWhenItWouldScroll) {
@@ -368,8 +389,8 @@ FakeTerminal::Look expectedLook(uint16_t cell, Variant variant) {
 // A blank shows only its background, underline and reverse.
 bool looksAlike(const FakeTerminal::Look& got, const FakeTerminal::Look& want) {
   if (want.glyph != ' ' || want.reverse || want.underline) return got == want;
-  return got.glyph == ' ' && got.background == want.background && !got.reverse &&
-         !got.underline;
+  return got.glyph == ' ' && got.background == want.background &&
+         !got.reverse && !got.underline;
 }
 
 class RandomFrames : public testing::TestWithParam<Variant> {};
@@ -380,7 +401,9 @@ class RandomFrames : public testing::TestWithParam<Variant> {};
 TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen) {
   const Variant variant = GetParam();
   std::mt19937 random(437);
-  Rig rig(fakeCaps(variant == Variant::Colours16 ? 16 : variant == Variant::Colours8 ? 8 : 256),
+  Rig rig(fakeCaps(variant == Variant::Colours16  ? 16
+                   : variant == Variant::Colours8 ? 8
+                                                  : 256),
           25, 80);
   rig.screen.mono = variant == Variant::Monochrome;
   rig.screen.cursorShape = 0x0607;
@@ -391,10 +414,12 @@ TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen) {
       const int row = static_cast<int>(random() % 25);
       const int col = static_cast<int>(random() % 80);
       const int length = static_cast<int>(random() % 12) + 1;
-      const uint8_t attr = static_cast<uint8_t>(random() % 8 == 0 ? random() : 0x17);
+      const uint8_t attr =
+          static_cast<uint8_t>(random() % 8 == 0 ? random() : 0x17);
       for (int k = 0; k < length && col + k < 80; ++k) {
         const size_t index = static_cast<size_t>(row * 80 + col + k);
-        rig.screen.cells[index] = static_cast<uint16_t>(static_cast<unsigned>(attr) << 8 | (random() & 0xFFu));
+        rig.screen.cells[index] = static_cast<uint16_t>(
+            static_cast<unsigned>(attr) << 8 | (random() & 0xFFu));
         rig.screen.touched[index] = static_cast<uint8_t>(random() % 16 != 0);
         if (rig.screen.touched[index] != 0) everTouched[index] = true;
       }
@@ -408,9 +433,11 @@ TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen) {
       for (int c = 0; c < 80; ++c) {
         const size_t index = static_cast<size_t>(r * 80 + c);
         if (rig.screen.touched[index] == 0) continue;
-        const FakeTerminal::Look want = expectedLook(rig.screen.cells[index], variant);
+        const FakeTerminal::Look want =
+            expectedLook(rig.screen.cells[index], variant);
         const FakeTerminal::Look& got = rig.terminal.at(r, c);
-        ASSERT_TRUE(looksAlike(got, want)) << "frame " << frame << " at " << r << "," << c;
+        ASSERT_TRUE(looksAlike(got, want))
+            << "frame " << frame << " at " << r << "," << c;
       }
     }
     ASSERT_EQ(rig.terminal.row, rig.screen.cursorRow);
@@ -420,7 +447,8 @@ TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen) {
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < 80; ++c) {
       if (rig.terminal.writesAt(r, c) > 0) {
-        EXPECT_TRUE(everTouched[static_cast<size_t>(r * 80 + c)]) << r << "," << c;
+        EXPECT_TRUE(everTouched[static_cast<size_t>(r * 80 + c)])
+            << r << "," << c;
       }
     }
   }
@@ -448,7 +476,8 @@ TEST(RenderGlyphs, AsciiFallbackForALocaleWithoutUtf8) {
   caps.utf8 = false;
   Rig rig(std::move(caps));
   rig.screen.put(0, 0, "\xc9\xcd\xbb\x01\x07\x1b\x7f\x82", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf7><setab0>+=+o*<^e<civis>");
+  EXPECT_EQ(readable(rig.frame()),
+            "<cup0,0><sgr0><setaf7><setab0>+=+o*<^e<civis>");
   EXPECT_TRUE(rig.terminal.faults.empty());
 }
 
@@ -463,14 +492,27 @@ TEST(RenderColours, PcColoursInAnsiOrder) {
     int background;  // ANSI number sent when used as background (pc < 8)
   };
   const Case cases[] = {
-      {16, 0, 0, false, 0},   {16, 1, 4, false, 4},  {16, 2, 2, false, 2},
-      {16, 3, 6, false, 6},   {16, 4, 1, false, 1},  {16, 5, 5, false, 5},
-      {16, 6, 3, false, 3},   {16, 7, 7, false, 7},  {16, 8, 8, false, -1},
-      {16, 9, 12, false, -1}, {16, 10, 10, false, -1}, {16, 11, 14, false, -1},
-      {16, 12, 9, false, -1}, {16, 13, 13, false, -1}, {16, 14, 11, false, -1},
-      {16, 15, 15, false, -1}, {256, 14, 11, false, -1},
+      {16, 0, 0, false, 0},
+      {16, 1, 4, false, 4},
+      {16, 2, 2, false, 2},
+      {16, 3, 6, false, 6},
+      {16, 4, 1, false, 1},
+      {16, 5, 5, false, 5},
+      {16, 6, 3, false, 3},
+      {16, 7, 7, false, 7},
+      {16, 8, 8, false, -1},
+      {16, 9, 12, false, -1},
+      {16, 10, 10, false, -1},
+      {16, 11, 14, false, -1},
+      {16, 12, 9, false, -1},
+      {16, 13, 13, false, -1},
+      {16, 14, 11, false, -1},
+      {16, 15, 15, false, -1},
+      {256, 14, 11, false, -1},
       // Eight colours: intense foregrounds are the base colour in bold.
-      {8, 1, 4, false, 4},    {8, 9, 4, true, -1},   {8, 14, 3, true, -1},
+      {8, 1, 4, false, 4},
+      {8, 9, 4, true, -1},
+      {8, 14, 3, true, -1},
       {8, 15, 7, true, -1},
   };
   for (const Case& c : cases) {
@@ -478,13 +520,15 @@ TEST(RenderColours, PcColoursInAnsiOrder) {
     rig.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc));
     rig.frame();
     const FakeTerminal::Look& look = rig.terminal.at(0, 0);
-    EXPECT_EQ(look.foreground, c.foreground) << c.colours << " colours, PC " << c.pc;
+    EXPECT_EQ(look.foreground, c.foreground)
+        << c.colours << " colours, PC " << c.pc;
     EXPECT_EQ(look.bold, c.bold) << c.colours << " colours, PC " << c.pc;
     if (c.background >= 0) {
       Rig back(fakeCaps(c.colours));
       back.screen.put(0, 0, "X", static_cast<uint8_t>(c.pc << 4));
       back.frame();
-      EXPECT_EQ(back.terminal.at(0, 0).background, c.background) << "PC " << c.pc;
+      EXPECT_EQ(back.terminal.at(0, 0).background, c.background)
+          << "PC " << c.pc;
     }
   }
 }
@@ -507,14 +551,22 @@ TEST(RenderColours, MonochromeAttributes) {
     bool underline, reverse, bold, blink;
   };
   const Case cases[] = {
-      {0x00, false, false, false, false, false}, {0x08, false, false, false, false, false},
-      {0x80, false, false, false, false, false}, {0x88, false, false, false, false, false},
-      {0x07, true, false, false, false, false},  {0x0F, true, false, false, true, false},
-      {0x87, true, false, false, false, true},   {0x01, true, true, false, false, false},
-      {0x09, true, true, false, true, false},    {0x81, true, true, false, false, true},
-      {0x70, true, false, true, false, false},   {0x78, true, false, true, true, false},
-      {0xF0, true, false, true, false, true},    {0x17, true, false, false, false, false},
-      {0x71, true, false, false, false, false},  {0x02, true, false, false, false, false},
+      {0x00, false, false, false, false, false},
+      {0x08, false, false, false, false, false},
+      {0x80, false, false, false, false, false},
+      {0x88, false, false, false, false, false},
+      {0x07, true, false, false, false, false},
+      {0x0F, true, false, false, true, false},
+      {0x87, true, false, false, false, true},
+      {0x01, true, true, false, false, false},
+      {0x09, true, true, false, true, false},
+      {0x81, true, true, false, false, true},
+      {0x70, true, false, true, false, false},
+      {0x78, true, false, true, true, false},
+      {0xF0, true, false, true, false, true},
+      {0x17, true, false, false, false, false},
+      {0x71, true, false, false, false, false},
+      {0x02, true, false, false, false, false},
   };
   // A monochrome adapter, and a colour adapter on a terminal without colours.
   for (int variant = 0; variant < 2; ++variant) {
@@ -524,7 +576,8 @@ TEST(RenderColours, MonochromeAttributes) {
       rig.screen.put(0, 0, "M", c.attr);
       rig.frame();
       const FakeTerminal::Look& look = rig.terminal.at(0, 0);
-      const std::string what = "attribute " + std::to_string(c.attr) + " variant " + std::to_string(variant);
+      const std::string what = "attribute " + std::to_string(c.attr) +
+                               " variant " + std::to_string(variant);
       EXPECT_EQ(look.glyph, c.visible ? 'M' : ' ') << what;
       EXPECT_EQ(look.underline, c.underline) << what;
       EXPECT_EQ(look.reverse, c.reverse) << what;
@@ -598,7 +651,8 @@ TEST(RenderCursor, StyleFollowsTheShape) {
     rig.screen.charHeight = c.charHeight;
     rig.frame();
     EXPECT_EQ(rig.terminal.cursorStyle, c.style)
-        << "shape " << std::hex << c.shape << " height " << std::dec << int(c.charHeight);
+        << "shape " << std::hex << c.shape << " height " << std::dec
+        << int(c.charHeight);
   }
 }
 
@@ -626,7 +680,8 @@ TEST(RenderCursor, NoStyleWithoutTheCapability) {
 TEST(RenderFrame, WrappedInSynchronizedOutput) {
   Rig rig(fakeCaps(16, {Cap::kSync}));
   rig.screen.put(0, 0, "A", 0x07);
-  EXPECT_EQ(readable(rig.frame()), "<Sync1><cup0,0><sgr0><setaf7><setab0>A<civis><Sync2>");
+  EXPECT_EQ(readable(rig.frame()),
+            "<Sync1><cup0,0><sgr0><setaf7><setab0>A<civis><Sync2>");
   EXPECT_EQ(rig.frame(), "");
 }
 
@@ -636,7 +691,8 @@ TEST(RenderFrame, LeaveRestoresTheTerminal) {
   rig.screen.cursorRow = 22;
   rig.screen.cursorCol = 5;
   rig.frame();
-  EXPECT_EQ(readable(rig.renderer.leave(rig.screen.view())), "<sgr0><Se><cup22,5><cnorm>");
+  EXPECT_EQ(readable(rig.renderer.leave(rig.screen.view())),
+            "<sgr0><Se><cup22,5><cnorm>");
 }
 
 TEST(RenderFrame, ClearAreaBlanksTheFront) {
@@ -687,7 +743,8 @@ TEST(RenderFrame, ClearAreaUsesClearToEndOnlyAtTheRightEdge) {
     ScreenRenderer renderer(std::move(caps));
     renderer.setTerminalSize(25, c.termCols);
     const std::string out = readable(renderer.clearArea(25, 80));
-    EXPECT_EQ(out.find("<el>") != std::string::npos, c.expectErase) << c.termCols;
+    EXPECT_EQ(out.find("<el>") != std::string::npos, c.expectErase)
+        << c.termCols;
   }
 }
 
@@ -738,9 +795,10 @@ TEST(RenderPalette, EachPcColourInEachPalette) {
     OwnedScreen screen;
     screen.put(0, 0, "X", static_cast<uint8_t>(c.pc | 0x40));
     char want[64];
-    snprintf(want, sizeof want, "\x1b[38;2;%d;%d;%d;48;2;170;0;0mX", c.rgb >> 16,
-             c.rgb >> 8 & 0xFF, c.rgb & 0xFF);
-    EXPECT_NE(direct.render(screen.view()).find(want), std::string::npos) << "PC " << c.pc;
+    snprintf(want, sizeof want, "\x1b[38;2;%d;%d;%d;48;2;170;0;0mX",
+             c.rgb >> 16, c.rgb >> 8 & 0xFF, c.rgb & 0xFF);
+    EXPECT_NE(direct.render(screen.view()).find(want), std::string::npos)
+        << "PC " << c.pc;
   }
 }
 
@@ -753,8 +811,9 @@ TEST(RenderPalette, CubeEntriesAreTheNearest) {
     const int i = entry - 16;
     return std::vector<int>{levels[i / 36], levels[i / 6 % 6], levels[i % 6]};
   };
-  const int pcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+  const int pcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                         0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                         0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int pc = 0; pc < 16; ++pc) {
     Rig rig(paletteCaps(256, Palette::kCube));
@@ -766,13 +825,15 @@ TEST(RenderPalette, CubeEntriesAreTheNearest) {
       const std::vector<int> rgb = rgbOf(entry);
       int sum = 0;
       for (int k = 0; k < 3; ++k) {
-        const int d = (pcRgb[pc] >> (16 - 8 * k) & 0xFF) - rgb[static_cast<size_t>(k)];
+        const int d =
+            (pcRgb[pc] >> (16 - 8 * k) & 0xFF) - rgb[static_cast<size_t>(k)];
         sum += d * d;
       }
       return sum;
     };
     for (int entry = 16; entry < 256; ++entry) {
-      EXPECT_LE(distance(got), distance(entry)) << "PC " << pc << " entry " << entry;
+      EXPECT_LE(distance(got), distance(entry))
+          << "PC " << pc << " entry " << entry;
     }
     EXPECT_LE(distance(got), 14 * 14 + 5) << "PC " << pc;
   }
@@ -814,7 +875,8 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
   screen.put(0, 0, "A", 0x9F);
   screen.put(0, 1, "b", 0x17);
   const std::string out = renderer.render(screen.view());
-  EXPECT_NE(out.find("\x1b[0;5;38;5;231;48;5;19mA"), std::string::npos) << readable(out);
+  EXPECT_NE(out.find("\x1b[0;5;38;5;231;48;5;19mA"), std::string::npos)
+      << readable(out);
   EXPECT_NE(out.find("\x1b[0;38;5;248;48;5;19mb"), std::string::npos);
 }
 
@@ -824,7 +886,8 @@ TEST(RenderErase, RepeatsARunOfTheSameCell) {
   Rig rig(fakeCaps(16, {Cap::kRepeat}));
   rig.screen.put(0, 0, std::string(20, '\xcd'), 0x1F);  // ═ twenty times
   rig.screen.put(0, 20, "ab", 0x1F);
-  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf15><setab4>═<rep20>ab<civis>");
+  EXPECT_EQ(readable(rig.frame()),
+            "<cup0,0><sgr0><setaf15><setab4>═<rep20>ab<civis>");
   for (int c = 0; c < 20; ++c) EXPECT_EQ(rig.terminal.at(0, c).glyph, 0x2550);
   EXPECT_EQ(rig.terminal.at(0, 20).glyph, 'a');
   // Two cells cost less as glyphs.
@@ -843,12 +906,13 @@ TEST(RenderErase, ClearsToTheEndWhereTheEraseGivesTheSameCells) {
     const char* want;  // the erase used, or "" for none
   };
   const Case cases[] = {
-      {80, 25, true, false, "<ed>"},  {80, 25, false, false, ""},
-      {80, 25, false, true, "<ed>"},  {80, 30, true, false, "<el>"},
+      {80, 25, true, false, "<ed>"}, {80, 25, false, false, ""},
+      {80, 25, false, true, "<ed>"}, {80, 30, true, false, "<el>"},
       {100, 25, true, false, ""},
   };
   for (const Case& c : cases) {
-    TerminalCaps caps = fakeCaps(c.mono ? 0 : 16, {Cap::kClearToEnd, Cap::kClearToScreenEnd});
+    TerminalCaps caps =
+        fakeCaps(c.mono ? 0 : 16, {Cap::kClearToEnd, Cap::kClearToScreenEnd});
     caps.backColourErase = c.backColourErase;
     Rig rig(std::move(caps), c.termRows, c.termCols);
     rig.terminal.backColourErase = c.backColourErase;
@@ -856,8 +920,9 @@ TEST(RenderErase, ClearsToTheEndWhereTheEraseGivesTheSameCells) {
     rig.screen.touchAll();
     rig.screen.put(3, 40, "x", 0x1F);
     const std::string out = readable(rig.frame());
-    const std::string what = std::to_string(c.termCols) + "x" + std::to_string(c.termRows) +
-                             (c.backColourErase ? " bce" : "") + (c.mono ? " mono" : "");
+    const std::string what =
+        std::to_string(c.termCols) + "x" + std::to_string(c.termRows) +
+        (c.backColourErase ? " bce" : "") + (c.mono ? " mono" : "");
     EXPECT_TRUE(rig.terminal.faults.empty()) << what;
     if (*c.want != 0) {
       EXPECT_NE(out.find(c.want), std::string::npos) << what << ": " << out;
@@ -868,15 +933,19 @@ TEST(RenderErase, ClearsToTheEndWhereTheEraseGivesTheSameCells) {
     for (int r = 0; r < 25; ++r) {
       for (int col = 0; col < 80; ++col) {
         const FakeTerminal::Look& look = rig.terminal.at(r, col);
-        ASSERT_EQ(look.glyph, r == 3 && col == 40 ? 'x' : ' ') << what << " " << r << "," << col;
-        ASSERT_EQ(look.background, c.mono ? -1 : 4) << what << " " << r << "," << col;
+        ASSERT_EQ(look.glyph, r == 3 && col == 40 ? 'x' : ' ')
+            << what << " " << r << "," << col;
+        ASSERT_EQ(look.background, c.mono ? -1 : 4)
+            << what << " " << r << "," << col;
       }
     }
     // Rows and columns beyond the PC screen are never erased.
     for (int r = 0; r < c.termRows; ++r) {
-      for (int col = 80; col < c.termCols; ++col) ASSERT_EQ(rig.terminal.writesAt(r, col), 0);
+      for (int col = 80; col < c.termCols; ++col)
+        ASSERT_EQ(rig.terminal.writesAt(r, col), 0);
     }
-    for (int r = 25; r < c.termRows; ++r) ASSERT_EQ(rig.terminal.writesAt(r, 0), 0);
+    for (int r = 25; r < c.termRows; ++r)
+      ASSERT_EQ(rig.terminal.writesAt(r, 0), 0);
     EXPECT_EQ(rig.frame(), "") << what;
   }
 }
@@ -886,7 +955,8 @@ TEST(RenderErase, ErasesARunInTheRowWithoutRepeat) {
   caps.backColourErase = true;
   Rig rig(std::move(caps));
   rig.screen.put(0, 0, "a" + std::string(30, ' ') + "b", 0x1F);
-  EXPECT_EQ(readable(rig.frame()), "<cup0,0><sgr0><setaf15><setab4>a<ech30><cup0,31>b<civis>");
+  EXPECT_EQ(readable(rig.frame()),
+            "<cup0,0><sgr0><setaf15><setab4>a<ech30><cup0,31>b<civis>");
   EXPECT_EQ(rig.terminal.at(0, 15).background, 4);
   // Without bce the erase would leave the default background.
   Rig plain(fakeCaps(16, {Cap::kEraseChars}));

@@ -13,8 +13,9 @@ TEST(StartChoices, ColoursUnlessNoColour) {
     bool shows;
   };
   const Case cases[] = {
-      {256, nullptr, true}, {8, nullptr, true},  {8, "", true},      {8, "1", false},
-      {256, "0", false},    {2, nullptr, false}, {-1, nullptr, false}, {-2, nullptr, false},
+      {256, nullptr, true}, {8, nullptr, true},   {8, "", true},
+      {8, "1", false},      {256, "0", false},    {2, nullptr, false},
+      {-1, nullptr, false}, {-2, nullptr, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(showsColour(c.colours, c.noColour), c.shows)
@@ -45,7 +46,8 @@ TEST(StartChoices, ThePalette) {
       {256, false, nullptr, true, Palette::kTerminal},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(paletteFor(c.colours, c.directColour, c.colourTerm, c.keep), c.palette)
+    EXPECT_EQ(paletteFor(c.colours, c.directColour, c.colourTerm, c.keep),
+              c.palette)
         << c.colours << " " << c.directColour << " "
         << (c.colourTerm == nullptr ? "unset" : c.colourTerm) << " " << c.keep;
   }
@@ -72,7 +74,8 @@ TEST(StartChoices, TheAdapterTheTerminalCanShow) {
       {false, 25, AdapterKind::kMda}, {false, 60, AdapterKind::kMda},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(adapterForTerminal(c.colour, c.rows), c.adapter) << c.colour << " " << c.rows;
+    EXPECT_EQ(adapterForTerminal(c.colour, c.rows), c.adapter)
+        << c.colour << " " << c.rows;
   }
 }
 

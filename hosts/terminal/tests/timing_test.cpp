@@ -19,12 +19,13 @@ TEST(Ticks, CountedAtTheirMoment) {
       {0, 0},
       {kTickNs - 1, 0},
       {kTickNs + 1, 1},
-      {kNanosPerSecond, 18},                       // 18.2 a second
-      {3600 * kNanosPerSecond, 65543},             // an hour
-      {86400 * kNanosPerSecond, 1573042},          // a day
+      {kNanosPerSecond, 18},                         // 18.2 a second
+      {3600 * kNanosPerSecond, 65543},               // an hour
+      {86400 * kNanosPerSecond, 1573042},            // a day
       {400LL * 86400 * kNanosPerSecond, 629217070},  // no overflow after a year
   };
-  for (const Case& c : cases) EXPECT_EQ(ticksAfter(c.elapsed), c.ticks) << c.elapsed;
+  for (const Case& c : cases)
+    EXPECT_EQ(ticksAfter(c.elapsed), c.ticks) << c.elapsed;
 }
 
 // Woken when the next tick is due, a poll finds it there; a moment earlier
@@ -32,11 +33,14 @@ TEST(Ticks, CountedAtTheirMoment) {
 TEST(Ticks, TheWaitForTheNextEndsAtIt) {
   for (uint64_t delivered : {0ull, 1ull, 17ull, 1573041ull, 629217069ull}) {
     for (int64_t elapsed = nanosOfCycles(delivered * kPitDivisor);
-         elapsed < nanosOfCycles((delivered + 1) * kPitDivisor); elapsed += 7777777) {
+         elapsed < nanosOfCycles((delivered + 1) * kPitDivisor);
+         elapsed += 7777777) {
       const int64_t wait = nanosToTickAfter(delivered, elapsed);
       ASSERT_GT(wait, 0) << delivered << " at " << elapsed;
-      EXPECT_EQ(ticksAfter(elapsed + wait), delivered + 1) << delivered << " at " << elapsed;
-      EXPECT_EQ(ticksAfter(elapsed + wait - 2), delivered) << delivered << " at " << elapsed;
+      EXPECT_EQ(ticksAfter(elapsed + wait), delivered + 1)
+          << delivered << " at " << elapsed;
+      EXPECT_EQ(ticksAfter(elapsed + wait - 2), delivered)
+          << delivered << " at " << elapsed;
     }
   }
   // A tick already due is no wait.
@@ -48,7 +52,9 @@ TEST(Deadlines, DecoderClockWraps) {
   EXPECT_EQ(decoderMillis(kNanosPerMilli - 1), 0u);
   EXPECT_EQ(decoderMillis(25 * kNanosPerMilli), 25u);
   // After 49.7 days the milliseconds start again.
-  EXPECT_EQ(decoderMillis((int64_t{1} << 32) * kNanosPerMilli + 5 * kNanosPerMilli), 5u);
+  EXPECT_EQ(
+      decoderMillis((int64_t{1} << 32) * kNanosPerMilli + 5 * kNanosPerMilli),
+      5u);
 
   struct Case {
     uint32_t deadline, now;
@@ -57,12 +63,13 @@ TEST(Deadlines, DecoderClockWraps) {
   const Case cases[] = {
       {125, 100, 25 * kNanosPerMilli},
       {100, 100, 0},
-      {100, 125, 0},                         // passed
+      {100, 125, 0},                           // passed
       {10, 0xFFFFFFF6u, 20 * kNanosPerMilli},  // across the wrap
-      {0xFFFFFFF6u, 10, 0},                  // passed, across the wrap
+      {0xFFFFFFF6u, 10, 0},                    // passed, across the wrap
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(nanosUntilMillis(c.deadline, c.now), c.nanos) << c.deadline << " " << c.now;
+    EXPECT_EQ(nanosUntilMillis(c.deadline, c.now), c.nanos)
+        << c.deadline << " " << c.now;
   }
 }
 
@@ -77,14 +84,15 @@ TEST(Deadlines, TheRoundedClockTurnsAtTheHalfSecond) {
       {0, false, half},
       {1, false, half - 1},
       {half - 1, false, 1},
-      {half, false, kNanosPerSecond},  // this one has just turned
+      {half, false, kNanosPerSecond},          // this one has just turned
       {kNanosPerSecond - 1, false, half + 1},  // no wake-up at the whole second
       {half - 1, true, 1},
       {half, true, half},  // 23:59:59.50: 24:00:00 now, 00:00:00 at midnight
       {kNanosPerSecond - 1, true, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(nanosToClockTurn(c.nanos, c.jumpsNext), c.turn) << c.nanos << " " << c.jumpsNext;
+    EXPECT_EQ(nanosToClockTurn(c.nanos, c.jumpsNext), c.turn)
+        << c.nanos << " " << c.jumpsNext;
   }
 }
 
@@ -98,9 +106,9 @@ TEST(Deadlines, LocalTimeJumpsAtMidnightAndDaylightSaving) {
   };
   EXPECT_FALSE(localTimeJumps(at(12, 0, 0), at(12, 0, 1)));
   EXPECT_FALSE(localTimeJumps(at(12, 59, 59), at(13, 0, 0)));
-  EXPECT_TRUE(localTimeJumps(at(23, 59, 59), at(0, 0, 0)));   // midnight
-  EXPECT_TRUE(localTimeJumps(at(1, 59, 59), at(3, 0, 0)));    // spring forward
-  EXPECT_TRUE(localTimeJumps(at(2, 59, 59), at(2, 0, 0)));    // fall back
+  EXPECT_TRUE(localTimeJumps(at(23, 59, 59), at(0, 0, 0)));  // midnight
+  EXPECT_TRUE(localTimeJumps(at(1, 59, 59), at(3, 0, 0)));   // spring forward
+  EXPECT_TRUE(localTimeJumps(at(2, 59, 59), at(2, 0, 0)));   // fall back
 }
 
 TEST(Deadlines, HaltUntilTheFirstNews) {
@@ -123,7 +131,9 @@ TEST(Deadlines, HaltUntilTheFirstNews) {
       {"the longest wait", 65535, 55 * ms, -1, -1, 500 * ms, 55 * ms},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(haltNanos(c.waitMs, c.toTick, c.toDecoder, c.toFrame, c.toHalfSecond), c.halt)
+    EXPECT_EQ(
+        haltNanos(c.waitMs, c.toTick, c.toDecoder, c.toFrame, c.toHalfSecond),
+        c.halt)
         << c.what;
   }
 }
@@ -172,13 +182,15 @@ TEST(Pacing, OnlyFramesOfCellsFollowingEachOtherWait) {
   };
   const Case cases[] = {
       {"the first frame", false, 0, true, 0},
-      {"an animation's next frame", true, 4000000, true, kFrameIntervalNs - 4000000},
+      {"an animation's next frame", true, 4000000, true,
+       kFrameIntervalNs - 4000000},
       {"after a quiet stretch", true, 2 * kFrameIntervalNs, true, 0},
       {"the cursor alone, right after a frame", true, 0, false, 0},
       {"the cursor alone, before any frame", false, 0, false, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(frameWaitNanos(c.framed, c.sinceLast, c.changesCells), c.wait) << c.what;
+    EXPECT_EQ(frameWaitNanos(c.framed, c.sinceLast, c.changesCells), c.wait)
+        << c.what;
   }
 }
 

@@ -1,5 +1,7 @@
 // The emulated PC on the simulated host: memory arena, BIOS data area,
 // keyboard buffer, ticks, video memory tracking and the DOS services.
+#include "machine/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "machine/emulated/flat_memory.h"
-#include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/emulated/flat_memory.h"
 #include "testing/dos_memory.h"
 
 namespace {
@@ -51,8 +52,9 @@ TEST_F(MachineTest, ProgramSegmentPrefixHoldsTailAndEnvironment) {
   powerOn();
   uint16_t psp = dosProgramSegment();
   EXPECT_EQ(pcPeekByte(psp, kPspTail), 5);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pcBytes(psp, kPspTail + 1)), 5),
-            "/43 X");
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(pcBytes(psp, kPspTail + 1)), 5),
+      "/43 X");
   EXPECT_EQ(pcPeekByte(psp, kPspTail + 6), 13);
   uint16_t env = pcPeekWord(psp, kPspEnvironment);
   const char* block = reinterpret_cast<const char*>(pcBytes(env, 0));
@@ -73,7 +75,8 @@ TEST_F(MachineTest, EnvironmentCopyAlwaysHoldsComspec) {
   };
   // 100 KB of variables; the small ones fill the copy to its last bytes.
   std::vector<std::string> big;
-  for (int i = 0; i < 90; ++i) big.push_back("BIG" + std::to_string(i) + "=" + std::string(1000, 'x'));
+  for (int i = 0; i < 90; ++i)
+    big.push_back("BIG" + std::to_string(i) + "=" + std::string(1000, 'x'));
   for (int i = 0; i < 1000; ++i) big.push_back("S" + std::to_string(i) + "=x");
   std::vector<std::string> bigThenComspec = big;
   bigThenComspec.push_back("COMSPEC=/usr/bin/fish");
@@ -84,7 +87,10 @@ TEST_F(MachineTest, EnvironmentCopyAlwaysHoldsComspec) {
   const Case cases[] = {
       {"100 KB before COMSPEC", bigThenComspec, "COMSPEC=/usr/bin/fish", 30},
       {"COMSPEC first", bigComspecFirst, "COMSPEC=/bin/bash", 30},
-      {"a COMSPEC longer than the copy", {"A=1", huge}, huge.substr(0, 0x8000 - 2), 1},
+      {"a COMSPEC longer than the copy",
+       {"A=1", huge},
+       huge.substr(0, 0x8000 - 2),
+       1},
       {"no COMSPEC", big, "", 32},
   };
   for (const Case& c : cases) {
@@ -107,11 +113,13 @@ TEST_F(MachineTest, EnvironmentCopyAlwaysHoldsComspec) {
         comspec = entry;
         continue;
       }
-      while (from < c.environment.size() && c.environment[from] != entry) ++from;
-      EXPECT_LT(from, c.environment.size()) << entry.substr(0, 8) << " out of order";
+      while (from < c.environment.size() && c.environment[from] != entry)
+        ++from;
+      EXPECT_LT(from, c.environment.size())
+          << entry.substr(0, 8) << " out of order";
     }
-    EXPECT_TRUE(comspec == c.comspec) << "copied: " << comspec.substr(0, 40) << "..., "
-                                      << comspec.size() << " bytes";
+    EXPECT_TRUE(comspec == c.comspec) << "copied: " << comspec.substr(0, 40)
+                                      << "..., " << comspec.size() << " bytes";
     EXPECT_GE(copied.size(), c.atLeast) << "the room left is used";
   }
 }
@@ -126,7 +134,8 @@ TEST_F(MachineTest, RepeatedEmptyKeyboardTestsHaltUntilTheNextNews) {
   uint16_t key = 0;
   uint64_t start = simMicroseconds();
   EXPECT_FALSE(biosTestKey(key));
-  EXPECT_LE(simMicroseconds() - start, 1000u) << "a first test waits for nothing";
+  EXPECT_LE(simMicroseconds() - start, 1000u)
+      << "a first test waits for nothing";
   EXPECT_FALSE(biosTestKey(key));
   EXPECT_EQ(simTicks(), 1u) << "the second one wakes at the first tick";
   EXPECT_LE(simMicroseconds(), 54926u);
@@ -160,7 +169,8 @@ TEST_F(MachineTest, ArenaAllocatesSplitsAndJoinsBlocks) {
   EXPECT_EQ(largestFree(), 1000 - 502);
 
   ASSERT_TRUE(dosRelease(a, error));
-  EXPECT_EQ(largestFree(), 1000 - 502) << "the freed hole is smaller than the tail";
+  EXPECT_EQ(largestFree(), 1000 - 502)
+      << "the freed hole is smaller than the tail";
   ASSERT_TRUE(dosRelease(b, error));
   EXPECT_EQ(largestFree(), 1000) << "free neighbours join again";
 
@@ -182,7 +192,8 @@ TEST_F(MachineTest, ProgramBlockGrowsAndShrinks) {
   EXPECT_EQ(largestFree(), 0);
 
   // Giving back 502 paragraphs leaves room for exactly two blocks of 250.
-  ASSERT_TRUE(dosResize(psp, kProgramImageParagraphs + 1 + 2000 - 502, largest, error));
+  ASSERT_TRUE(
+      dosResize(psp, kProgramImageParagraphs + 1 + 2000 - 502, largest, error));
   uint16_t a = 0, b = 0, c = 0;
   EXPECT_TRUE(dosAllocate(250, a, largest, error));
   EXPECT_TRUE(dosAllocate(250, b, largest, error));
@@ -270,7 +281,8 @@ TEST_F(MachineTest, ArenaChainStaysWholeUnderRandomUse) {
       mcb = static_cast<uint16_t>(end);
     }
     ASSERT_TRUE(programSeen) << step;
-    ASSERT_EQ(seen, held.size()) << step << ": every block held is in the chain";
+    ASSERT_EQ(seen, held.size())
+        << step << ": every block held is in the chain";
   }
 }
 
@@ -287,7 +299,8 @@ TEST_F(MachineTest, DamagedArenaIsReportedNotWalked) {
 
 TEST_F(MachineTest, KeyboardBufferHoldsFifteenKeys) {
   powerOn();
-  for (uint16_t i = 0; i < 15; ++i) EXPECT_TRUE(pcKeyDown(static_cast<uint16_t>('a' + i)));
+  for (uint16_t i = 0; i < 15; ++i)
+    EXPECT_TRUE(pcKeyDown(static_cast<uint16_t>('a' + i)));
   EXPECT_FALSE(pcKeyDown('z')) << "full is an answer; the host keeps the key";
   EXPECT_TRUE(pcKeyDown(0)) << "a shift key alone types nothing";
   for (uint16_t i = 0; i < 15; ++i) EXPECT_EQ(biosReadKey(), 'a' + i);
@@ -459,7 +472,8 @@ TEST_F(MachineTest, ScrollMovesRowsUpAndBlanksTheBottom) {
   EXPECT_EQ(simRowText(1), std::string(80, 'B'));
   EXPECT_EQ(simRowText(24), std::string(80, ' '));
   EXPECT_EQ(simAttr(24, 1), 0x4F);
-  EXPECT_EQ(simRowText(25), std::string(80, 'Y')) << "rows outside the region stay";
+  EXPECT_EQ(simRowText(25), std::string(80, 'Y'))
+      << "rows outside the region stay";
   biosScrollUp(0, 0x07, 0, 0, 200, 200);  // clamped to the screen
   EXPECT_EQ(simRowText(25), std::string(80, ' '));
 }

@@ -54,8 +54,16 @@ uint32_t feederKeyboard(uint32_t portByte);
 namespace {
 
 enum Op : uint8_t {
-  kOpWait, kOpWaitScreen, kOpDelay, kOpKey, kOpType, kOpTypeTime,
-  kOpFlood, kOpSnap, kOpMark, kOpAbort
+  kOpWait,
+  kOpWaitScreen,
+  kOpDelay,
+  kOpKey,
+  kOpType,
+  kOpTypeTime,
+  kOpFlood,
+  kOpSnap,
+  kOpMark,
+  kOpAbort
 };
 
 constexpr uint16_t kMaxSteps = 64;
@@ -88,8 +96,8 @@ struct Snap {
 Step steps[kMaxSteps];
 uint16_t stepCount;
 volatile uint16_t current;
-uint16_t stepTicks;   // ticks spent in the current step
-uint16_t typed;       // characters of a type step sent so far
+uint16_t stepTicks;  // ticks spent in the current step
+uint16_t typed;      // characters of a type step sent so far
 char timeText[8];
 volatile uint32_t ticks;
 volatile uint16_t keyToSend;
@@ -118,8 +126,8 @@ uint8_t markCount;
 // ran, which a duration can take out again.
 uint32_t eventStamp;
 uint32_t feederTime;
-uint16_t frames;     // the child's INT 10h AH=01h calls
-uint8_t timerMode;   // channel 0's counting mode, as the timer reports it
+uint16_t frames;    // the child's INT 10h AH=01h calls
+uint8_t timerMode;  // channel 0's counting mode, as the timer reports it
 
 uint8_t runPath[80];
 uint8_t runTail[128];
@@ -161,8 +169,8 @@ bool startsWith(const char* line, uint16_t n, const char* word) {
 
 // The key a PC keyboard gives for an ASCII character (scan code, character).
 uint16_t keyOf(char c) {
-  static const char rows[4][14] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
-                                   "zxcvbnm,./"};
+  static const char rows[4][14] = {"1234567890-=", "qwertyuiop[]",
+                                   "asdfghjkl;'`", "zxcvbnm,./"};
   static const uint8_t firstScan[4] = {0x02, 0x10, 0x1E, 0x2C};
   static const char shifted[] = "!@#$%^&*()_+";
   uint8_t ch = static_cast<uint8_t>(c);
@@ -174,7 +182,8 @@ uint16_t keyOf(char c) {
   if (c == '<') return 0x333C;
   for (uint8_t r = 0; r < 4; ++r) {
     for (uint8_t i = 0; rows[r][i] != 0; ++i) {
-      if (rows[r][i] == lower) return static_cast<uint16_t>(((firstScan[r] + i) << 8) | ch);
+      if (rows[r][i] == lower)
+        return static_cast<uint16_t>(((firstScan[r] + i) << 8) | ch);
     }
   }
   for (uint8_t i = 0; shifted[i] != 0; ++i) {
@@ -264,7 +273,8 @@ struct Out {
   void hex(uint32_t v, uint8_t places) {
     for (int8_t i = static_cast<int8_t>(places - 1); i >= 0; --i) {
       uint8_t d = static_cast<uint8_t>((v >> (i * 4)) & 0xF);
-      if (n < sizeof text) text[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+      if (n < sizeof text)
+        text[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
     }
   }
 };
@@ -282,8 +292,8 @@ bool loadReference(const Step& s) {
   uint16_t got = 0;
   if (!feederReadFile(name, reinterpret_cast<char*>(&reference.rows),
                       static_cast<uint16_t>(3 + sizeof reference.cells), got) ||
-      got < 3 || reference.cols != 80 || reference.rows == 0 || reference.rows > 43 ||
-      got != 3 + reference.rows * reference.cols * 2) {
+      got < 3 || reference.cols != 80 || reference.rows == 0 ||
+      reference.rows > 43 || got != 3 + reference.rows * reference.cols * 2) {
     return false;
   }
   return true;
@@ -301,10 +311,12 @@ bool parseScript(const char* text, uint16_t n) {
     if (startsWith(line, len, "run")) {
       uint16_t i = 4;
       uint16_t p = 0;
-      while (i < len && line[i] != ' ' && p + 1 < sizeof runPath) runPath[p++] = static_cast<uint8_t>(line[i++]);
+      while (i < len && line[i] != ' ' && p + 1 < sizeof runPath)
+        runPath[p++] = static_cast<uint8_t>(line[i++]);
       runPath[p] = 0;
       uint16_t t = 0;
-      while (i < len && t < 126) runTail[1 + t++] = static_cast<uint8_t>(line[i++]);
+      while (i < len && t < 126)
+        runTail[1 + t++] = static_cast<uint8_t>(line[i++]);
       runTail[0] = static_cast<uint8_t>(t);
       runTail[1 + t] = 13;
       continue;
@@ -314,7 +326,8 @@ bool parseScript(const char* text, uint16_t n) {
       continue;
     }
     if (startsWith(line, len, "dosbreak")) {
-      breakOn = len > 9 && startsWith(line + 9, static_cast<uint16_t>(len - 9), "on");
+      breakOn =
+          len > 9 && startsWith(line + 9, static_cast<uint16_t>(len - 9), "on");
       continue;
     }
     if (stepCount >= kMaxSteps) return false;
@@ -322,34 +335,63 @@ bool parseScript(const char* text, uint16_t n) {
     s = Step{};
     auto takeText = [&](uint16_t from) {
       uint16_t k = 0;
-      for (uint16_t i = from; i < len && k < kTextMax; ++i) s.text[k++] = line[i];
+      for (uint16_t i = from; i < len && k < kTextMax; ++i)
+        s.text[k++] = line[i];
       s.length = static_cast<uint8_t>(k);
     };
     auto number = [&](uint16_t from) {
       uint16_t v = 0;
-      for (uint16_t i = from; i < len; ++i) v = static_cast<uint16_t>(v * 10 + (line[i] - '0'));
+      for (uint16_t i = from; i < len; ++i)
+        v = static_cast<uint16_t>(v * 10 + (line[i] - '0'));
       return v;
     };
     if (startsWith(line, len, "waitscreen")) {
       s.op = kOpWaitScreen;
       takeText(11);
       if (!loadReference(s)) return false;
-    }
-    else if (startsWith(line, len, "wait")) { s.op = kOpWait; takeText(5); }
-    else if (startsWith(line, len, "delay")) { s.op = kOpDelay; s.value = number(6); }
-    else if (startsWith(line, len, "key")) { s.op = kOpKey; s.value = hexValue(line + 4, 4); }
-    else if (startsWith(line, len, "typetime")) { s.op = kOpTypeTime; s.value = number(9); }
-    else if (startsWith(line, len, "type")) { s.op = kOpType; takeText(5); }
-    else if (startsWith(line, len, "enter")) { s.op = kOpKey; s.value = kKeyEnter; }
-    else if (startsWith(line, len, "esc")) { s.op = kOpKey; s.value = kKeyEsc; }
-    else if (startsWith(line, len, "ctrlc")) { s.op = kOpKey; s.value = 0x2E03; }
-    else if (startsWith(line, len, "break")) { s.op = kOpKey; s.value = kKeyBreak; }
-    else if (startsWith(line, len, "shift")) { s.op = kOpKey; s.value = kKeyShift; }
-    else if (startsWith(line, len, "flood")) { s.op = kOpFlood; s.value = number(6); }
-    else if (startsWith(line, len, "snap")) { s.op = kOpSnap; takeText(5); }
-    else if (startsWith(line, len, "mark")) { s.op = kOpMark; takeText(5); }
-    else if (startsWith(line, len, "abort")) { s.op = kOpAbort; }
-    else return false;
+    } else if (startsWith(line, len, "wait")) {
+      s.op = kOpWait;
+      takeText(5);
+    } else if (startsWith(line, len, "delay")) {
+      s.op = kOpDelay;
+      s.value = number(6);
+    } else if (startsWith(line, len, "key")) {
+      s.op = kOpKey;
+      s.value = hexValue(line + 4, 4);
+    } else if (startsWith(line, len, "typetime")) {
+      s.op = kOpTypeTime;
+      s.value = number(9);
+    } else if (startsWith(line, len, "type")) {
+      s.op = kOpType;
+      takeText(5);
+    } else if (startsWith(line, len, "enter")) {
+      s.op = kOpKey;
+      s.value = kKeyEnter;
+    } else if (startsWith(line, len, "esc")) {
+      s.op = kOpKey;
+      s.value = kKeyEsc;
+    } else if (startsWith(line, len, "ctrlc")) {
+      s.op = kOpKey;
+      s.value = 0x2E03;
+    } else if (startsWith(line, len, "break")) {
+      s.op = kOpKey;
+      s.value = kKeyBreak;
+    } else if (startsWith(line, len, "shift")) {
+      s.op = kOpKey;
+      s.value = kKeyShift;
+    } else if (startsWith(line, len, "flood")) {
+      s.op = kOpFlood;
+      s.value = number(6);
+    } else if (startsWith(line, len, "snap")) {
+      s.op = kOpSnap;
+      takeText(5);
+    } else if (startsWith(line, len, "mark")) {
+      s.op = kOpMark;
+      takeText(5);
+    } else if (startsWith(line, len, "abort")) {
+      s.op = kOpAbort;
+    } else
+      return false;
   }
   return runPath[0] != 0;
 }
@@ -358,8 +400,9 @@ bool parseScript(const char* text, uint16_t n) {
 // Interrupt side.
 
 uint16_t videoSegment() {
-  return pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80 ? kMonoVideoSegment
-                                                                     : kColourVideoSegment;
+  return pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
+             ? kMonoVideoSegment
+             : kColourVideoSegment;
 }
 
 uint8_t screenRows() {
@@ -389,7 +432,8 @@ bool screenIsReference() {
   }
   const uint16_t segment = videoSegment();
   for (uint16_t i = 0; i < reference.rows * 80; ++i) {
-    if (pcPeekWord(segment, static_cast<uint16_t>(i * 2)) != reference.cells[i]) return false;
+    if (pcPeekWord(segment, static_cast<uint16_t>(i * 2)) != reference.cells[i])
+      return false;
   }
   return true;
 }
@@ -492,8 +536,8 @@ void runSteps(bool atFrame) {
   for (uint8_t guard = 0; guard < 8 && current < stepCount; ++guard) {
     Step& s = steps[current];
     if (keyPending) return;
-    if (atFrame && s.op != kOpWait && s.op != kOpWaitScreen && s.op != kOpMark &&
-        s.op != kOpAbort) {
+    if (atFrame && s.op != kOpWait && s.op != kOpWaitScreen &&
+        s.op != kOpMark && s.op != kOpAbort) {
       return;
     }
     switch (s.op) {
@@ -563,7 +607,8 @@ void runSteps(bool atFrame) {
       case kOpMark:
         if (markCount < 8) {
           copyName(markNames[markCount], s);
-          markBiosTicks[markCount] = pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
+          markBiosTicks[markCount] =
+              pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
           markStamps[markCount] = eventStamp;
           markFeederTime[markCount] = feederTime;
           markFrames[markCount] = frames;
@@ -677,8 +722,8 @@ VideoState videoState() {
 
 void putVideoState(const char* label, const VideoState& v) {
   out.put(label);
-  const uint8_t bytes[5] = {v.rowsLess1, v.charHeight, v.displayData, v.cursorStart,
-                            v.cursorEnd};
+  const uint8_t bytes[5] = {v.rowsLess1, v.charHeight, v.displayData,
+                            v.cursorStart, v.cursorEnd};
   for (uint8_t i = 0; i < 5; ++i) {
     out.put(" ");
     out.hex(bytes[i], 2);
@@ -694,7 +739,8 @@ extern "C" [[noreturn]] void dosMain() {
   uint8_t n = pcPeekByte(dosProgramSegment(), kPspTail);
   uint8_t k = 0;
   for (uint8_t i = 0; i < n && k < 63; ++i) {
-    char c = static_cast<char>(pcPeekByte(dosProgramSegment(), static_cast<uint16_t>(kPspTail + 1 + i)));
+    char c = static_cast<char>(pcPeekByte(
+        dosProgramSegment(), static_cast<uint16_t>(kPspTail + 1 + i)));
     if (c == ' ' && k == 0) continue;
     if (c == ' ' || c == '\r') break;
     name[k++] = c;
@@ -702,7 +748,8 @@ extern "C" [[noreturn]] void dosMain() {
   name[k] = 0;
   static char script[4096];
   uint16_t got = 0;
-  if (k == 0 || !feederReadFile(name, script, sizeof script, got) || !parseScript(script, got)) {
+  if (k == 0 || !feederReadFile(name, script, sizeof script, got) ||
+      !parseScript(script, got)) {
     writeStdout("FEEDER: cannot read the script\r\n");
     dosTerminate(1);
   }
@@ -725,7 +772,8 @@ extern "C" [[noreturn]] void dosMain() {
     uint16_t free = largestFreeBlock();
     if (free > leaveParagraphs + 1) {
       uint16_t segment = 0;
-      dosAllocate(static_cast<uint16_t>(free - leaveParagraphs - 1), segment, largest, error);
+      dosAllocate(static_cast<uint16_t>(free - leaveParagraphs - 1), segment,
+                  largest, error);
       eaten = segment;
     }
   }
@@ -734,17 +782,20 @@ extern "C" [[noreturn]] void dosMain() {
   feederOldKeyboard = feederVector(kVectorKeyboard);
   feederSetVector(kVectorKeyboard,
                   (static_cast<uint32_t>(dosProgramSegment()) << 16) |
-                      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederKeyboardEntry)));
+                      static_cast<uint16_t>(
+                          reinterpret_cast<uintptr_t>(feederKeyboardEntry)));
 
   feederOldVideo = feederVector(kVectorVideo);
-  feederSetVector(kVectorVideo,
-                  (static_cast<uint32_t>(dosProgramSegment()) << 16) |
-                      static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederVideoEntry)));
+  feederSetVector(
+      kVectorVideo,
+      (static_cast<uint32_t>(dosProgramSegment()) << 16) |
+          static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederVideoEntry)));
 
   const uint8_t breakFound = breakChecking();
   if (breakOn) setBreakChecking(1);
   Vectors before{};
-  for (uint8_t i = 0; i < 5; ++i) before.v[i] = feederVector(kCheckedVectors[i]);
+  for (uint8_t i = 0; i < 5; ++i)
+    before.v[i] = feederVector(kCheckedVectors[i]);
   const uint16_t freeBefore = largestFreeBlock();
   const uint8_t breakBefore = breakChecking();
   const VideoState videoBefore = videoState();
@@ -829,7 +880,8 @@ extern "C" [[noreturn]] void dosMain() {
   feederWriteFile("RESULT.TXT", out.text, out.n);
   for (uint8_t i = 0; i < snapCount; ++i) {
     const Snap& p = snaps[i];
-    feederWriteFile(p.name, &p.rows, static_cast<uint16_t>(3 + p.rows * p.cols * 2));
+    feederWriteFile(p.name, &p.rows,
+                    static_cast<uint16_t>(3 + p.rows * p.cols * 2));
   }
   dosTerminate(0);
 }

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   });
   simRun(tarvoStart);
   FILE* out = fopen(argv[1], "wb");
-  if (out == nullptr || fwrite(screen.data(), 1, screen.size(), out) != screen.size() ||
+  if (out == nullptr ||
+      fwrite(screen.data(), 1, screen.size(), out) != screen.size() ||
       fclose(out) != 0) {
     perror(argv[1]);
     return 1;

@@ -2,12 +2,11 @@
 // viewers and documentation tools): every glyph in its own cell, so that the
 // right-hand corners of a frame stand in the same pixel columns as its sides
 // and a row of 80 glyphs fills exactly the 80 cells of the picture.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -77,8 +76,9 @@ bool decodePng(const std::string& png, Raster& raster, std::string& error) {
       const int colourType = static_cast<uint8_t>(png[data + 9]);
       const int interlace = static_cast<uint8_t>(png[data + 12]);
       raster.channels = colourType == 2 ? 3 : colourType == 6 ? 4 : 0;
-      if (depth != 8 || raster.channels == 0 || interlace != 0 || raster.width <= 0 ||
-          raster.height <= 0 || raster.width > 10000 || raster.height > 10000) {
+      if (depth != 8 || raster.channels == 0 || interlace != 0 ||
+          raster.width <= 0 || raster.height <= 0 || raster.width > 10000 ||
+          raster.height > 10000) {
         error = "an unexpected PNG layout";
         return false;
       }
@@ -93,9 +93,11 @@ bool decodePng(const std::string& png, Raster& raster, std::string& error) {
     return false;
   }
   const size_t stride = static_cast<size_t>(raster.width * raster.channels);
-  std::vector<uint8_t> filtered((stride + 1) * static_cast<size_t>(raster.height));
+  std::vector<uint8_t> filtered((stride + 1) *
+                                static_cast<size_t>(raster.height));
   uLongf size = filtered.size();
-  if (uncompress(filtered.data(), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+  if (uncompress(filtered.data(), &size,
+                 reinterpret_cast<const Bytef*>(compressed.data()),
                  compressed.size()) != Z_OK ||
       size != filtered.size()) {
     error = "the PNG data does not inflate to its size";
@@ -114,12 +116,24 @@ bool decodePng(const std::string& png, Raster& raster, std::string& error) {
       const int c = up && i >= bpp ? up[i - bpp] : 0;
       int predicted = 0;
       switch (filter) {
-        case 0: predicted = 0; break;
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = paeth(a, b, c); break;
-        default: error = "an unknown PNG filter"; return false;
+        case 0:
+          predicted = 0;
+          break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4:
+          predicted = paeth(a, b, c);
+          break;
+        default:
+          error = "an unknown PNG filter";
+          return false;
       }
       out[i] = static_cast<uint8_t>(in[i] + predicted);
     }
@@ -140,16 +154,19 @@ bool rasterise(const std::string& svg, Raster& raster, std::string& error) {
     std::ofstream out(svgPath, std::ios::binary);
     out << svg;
   }
-  const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>&1";
+  const std::string command =
+      "rsvg-convert -o '" + pngPath + "' '" + svgPath + "' 2>&1";
   const int status = system(command.c_str());
   std::string png;
-  const bool drawn = WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(pngPath, png);
+  const bool drawn =
+      WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(pngPath, png);
   unlink(svgPath.c_str());
   unlink(pngPath.c_str());
   rmdir(dir);
   if (!drawn) {
     error = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                ? "rsvg-convert is missing: install librsvg2-bin (bash scripts/setup.sh test)"
+                ? "rsvg-convert is missing: install librsvg2-bin (bash "
+                  "scripts/setup.sh test)"
                 : "rsvg-convert failed";
     return false;
   }
@@ -166,7 +183,8 @@ struct Ink {
 Ink inkIn(const Raster& raster, int row, int col, int fromTop) {
   Ink ink;
   double moment = 0;
-  for (int y = row * kCellHeight + fromTop; y < row * kCellHeight + fromTop + 3; ++y) {
+  for (int y = row * kCellHeight + fromTop; y < row * kCellHeight + fromTop + 3;
+       ++y) {
     for (int x = col * kCellWidth; x < (col + 1) * kCellWidth; ++x) {
       const double white = raster.whiteAt(x, y);
       ink.amount += white;
@@ -193,15 +211,19 @@ struct Corner {
 
 // The corner's vertical strokes are the side's: the same ink in the same
 // place, all of it inside the corner's own cell.
-void expectCornersOnSides(const Raster& raster, const std::vector<Corner>& corners) {
+void expectCornersOnSides(const Raster& raster,
+                          const std::vector<Corner>& corners) {
   for (const Corner& c : corners) {
-    SCOPED_TRACE(testing::Message() << c.name << " at row " << c.row << ", column " << c.col);
+    SCOPED_TRACE(testing::Message()
+                 << c.name << " at row " << c.row << ", column " << c.col);
     const Ink side = inkIn(raster, c.sideRow, c.col, c.fromTop);
     const Ink corner = inkIn(raster, c.row, c.col, c.fromTop);
     ASSERT_GT(side.amount, 1.0) << "no side in the cell";
-    if (corner.amount < side.amount * 0.8 || corner.amount > side.amount * 1.25) {
-      ADD_FAILURE() << "the corner's strokes are not in its cell: " << corner.amount
-                    << " of ink there, " << side.amount << " in the side's";
+    if (corner.amount < side.amount * 0.8 ||
+        corner.amount > side.amount * 1.25) {
+      ADD_FAILURE() << "the corner's strokes are not in its cell: "
+                    << corner.amount << " of ink there, " << side.amount
+                    << " in the side's";
       continue;
     }
     EXPECT_NEAR(corner.centre, side.centre, 0.5);
@@ -229,26 +251,31 @@ struct Fixture {
   void frame(int row, int col, int width, int height, const char box[6],
              const std::string& title, uint8_t attr) {
     const size_t inside = static_cast<size_t>(width - 2);
-    std::string top = std::string(1, box[0]) + std::string(inside, box[4]) + box[1];
+    std::string top =
+        std::string(1, box[0]) + std::string(inside, box[4]) + box[1];
     top.replace(2, title.size(), title);
     put(row, col, top, attr);
     for (int r = row + 1; r < row + height - 1; ++r) {
-      put(r, col, std::string(1, box[5]) + std::string(inside, ' ') + box[5], attr);
+      put(r, col, std::string(1, box[5]) + std::string(inside, ' ') + box[5],
+          attr);
     }
     put(row + height - 1, col,
         std::string(1, box[2]) + std::string(inside, box[4]) + box[3], attr);
   }
 };
 
-constexpr char kDouble[6] = {'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};  // ╔╗╚╝═║
-constexpr char kSingleSides[6] = {'\xD5', '\xB8', '\xD4', '\xBE', '\xCD', '\xB3'};  // ╒╕╘╛═│
+constexpr char kDouble[6] = {'\xC9', '\xBB', '\xC8',
+                             '\xBC', '\xCD', '\xBA'};  // ╔╗╚╝═║
+constexpr char kSingleSides[6] = {'\xD5', '\xB8', '\xD4',
+                                  '\xBE', '\xCD', '\xB3'};  // ╒╕╘╛═│
 
 TEST(SvgRaster, FramesAndRowsAcrossTheWholeScreen) {
   Fixture f;
   // The banner's frame over all 80 columns, white on blue, its title broken
   // by two blanks; the input window's, white on red, with text inside.
   f.frame(0, 0, 80, 4, kDouble, "[ Tarvo Active!  Ver 1.0 ]", 0x1F);
-  f.frame(5, 5, 68, 4, kSingleSides, "[ Your Time And Event Input Window ]", 0x4F);
+  f.frame(5, 5, 68, 4, kSingleSides, "[ Your Time And Event Input Window ]",
+          0x4F);
   f.put(6, 11, "Current Time Is 12:00:06        And Today Is 12-20-2026", 0x4F);
   // A side line in every column, white on black.
   f.put(12, 0, std::string(80, '\xBA'), 0x0F);
