@@ -297,10 +297,17 @@ TEST_F(TextTest, LocateRefusesOutsideTheBuffer) {
     int expectRow, expectCol;  // from (3, 4)
   };
   const Case cases[] = {
-      {2, 5, 2, 5},  {1, 1, 1, 1},   {5, 10, 5, 10}, {0, 5, 3, 4}, {6, 1, 3, 4},
-      {-1, 1, 3, 4}, {256, 1, 3, 4}, {2, 11, 2, 4},  // the row stays when only
-                                                     // the column is refused
-      {2, 0, 2, 4},  {2, -3, 2, 4},
+      {2, 5, 2, 5},
+      {1, 1, 1, 1},
+      {5, 10, 5, 10},
+      {0, 5, 3, 4},
+      {6, 1, 3, 4},
+      {-1, 1, 3, 4},
+      {256, 1, 3, 4},
+      {2, 11, 2, 4},  // the row stays when only
+                      // the column is refused
+      {2, 0, 2, 4},
+      {2, -3, 2, 4},
   };
   for (const Case& c : cases) {
     PowerOn(SimConfig{});

@@ -17,10 +17,14 @@ TEST(StartCursor, WhereTheTerminalReportsIt) {
     uint8_t wantRow, wantCol;
   };
   const Case cases[] = {
-      {true, 1, 1, 0, 0},      {true, 10, 40, 9, 39},  {true, 25, 80, 24, 79},
-      {true, 50, 200, 24, 79},                          // a bigger terminal
-      {true, 0, 0, 0, 0},      {false, 10, 40, 24, 0},  // not known: the last
-                                                        // row
+      {true, 1, 1, 0, 0},
+      {true, 10, 40, 9, 39},
+      {true, 25, 80, 24, 79},
+      // a bigger terminal
+      {true, 50, 200, 24, 79},
+      {true, 0, 0, 0, 0},
+      // not known: the last row
+      {false, 10, 40, 24, 0},
   };
   for (const Case& c : cases) {
     const CellPosition got = startCursor(c.known, c.row, c.col, 25, 80);
