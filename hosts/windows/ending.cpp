@@ -5,7 +5,6 @@
 
 #include "hosts/windows/console.h"
 #include "hosts/windows/screen.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
@@ -16,12 +15,7 @@ constexpr UINT kClosedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 void leaveConsole() {
   stopBlinking();
   showFrame(Pace::kNow);
-  // The prompt follows where the PC's cursor is, shown or not.
-  const PcScreen screen = pcScreen();
-  const COORD origin = screenOrigin();
-  SetConsoleCursorPosition(consoleOutput(),
-                           {static_cast<SHORT>(origin.X + screen.cursorCol),
-                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
+  putCursorAtPc();
   restoreConsole();
   timeEndPeriod(1);
 }

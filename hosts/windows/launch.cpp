@@ -78,6 +78,7 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   }
   stopBlinking();
   showFrame(Pace::kNow);
+  putCursorAtPc();
   giveInputBack();
   setCommandRunning(true);
 

@@ -254,6 +254,7 @@ void repaintAll() {
   readWindow();
   std::fill(frames.shown.begin(), frames.shown.end(), CHAR_INFO{});
   frames.cursorRow = frames.cursorCol = -1;
+  frames.blinking = true;
   frames.pending = true;
 }
 
@@ -269,6 +270,16 @@ void stopBlinking() {
   frames.blinking = false;
   frames.blinkShown = true;
   frames.pending = true;
+}
+
+void putCursorAtPc() {
+  const PcScreen screen = pcScreen();
+  const COORD origin = screenOrigin();
+  SetConsoleCursorPosition(consoleOutput(),
+                           {static_cast<SHORT>(origin.X + screen.cursorCol),
+                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
+  frames.cursorRow = screen.cursorRow;
+  frames.cursorCol = screen.cursorCol;
 }
 
 void ringBell() {

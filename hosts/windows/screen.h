@@ -38,6 +38,10 @@ void noteModeSet(uint8_t rows);
 // program ends): what stays on the console is the text.
 void stopBlinking();
 
+// Puts the console's cursor where the PC's is, shown or not: a command's
+// output, or the prompt after the end, starts there.
+void putCursorAtPc();
+
 // The bell rings at most once a frame.
 void ringBell();
 void ringPendingBell();

@@ -7,7 +7,7 @@
 //   tarvo_windows_e2e TARVO.EXE CASE
 //
 // Prints what it checked and "N passed, N failed"; exits 0 when the case
-// passed.
+// passed, 77 when the console cannot run it (wine sends no Ctrl+Break).
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -37,6 +37,9 @@ constexpr DWORD kPollMs = 50;
 // Seconds from typing the start time to the wait loop (about 10 s of
 // pauses and animations), with a margin for a loaded machine.
 constexpr int kEventOffset = 18;
+// The exit status of a case the console cannot run (ctest's
+// SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
 
 constexpr WORD kBrightWhiteOnBlue = 0x1F;
 constexpr WORD kBrightWhiteOnGrey = 0x7F;
@@ -44,7 +47,11 @@ constexpr WORD kBrightWhiteOnRed = 0x4F;
 
 FILE* logFile = stdout;
 
+const ULONGLONG startedAt = GetTickCount64();
+
 void say(const char* format, ...) {
+  fprintf(logFile, "%6.2f ",
+          static_cast<double>(GetTickCount64() - startedAt) / 1000);
   va_list args;
   va_start(args, format);
   vfprintf(logFile, format, args);
@@ -233,6 +240,7 @@ struct Case {
   ConsoleState before;
   int passed = 0;
   int failed = 0;
+  bool skipped = false;  // the console cannot do what the case needs
 
   bool check(bool ok, const char* what) {
     if (ok) {
@@ -246,16 +254,35 @@ struct Case {
     return ok;
   }
 
-  bool start(const std::wstring& arguments = L"") {
+  // The driver's environment with COMSPEC set to `comspec`.
+  static std::wstring environmentWith(const std::wstring& comspec) {
+    std::wstring block;
+    wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* entry = own; *entry != 0; entry += wcslen(entry) + 1) {
+      if (_wcsnicmp(entry, L"COMSPEC=", 8) != 0) {
+        block += entry;
+        block += L'\0';
+      }
+    }
+    FreeEnvironmentStringsW(own);
+    block += L"COMSPEC=" + comspec + L'\0';
+    return block + L'\0';
+  }
+
+  bool start(const std::wstring& arguments = L"",
+             const std::wstring& comspec = L"") {
     before = console.state();
     std::wstring line = L"\"" + tarvo + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    return check(
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                       nullptr, folder.c_str(), &startup, &process) != 0,
-        "tarvo.exe starts on the console");
+    std::wstring environment;
+    if (!comspec.empty()) environment = environmentWith(comspec);
+    return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                CREATE_UNICODE_ENVIRONMENT,
+                                comspec.empty() ? nullptr : environment.data(),
+                                folder.c_str(), &startup, &process) != 0,
+                 "tarvo.exe starts on the console");
   }
 
   // The exit status, or -1 when the program has not ended in time.
@@ -448,6 +475,51 @@ void breakCase(Case& c) {
   c.expectRestored();
 }
 
+// Ctrl+Break, which the console sends as a control event to every program
+// on it, ends an entry as Ctrl+C does.
+BOOL WINAPI ignoreControl(DWORD) { return TRUE; }
+
+void ctrlBreakCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  SetConsoleCtrlHandler(ignoreControl, TRUE);  // the driver is on it too
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    // wine sends no control events to a pseudo console's programs.
+    say("skipped: this console sends no Ctrl+Break (error %lu)",
+        GetLastError());
+    c.skipped = true;
+    return;
+  }
+  c.check(c.console.waitFor("*Break*", -1, 5000), "*Break* after Ctrl+Break");
+  c.check(c.console.waitFor("Hit any key to return to system", -1, 5000),
+          "Hit any key");
+  c.check(c.running(), "it waits for a key");
+  Sleep(500);
+  c.console.space();
+  c.check(c.waitForExit(5000) >= 0, "a key ends it");
+  c.expectRestored();
+}
+
+// A COMSPEC that names no program: at the event time the launch fails
+// with "Illegal function call", and nothing runs.
+void comspecMissingCase(Case& c) {
+  if (!c.start(L"", L"C:\\nowhere\\cmd.exe") || !c.toTimePrompt()) return;
+  const std::string event = clockAt(kEventOffset);
+  if (!c.enterEvent(event, "echo hi> out.txt")) return;
+  if (!c.waitForWaiting()) return;
+  c.check(c.console.waitFor("Illegal function call", -1,
+                            (kEventOffset + 10) * 1000),
+          "Illegal function call at the event time");
+  c.check(c.console.waitFor("Hit any key to return to system", -1, 5000),
+          "Hit any key");
+  Sleep(500);
+  c.console.space();
+  c.check(c.waitForExit(5000) >= 0, "a key ends it");
+  c.check(GetFileAttributesW((c.folder + L"\\out.txt").c_str()) ==
+              INVALID_FILE_ATTRIBUTES,
+          "nothing ran");
+  c.expectRestored();
+}
+
 // "/43": each refused entry ("Redo from start") moves the prompt down three
 // rows; twelve of them reach the bottom of the text area, which is rows
 // 1-42 in the 43-row mode and rows 1-24 where the switch is ignored.
@@ -502,6 +574,8 @@ constexpr CaseEntry kCases[] = {
     {"invalid_time", invalidTimeCase, 25, 80},
     {"launch", launchCase, 25, 80},
     {"break", breakCase, 25, 80},
+    {"ctrl_break", ctrlBreakCase, 25, 80},
+    {"comspec_missing", comspecMissingCase, 25, 80},
     {"rows43", rows43Case, 43, 80},
     {"rows43_ignored", rows43IgnoredCase, 25, 80},
     {"small", smallCase, 24, 80},
@@ -528,6 +602,7 @@ int inner(const wchar_t* tarvo, const CaseEntry& entry, const wchar_t* log,
   }
   say("%d passed, %d failed", c.passed, c.failed);
   fclose(logFile);
+  if (c.skipped && c.failed == 0) return kSkipped;
   return c.failed == 0 && c.passed > 0 ? 0 : 1;
 }
 
