@@ -139,7 +139,7 @@ size_t lowerBound(const TerminalCaps& caps, const TypicalScreen* before,
         bytes += caps.setBackground(bg).size();
         background = bg;
       }
-      bytes += strlen(cp437ToUtf8(ch));
+      bytes += strlen(hostPc::cp437ToUtf8(ch));
     }
   }
   return bytes;

@@ -586,8 +586,8 @@ Look Expected(uint16_t cell, bool mono, const TerminalCaps& caps) {
     }
   }
   look.blink = blink;
-  look.glyph =
-      caps.utf8 ? utf8Glyphs[ch] : static_cast<uint8_t>(cp437ToAscii(ch));
+  look.glyph = caps.utf8 ? utf8Glyphs[ch]
+                         : static_cast<uint8_t>(hostPc::cp437ToAscii(ch));
   return look;
 }
 
@@ -1038,7 +1038,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LoadTerminals();
   FindNearestEntries();
   for (int ch = 0; ch < 256; ++ch) {
-    utf8Glyphs[ch] = CodePointOf(cp437ToUtf8(static_cast<uint8_t>(ch)));
+    utf8Glyphs[ch] = CodePointOf(hostPc::cp437ToUtf8(static_cast<uint8_t>(ch)));
   }
   return 0;
 }

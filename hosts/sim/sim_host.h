@@ -32,9 +32,10 @@ struct SimLaunch {
 // configuration is a VGA on a colour monitor, and a test may change any
 // answer on its own.
 struct SimConfig : AdapterAnswers {
-  SimConfig() : AdapterAnswers(adapterPreset(AdapterKind::kVga)) {}
-  explicit SimConfig(AdapterKind adapter)
-      : AdapterAnswers(adapterPreset(adapter)) {}
+  SimConfig()
+      : AdapterAnswers(hostPc::adapterPreset(hostPc::AdapterKind::kVga)) {}
+  explicit SimConfig(hostPc::AdapterKind adapter)
+      : AdapterAnswers(hostPc::adapterPreset(adapter)) {}
 
   uint8_t cursorRow = 0;  // 0-based, where "DOS" left it
   uint8_t cursorCol = 0;

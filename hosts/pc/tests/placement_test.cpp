@@ -7,7 +7,7 @@
 
 #include "hosts/terminal/testing/owned_screen.h"
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 TEST(StartCursor, WhereTheTerminalReportsIt) {
@@ -158,4 +158,4 @@ TEST(CursorVisible, Bit5OfTheStartLine) {
 }
 
 }  // namespace
-}  // namespace terminalHost
+}  // namespace hostPc

@@ -192,7 +192,7 @@ struct FakeTerminal {
 
 // The code point a cell's character shows as.
 long glyphOf(uint8_t ch) {
-  const std::string utf8 = cp437ToUtf8(ch);
+  const std::string utf8 = hostPc::cp437ToUtf8(ch);
   FakeTerminal decoder(1, 1);
   decoder.row = decoder.col = 0;
   decoder.feed(utf8);
