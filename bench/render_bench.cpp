@@ -10,7 +10,7 @@
 
 #include "hosts/pc/cp437.h"
 #include "hosts/terminal/render.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 

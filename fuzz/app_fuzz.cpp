@@ -26,8 +26,8 @@
 #include "fuzz/fuzz_input.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/emulated/emulated_machine.h"
-#include "testing/dos_memory.h"
-#include "testing/program_start.h"
+#include "test_support/dos_memory.h"
+#include "test_support/program_start.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 
 #include "fuzz/fuzz_input.h"
 #include "hosts/pc/cp437.h"
+#include "hosts/pc/test_support/owned_screen.h"
 #include "hosts/terminal/render.h"
-#include "hosts/terminal/testing/owned_screen.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //
 // A new capability is a row in kCapabilities (and a Cap); the renderer's
 // sequences also get a field in TerminalCaps, filled in capsFrom. Test
-// terminals (hosts/terminal/testing) are entries of the same table.
+// terminals (hosts/terminal/test_support) are entries of the same table.
 #pragma once
 
 #include <stdint.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/terminal/testing/owned_screen.h"
+#include "hosts/pc/test_support/owned_screen.h"
 
 namespace hostPc {
 namespace {

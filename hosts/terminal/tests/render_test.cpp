@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hosts/pc/cp437.h"
-#include "hosts/terminal/testing/owned_screen.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/pc/test_support/owned_screen.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 

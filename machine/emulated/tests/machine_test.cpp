@@ -11,7 +11,7 @@
 
 #include "hosts/sim/sim_host.h"
 #include "machine/emulated/flat_memory.h"
-#include "testing/dos_memory.h"
+#include "test_support/dos_memory.h"
 
 namespace {
 
