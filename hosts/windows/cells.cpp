@@ -29,7 +29,7 @@ struct Cp437Table {
   wchar_t chars[256];
   Cp437Table() {
     for (int ch = 0; ch < 256; ++ch) {
-      chars[ch] = decodeUtf8(cp437ToUtf8(static_cast<uint8_t>(ch)));
+      chars[ch] = decodeUtf8(hostPc::cp437ToUtf8(static_cast<uint8_t>(ch)));
     }
   }
 };

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "hosts/pc/ticks.h"
 #include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
 
-using terminalHost::kNanosPerSecond;
+using hostPc::kNanosPerSecond;
 
 struct Clock {
   int64_t frequency = 0;        // counts a second
@@ -43,25 +44,24 @@ void startClock() {
 }
 
 int64_t nanosToNextTick() {
-  return terminalHost::nanosToTickAfter(clock.ticksDelivered,
-                                        nanosSincePowerOn());
+  return hostPc::nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   const int64_t nanosOfSecond =
-      static_cast<int64_t>(now.wMilliseconds) * terminalHost::kNanosPerMilli;
+      static_cast<int64_t>(now.wMilliseconds) * kNanosPerMilli;
   // Midnight is the jump the local time makes; a change of daylight saving
   // time shows at the next half second.
   const bool jumps = now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59;
-  return terminalHost::nanosToClockTurn(nanosOfSecond, jumps);
+  return hostPc::nanosToClockTurn(nanosOfSecond, jumps);
 }
 
 bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
-  const uint64_t ticks = terminalHost::ticksAfter(elapsed);
+  const uint64_t ticks = hostPc::ticksAfter(elapsed);
   if (ticks <= clock.ticksDelivered) return false;
   uint64_t fresh = ticks - clock.ticksDelivered;
   clock.ticksDelivered = ticks;
@@ -74,19 +74,23 @@ bool deliverElapsedTicks() {
   return true;
 }
 
-DosTime localTimeOfDay() {
+void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                    uint8_t& hundredths) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return {static_cast<uint8_t>(now.wHour), static_cast<uint8_t>(now.wMinute),
-          static_cast<uint8_t>(std::min<WORD>(now.wSecond, 59)),
-          static_cast<uint8_t>(now.wMilliseconds / 10)};
+  hours = static_cast<uint8_t>(now.wHour);
+  minutes = static_cast<uint8_t>(now.wMinute);
+  // A leap second reads as 59: DOS has no 60th.
+  seconds = static_cast<uint8_t>(std::min<WORD>(now.wSecond, 59));
+  hundredths = static_cast<uint8_t>(now.wMilliseconds / 10);
 }
 
-DosDate localDate() {
+void localDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return {now.wYear, static_cast<uint8_t>(now.wMonth),
-          static_cast<uint8_t>(now.wDay)};
+  year = now.wYear;
+  month = static_cast<uint8_t>(now.wMonth);
+  day = static_cast<uint8_t>(now.wDay);
 }
 
 }  // namespace windowsHost

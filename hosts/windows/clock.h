@@ -4,12 +4,9 @@
 
 #include <stdint.h>
 
-#include "hosts/terminal/timing.h"
-
 namespace windowsHost {
 
-using terminalHost::DosDate;
-using terminalHost::DosTime;
+constexpr int64_t kNanosPerMilli = 1000000;
 
 // Nanoseconds on the performance counter, from an arbitrary start.
 int64_t monotonicNanos();
@@ -25,7 +22,9 @@ int64_t nanosToNextClockTurn();
 // false when none have.
 bool deliverElapsedTicks();
 
-DosTime localTimeOfDay();
-DosDate localDate();
+// The local time of day and date, as DOS gives them.
+void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                    uint8_t& hundredths);
+void localDate(uint16_t& year, uint8_t& month, uint8_t& day);
 
 }  // namespace windowsHost

@@ -45,10 +45,10 @@ void placeCursorAfterCommand() {
   readWindow();
   const COORD cursor = consoleCursor();
   const bool known = cursor.X >= 0 && cursor.Y >= 0;
-  const terminalHost::AfterCommand after = terminalHost::cursorAfterCommand(
-      known, static_cast<uint16_t>(cursor.Y + 1),
-      static_cast<uint16_t>(cursor.X + 1), screen.rows, screen.cols,
-      windowRows());
+  const hostPc::AfterCommand after =
+      hostPc::cursorAfterCommand(known, static_cast<uint16_t>(cursor.Y + 1),
+                                 static_cast<uint16_t>(cursor.X + 1),
+                                 screen.rows, screen.cols, windowRows());
   if (after.lineEnd) {
     // The console ends a line left on the last row by scrolling its text
     // area, but video memory does not hold what the command printed: that

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/pc/placement.h"
+#include "hosts/terminal/timing.h"  // the pacing of frames and of the bell
 #include "hosts/windows/cells.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
@@ -15,9 +16,9 @@
 namespace windowsHost {
 namespace {
 
+using hostPc::kNanosPerSecond;
 using terminalHost::bellMayRing;
 using terminalHost::frameWaitNanos;
-using terminalHost::kNanosPerSecond;
 
 // A VGA turns blinking characters every 16 of its 70 frames a second.
 constexpr int64_t kBlinkHalfPeriodNs = 16 * kNanosPerSecond / 70;
@@ -152,7 +153,7 @@ bool writeChangedRows(const PcScreen& screen) {
 }
 
 void placeCursor(const PcScreen& screen) {
-  const bool visible = terminalHost::cursorVisible(screen);
+  const bool visible = hostPc::cursorVisible(screen);
   const DWORD size = cursorPercent(screen.cursorShape, screen.charHeight);
   if (visible && (screen.cursorRow != frames.cursorRow ||
                   screen.cursorCol != frames.cursorCol)) {

@@ -24,6 +24,7 @@
 
 #include "hosts/pc/adapter_presets.h"
 #include "hosts/pc/placement.h"
+#include "hosts/terminal/timing.h"  // how long a poll halts, as there
 #include "hosts/windows/clock.h"
 #include "hosts/windows/command_line.h"
 #include "hosts/windows/console.h"
@@ -61,10 +62,11 @@ void keepEnvironment() {
 
 // A colour console is a VGA where it can show 43 rows and an MCGA, which
 // has no 43-row mode, where it cannot; NO_COLOR makes it a monochrome one.
-AdapterKind adapterForConsole() {
+hostPc::AdapterKind adapterForConsole() {
   const char* noColour = getenv("NO_COLOR");
-  if (noColour != nullptr && *noColour != 0) return AdapterKind::kMda;
-  return canShow43Rows() ? AdapterKind::kVga : AdapterKind::kMcga;
+  if (noColour != nullptr && *noColour != 0) return hostPc::AdapterKind::kMda;
+  return canShow43Rows() ? hostPc::AdapterKind::kVga
+                         : hostPc::AdapterKind::kMcga;
 }
 
 // How long a poll may halt the processor: until the first of its news (the
@@ -113,9 +115,10 @@ bool windowsStart(const char* tail) {
 
 void hostPowerOn(HostSetup& setup) {
   startClock();
-  static_cast<AdapterAnswers&>(setup) = adapterPreset(adapterForConsole());
+  static_cast<AdapterAnswers&>(setup) =
+      hostPc::adapterPreset(adapterForConsole());
   const COORD cursor = consoleCursor();
-  const terminalHost::CellPosition position = terminalHost::startCursor(
+  const hostPc::CellPosition position = hostPc::startCursor(
       cursor.X >= 0 && cursor.Y >= 0, static_cast<uint16_t>(cursor.Y + 1),
       static_cast<uint16_t>(cursor.X + 1), kStandardRows, kScreenCols);
   setup.cursorRow = position.row;
@@ -134,25 +137,17 @@ void hostPollKeyboard(uint16_t waitMs) { poll(waitMs); }
 
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
                    uint8_t& hundredths) {
-  const DosTime now = localTimeOfDay();
-  hours = now.hours;
-  minutes = now.minutes;
-  seconds = now.seconds;
-  hundredths = now.hundredths;
+  localTimeOfDay(hours, minutes, seconds, hundredths);
 }
 
 void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
-  const DosDate today = localDate();
-  year = today.year;
-  month = today.month;
-  day = today.day;
+  localDate(year, month, day);
 }
 
 // As on the terminal: refreshes are paced so that the animations can be
 // seen, and while a line is typed each echo goes at once.
 void hostShow() {
-  showFrame(terminalHost::cursorVisible(pcScreen()) ? Pace::kLater
-                                                    : Pace::kWait);
+  showFrame(hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
   readInput(0);
   deliverKeys();
   deliverElapsedTicks();
