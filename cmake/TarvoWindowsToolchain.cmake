@@ -16,9 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Statically linked, so that the program needs no DLL beyond Windows' own
-# (no libstdc++, libgcc or winpthread beside it), and without the PE time
-# stamp, so that two builds of the same source give the same bytes.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+# (no libstdc++, libgcc or winpthread beside it), without its symbol table
+# (a third of the size), and without the PE time stamp, so that two builds
+# of the same source give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s -Wl,--no-insert-timestamp")
 
 # ctest runs the programs under wine, headless (console programs need no
 # display): the preset windows sets CMAKE_CROSSCOMPILING_EMULATOR, with a

@@ -75,6 +75,8 @@ hostPc::AdapterKind adapterForConsole() {
 int64_t haltFor(uint16_t waitMs) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
   const int64_t toFrame = framePending() ? frameWait() : -1;
+  // The terminal's arithmetic; the blink's turn stands where its key
+  // decoder's deadline does (-1: none).
   return terminalHost::haltNanos(waitMs, nanosToNextTick(), nanosToBlink(),
                                  toFrame, nanosToNextClockTurn());
 }
