@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
+#include "hosts/terminal/locale_charset.h"
 #include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
@@ -247,7 +249,12 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
   std::string path = unixProgram(reinterpret_cast<const char*>(program));
   uint8_t refused = checkProgram(path);
   if (refused != kDosOk) return refused;
-  std::vector<std::string> args = commandArguments(path, tail, utf8);
+  // The command reads the locale's text, as the keyboard typed it.
+  CharsetWriter charset(utf8 ? nullptr : nl_langinfo(CODESET));
+  std::vector<std::string> args =
+      commandArguments(path, tail, [&](char32_t codePoint, std::string& out) {
+        return utf8 ? writeUtf8(codePoint, out) : charset.write(codePoint, out);
+      });
 
   leaveTerminal();
   const struct sigaction held = ignoreInterrupt();
