@@ -187,11 +187,15 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
 }
 
 // The command was stopped (Ctrl+Z typed to it): the program stops with it,
-// as its job's shell would see, and continues it in the foreground when
-// continued itself.
+// and continues it in the foreground when continued itself. The stop goes
+// to the program's whole process group, as the terminal's own Ctrl+Z
+// would: a shell without job control that started the program (`sh -c`, a
+// script, a subshell) waits for it in that group, and only once the whole
+// group is stopped does the interactive shell take the terminal back and
+// say Stopped.
 void stopWithCommand(pid_t pid, bool foreground) {
   if (foreground) setForeground(getpgrp());
-  raise(SIGTSTP);  // the stop handler: back when continued
+  kill(0, SIGTSTP);  // the stop handler, here too: back when continued
   if (foreground) setForeground(pid);
   kill(-pid, SIGCONT);
 }
