@@ -6,11 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "hosts/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"
@@ -49,6 +52,52 @@ void keepTail(const char* tail) {
   if (start.tailLength > 0) memcpy(start.tail, tail, start.tailLength);
 }
 
+// Where the terminfo library looks for entries, in its order: TERMINFO,
+// ~/.terminfo, the folders of TERMINFO_DIRS, then the system's own.
+std::vector<std::string> terminfoFolders() {
+  std::vector<std::string> folders;
+  const char* own = getenv("TERMINFO");
+  if (own != nullptr && *own != 0) folders.push_back(own);
+  const char* home = getenv("HOME");
+  if (home != nullptr && *home != 0) {
+    folders.push_back(std::string(home) + "/.terminfo");
+  }
+  const std::string system[] = {"/etc/terminfo", "/lib/terminfo",
+                                "/usr/share/terminfo"};
+  const char* listed = getenv("TERMINFO_DIRS");
+  if (listed != nullptr) {
+    std::string list = listed;
+    size_t from = 0;
+    for (;;) {
+      const size_t colon = list.find(':', from);
+      const std::string folder = list.substr(from, colon - from);
+      if (!folder.empty()) folders.push_back(folder);
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+  }
+  folders.insert(folders.end(), std::begin(system), std::end(system));
+  return folders;
+}
+
+// The file of a terminfo entry for `term` that is there although the
+// library found none it could read (cut short, empty, not readable), or
+// empty when there is no such file.
+std::string unreadableTerminfoEntry(const char* term) {
+  if (term == nullptr || *term == 0 || strchr(term, '/') != nullptr) return {};
+  char hex[3];
+  snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (const std::string& folder : terminfoFolders()) {
+    for (const std::string& letter :
+         {std::string(1, term[0]), std::string(hex)}) {
+      const std::string path = folder + "/" + letter + "/" + term;
+      struct stat info;
+      if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+    }
+  }
+  return {};
+}
+
 // Standard input and output are a terminal that terminfo knows, of at least
 // 80 × 25 cells, whose settings can be read. Every capability is read here,
 // once.
@@ -66,6 +115,15 @@ bool checkTerminal(TerminfoValues& values) {
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     const char* term = getenv("TERM");
+    const std::string entry = unreadableTerminfoEntry(term);
+    if (!entry.empty()) {
+      fprintf(stderr,
+              "tarvo: the terminfo entry for \"%s\" (%s) cannot be read: it "
+              "is empty, cut short, damaged or not readable; install it "
+              "again or set TERM to another type\n",
+              term, entry.c_str());
+      return false;
+    }
     fprintf(stderr,
             "tarvo: terminal type \"%s\" is not in the terminfo database; "
             "set TERM to the terminal's type\n",
