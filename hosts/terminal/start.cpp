@@ -80,11 +80,14 @@ std::vector<std::string> terminfoFolders() {
   return folders;
 }
 
-// The file of a terminfo entry for `term` that is there although the
-// library found none it could read (cut short, empty, not readable), or
-// empty when there is no such file.
-std::string unreadableTerminfoEntry(const char* term) {
-  if (term == nullptr || *term == 0 || strchr(term, '/') != nullptr) return {};
+// The files of terminfo entries for `term`, in the library's order: in
+// each folder under the name's first letter, or its code in hex as some
+// systems keep them.
+std::vector<std::string> terminfoFiles(const char* term) {
+  std::vector<std::string> files;
+  if (term == nullptr || *term == 0 || strchr(term, '/') != nullptr) {
+    return files;
+  }
   char hex[3];
   snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
   for (const std::string& folder : terminfoFolders()) {
@@ -92,10 +95,53 @@ std::string unreadableTerminfoEntry(const char* term) {
          {std::string(1, term[0]), std::string(hex)}) {
       const std::string path = folder + "/" + letter + "/" + term;
       struct stat info;
-      if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+      if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        files.push_back(path);
+      }
     }
   }
-  return {};
+  return files;
+}
+
+// Whether a file holds a whole terminfo entry; one that cannot be opened
+// does not.
+bool wholeTerminfoFile(const std::string& path) {
+  // Far more than any entry takes: a longer file is not one.
+  constexpr size_t kMostBytes = 1 << 20;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::vector<uint8_t> bytes(kMostBytes);
+  const size_t size = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  return terminfoEntryIsWhole(bytes.data(), size);
+}
+
+// Why setupterm found no terminal it could use: a type no entry names, an
+// entry that is there but cannot be read, or one that is read but names no
+// particular terminal (a generic or hardcopy type).
+void explainUnknownTerminal(const char* term) {
+  const std::vector<std::string> files = terminfoFiles(term);
+  if (files.empty()) {
+    fprintf(stderr,
+            "tarvo: terminal type \"%s\" is not in the terminfo database; "
+            "set TERM to the terminal's type\n",
+            term == nullptr ? "" : term);
+    return;
+  }
+  for (const std::string& file : files) {
+    if (!wholeTerminfoFile(file)) continue;
+    fprintf(stderr,
+            "tarvo: terminal type \"%s\" is a generic or hardcopy type in "
+            "terminfo (%s), no screen this program can use; set TERM to the "
+            "terminal's own type\n",
+            term, file.c_str());
+    return;
+  }
+  fprintf(stderr,
+          "tarvo: the terminfo entry for \"%s\" (%s) cannot be read: it is "
+          "empty, cut short, damaged or not readable; install it again or "
+          "set TERM to another type\n",
+          term, files.front().c_str());
 }
 
 // Standard input and output are a terminal that terminfo knows, of at least
@@ -114,20 +160,7 @@ bool checkTerminal(TerminfoValues& values) {
 
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    const char* term = getenv("TERM");
-    const std::string entry = unreadableTerminfoEntry(term);
-    if (!entry.empty()) {
-      fprintf(stderr,
-              "tarvo: the terminfo entry for \"%s\" (%s) cannot be read: it "
-              "is empty, cut short, damaged or not readable; install it "
-              "again or set TERM to another type\n",
-              term, entry.c_str());
-      return false;
-    }
-    fprintf(stderr,
-            "tarvo: terminal type \"%s\" is not in the terminfo database; "
-            "set TERM to the terminal's type\n",
-            term == nullptr ? "" : term);
+    explainUnknownTerminal(getenv("TERM"));
     return false;
   }
   values = readTerminfo();
