@@ -113,9 +113,9 @@ void VwSetMono(int16_t flag);
 // scroll flag is on, else the cursor goes to column 1 of that same row. The
 // control codes act: 7 (the bell) and 11 go to the BIOS teletype, which
 // rings or writes 11's glyph at the hardware cursor on the screen; 8 goes
-// back a column (not past the first); 9 writes blanks up to the next column
-// of 1, 9, 17, ... (in the last column: a new row); 10 goes down a row in
-// the same column; 12 clears the buffer, the cursor staying; 13 goes to
+// back a column (not past the first); 9 writes blanks up to the next of
+// columns 9, 17, 25, ... (in the last column: a new row); 10 goes down a row
+// in the same column; 12 clears the buffer, the cursor staying; 13 goes to
 // column 1. Every other byte is written as its character. Null characters
 // (`text.chars`) write nothing. Apart from 7 and 11, nothing reaches the
 // screen before VwRefresh.
