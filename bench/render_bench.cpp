@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/testing/terminal_caps_fixture.h"
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/testing/owned_screen.h"
 #include "hosts/terminal/testing/terminal_caps_fixture.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "machine/emulated/emulated_machine.h"  // pcScreen, and machine.h's keys
 
 struct SimKey {
@@ -28,7 +28,7 @@ struct SimLaunch {
   std::string tail;  // without the length byte and carriage return
 };
 
-// The adapter answers come from a preset (hosts/adapter_presets.h); a fresh
+// The adapter answers come from a preset (hosts/pc/adapter_presets.h); a fresh
 // configuration is a VGA on a colour monitor, and a test may change any
 // answer on its own.
 struct SimConfig : AdapterAnswers {

@@ -2,10 +2,10 @@
 
 #include <stdlib.h>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "machine/emulated/emulated_machine.h"

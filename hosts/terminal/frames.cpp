@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/input.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/start_choices.h"
 #include "hosts/terminal/terminal_modes.h"

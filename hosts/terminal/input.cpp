@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/key_decoder.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
 #include "machine/emulated/emulated_machine.h"

@@ -6,7 +6,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
 using keySequences::altKey;
 using keySequences::asciiKey;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"

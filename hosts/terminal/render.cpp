@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/terminal/pc_colours.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/frames.h"

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <termios.h>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"  // Palette
 #include "machine/machine.h"              // kEgaRows
 

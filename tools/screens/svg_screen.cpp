@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Code page 437 as the IBM PC's character generator draws it: the low 32
 // codes and 7Fh are pictures, not controls, so a terminal is shown their
 // glyphs and never the raw byte.
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
 namespace {
 

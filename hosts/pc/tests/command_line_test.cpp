@@ -1,5 +1,5 @@
 // What a launch asks for, as Linux takes it.
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

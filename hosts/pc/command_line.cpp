@@ -1,10 +1,10 @@
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
 
 #include <errno.h>
 
 #include <algorithm>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "machine/machine.h"  // kMaxTail, the DOS errors
 
 namespace terminalHost {

@@ -1,6 +1,6 @@
 // The adapter presets: PC/AT-class machines (the MCGA a PS/2 Model 30) whose
 // video BIOS knows the display combination call.
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 
 #include "machine/machine.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/terminal/placement.h"
+#include "hosts/pc/placement.h"
 
 #include <algorithm>
 

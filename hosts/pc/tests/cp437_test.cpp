@@ -1,4 +1,4 @@
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
 #include <gtest/gtest.h>
 

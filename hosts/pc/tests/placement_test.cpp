@@ -1,5 +1,5 @@
 // Where the cursor and the shell's prompt go.
-#include "hosts/terminal/placement.h"
+#include "hosts/pc/placement.h"
 
 #include <gtest/gtest.h>
 
