@@ -4,6 +4,7 @@
 
 #include "machine/machine.h"
 
+namespace hostPc {
 namespace {
 
 constexpr uint8_t kEgaMemory256K = 0x03;
@@ -40,3 +41,5 @@ constexpr AdapterAnswers kPresets[] = {
 const AdapterAnswers& adapterPreset(AdapterKind kind) {
   return kPresets[static_cast<uint8_t>(kind)];
 }
+
+}  // namespace hostPc

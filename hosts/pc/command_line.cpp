@@ -7,7 +7,7 @@
 #include "hosts/pc/cp437.h"
 #include "machine/machine.h"  // kMaxTail, the DOS errors
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // What runs where DOS would run its default interpreter (COMSPEC unset).
@@ -64,4 +64,4 @@ uint8_t dosErrorOf(int error) {
                                              : kDosAccessDenied;
 }
 
-}  // namespace terminalHost
+}  // namespace hostPc

@@ -3,6 +3,7 @@
 // glyphs and never the raw byte.
 #include "hosts/pc/cp437.h"
 
+namespace hostPc {
 namespace {
 
 // Longest UTF-8 form of a code point in the table (all lie below 10000h),
@@ -339,3 +340,5 @@ int unicodeToCp437(char32_t codePoint) {
   }
   return -1;
 }
+
+}  // namespace hostPc

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // The background bits of a cell (attribute bits 4-6).
@@ -84,4 +84,4 @@ PcScreen promptAfterQuit(PcScreen screen) {
   return screen;
 }
 
-}  // namespace terminalHost
+}  // namespace hostPc

@@ -38,7 +38,8 @@ void exitProgram(uint8_t status) {
     exit(status);
   }
   if (drew) {
-    writeAll(leaveBytes(belowCommandOutput(pcScreen(), commandOutputRow())));
+    writeAll(
+        leaveBytes(hostPc::belowCommandOutput(pcScreen(), commandOutputRow())));
     leaveRaw();
     // As COMMAND.COM does after a program, the prompt starts on the line
     // below the cursor, not over what the program left there.
@@ -55,8 +56,9 @@ void quitOnSignal(int signal) {
       leaveAtCommandCursor();
       endBySignal(signal);
     }
-    const PcScreen prompt = promptAfterQuit(pcScreen());
-    writeAll(leaveBytes(belowCommandOutput(prompt, commandOutputRow())));
+    const PcScreen prompt = hostPc::promptAfterQuit(pcScreen());
+    writeAll(
+        leaveBytes(hostPc::belowCommandOutput(prompt, commandOutputRow())));
     writeAll("\r\n");
     leaveRaw();
   }

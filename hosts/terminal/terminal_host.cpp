@@ -60,7 +60,7 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // is shown at the next wait for a key. Either way the clock and the
 // keyboard go on while the host holds the processor.
 void hostShow() {
-  showFrame(cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
+  showFrame(hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
   readInput(0);
   takeNews();
 }

@@ -9,7 +9,7 @@
 
 #include "machine/machine.h"
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // A DOS command tail: a length byte, the characters, a carriage return.
@@ -121,4 +121,4 @@ TEST(DosErrorOf, NotFoundOrDenied) {
 }
 
 }  // namespace
-}  // namespace terminalHost
+}  // namespace hostPc
