@@ -1,7 +1,7 @@
 // What a launch asks for, as Linux takes it: the program DOS names, the
 // interpreter's arguments from the DOS command tail in the locale's text,
 // and the DOS error for what went wrong. No process is touched here
-// (launch.cpp starts the command).
+// (the terminal host's launch.cpp starts the command).
 #pragma once
 
 #include <stddef.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace terminalHost {
+namespace hostPc {
 
 // ASCII letters compared without case; nothing else is folded.
 bool sameIgnoringCase(const char* a, const char* b);
@@ -22,7 +22,7 @@ bool sameIgnoringCase(const char* a, const char* b);
 using CharacterWriter =
     std::function<bool(char32_t codePoint, std::string& out)>;
 
-// The writer of a UTF-8 locale: it has every character.
+// The writer of a UTF-8 locale: it has every Unicode character.
 bool writeUtf8(char32_t codePoint, std::string& out);
 
 // The typed line is code page 437; the shell reads the locale's text. Bytes
@@ -49,4 +49,4 @@ std::vector<std::string> commandArguments(const std::string& path,
 // stat or execve).
 uint8_t dosErrorOf(int error);
 
-}  // namespace terminalHost
+}  // namespace hostPc

@@ -1,5 +1,5 @@
 // What a launch asks for, as Linux takes it.
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/locale_charset.h"
 #include "machine/machine.h"
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // A DOS command tail: a length byte, the characters, a carriage return.
@@ -57,19 +56,15 @@ TEST(CommandArguments, LengthByteBoundsTheLine) {
   EXPECT_EQ(args[1].size(), kMaxTail);
 }
 
+// A locale with the characters of Latin-1 alone, each one byte: enough to
+// tell the locale's own bytes from the code page's.
+bool writeLatin1(char32_t codePoint, std::string& out) {
+  if (codePoint > 0xFF) return false;
+  out += static_cast<char>(codePoint);
+  return true;
+}
+
 TEST(TailToLocale, CodePage437ToTheLocale) {
-  // The character sets a locale may name, as nl_langinfo(CODESET) does.
-  CharsetWriter latin1("ISO-8859-1");
-  CharsetWriter ascii("ANSI_X3.4-1968");
-  CharsetWriter eucJp("EUC-JP");
-  CharsetWriter unknown("NO-SUCH-CHARSET");
-  ASSERT_TRUE(latin1.known() && ascii.known() && eucJp.known());
-  ASSERT_FALSE(unknown.known());
-  const auto in = [](CharsetWriter& charset) -> CharacterWriter {
-    return [&charset](char32_t codePoint, std::string& out) {
-      return charset.write(codePoint, out);
-    };
-  };
   struct Case {
     std::string cp437;
     CharacterWriter write;
@@ -85,14 +80,10 @@ TEST(TailToLocale, CodePage437ToTheLocale) {
       {std::string("a\0b", 3), writeUtf8, "ab"},  // NUL would end it
       {"plain", writeUtf8, "plain"},
       // é Ä ß in the locale's own bytes, not the code page's 82h 8Eh E1h;
-      // ─ and Θ are not in Latin-1.
-      {"echo \x82 \x8e\xe1", in(latin1), "echo \xe9 \xc4\xdf"},
-      {"a\xc4\xe9", in(latin1), "a??"},
-      {std::string("a\0b", 3), in(latin1), "ab"},
-      // Two and three bytes a character (JIS X 0208 and 0212); ⌐ in neither.
-      {"caf\x82 \x9c\xa9", in(eucJp), "caf\x8f\xab\xb1 \xa1\xf2?"},
-      {"caf\x82 \x01~", in(ascii), "caf? \x01~"},  // below 80h as it is
-      {"caf\x82", in(unknown), "caf?"},
+      // ─ and Θ are not in it and go as '?'; below 80h as it is.
+      {"echo \x82 \x8e\xe1", writeLatin1, "echo \xe9 \xc4\xdf"},
+      {"a\xc4\xe9 \x01~", writeLatin1, "a?? \x01~"},
+      {std::string("a\0b", 3), writeLatin1, "ab"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tailToLocale(reinterpret_cast<const uint8_t*>(c.cp437.data()),
@@ -167,4 +158,4 @@ TEST(DosErrorOf, NotFoundOrDenied) {
 }
 
 }  // namespace
-}  // namespace terminalHost
+}  // namespace hostPc
