@@ -197,13 +197,15 @@ struct Console {
     for (int r = 0; r < rows; ++r) say("  %2d|%s|", r, row(r).c_str());
   }
 
-  void key(WORD virtualKey, WORD scan, wchar_t ch, DWORD control = 0) const {
+  // A key-down `repeat` times (a held key's one record), and its key-up.
+  void key(WORD virtualKey, WORD scan, wchar_t ch, DWORD control = 0,
+           WORD repeat = 1) const {
     INPUT_RECORD records[2] = {};
     for (int i = 0; i < 2; ++i) {
       records[i].EventType = KEY_EVENT;
       KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
       key.bKeyDown = i == 0;
-      key.wRepeatCount = 1;
+      key.wRepeatCount = i == 0 ? repeat : 1;
       key.wVirtualKeyCode = virtualKey;
       key.wVirtualScanCode = scan;
       key.uChar.UnicodeChar = ch;
@@ -225,6 +227,26 @@ struct Console {
     }
   }
   void enter() const { key(VK_RETURN, 0x1C, L'\r'); }
+  // The console's record of a new window size (it repaints).
+  void windowResized() const {
+    INPUT_RECORD record = {};
+    record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    record.Event.WindowBufferSizeEvent.dwSize = state().bufferSize;
+    DWORD written = 0;
+    WriteConsoleInputW(input, &record, 1, &written);
+  }
+  // Draws over the window's top-left, as another program would.
+  void scribble(int rows) const {
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(rows) * 80);
+    for (CHAR_INFO& cell : cells) {
+      cell.Char.UnicodeChar = L'#';
+      cell.Attributes = 0x0C;
+    }
+    const SHORT top = state().window.Top;
+    SMALL_RECT area = {0, top, 79, static_cast<SHORT>(top + rows - 1)};
+    WriteConsoleOutputW(output, cells.data(), {80, static_cast<SHORT>(rows)},
+                        {0, 0}, &area);
+  }
   void escape() const { key(VK_ESCAPE, 0x01, 0x1B); }
   void space() const { key(VK_SPACE, 0x39, L' '); }
   void ctrlC() const { key('C', 0x2E, 3, LEFT_CTRL_PRESSED); }
@@ -254,33 +276,36 @@ struct Case {
     return ok;
   }
 
-  // The driver's environment with COMSPEC set to `comspec`.
-  static std::wstring environmentWith(const std::wstring& comspec) {
+  // The driver's environment with `setting` ("NAME=value") in it.
+  static std::wstring environmentWith(const std::wstring& setting) {
+    const std::wstring name = setting.substr(0, setting.find(L'=') + 1);
     std::wstring block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != 0; entry += wcslen(entry) + 1) {
-      if (_wcsnicmp(entry, L"COMSPEC=", 8) != 0) {
+      if (_wcsnicmp(entry, name.c_str(), name.size()) != 0) {
         block += entry;
         block += L'\0';
       }
     }
     FreeEnvironmentStringsW(own);
-    block += L"COMSPEC=" + comspec + L'\0';
+    block += setting + L'\0';
     return block + L'\0';
   }
 
+  // Starts tarvo.exe with `arguments`, and with `setting` ("NAME=value")
+  // in its environment when given.
   bool start(const std::wstring& arguments = L"",
-             const std::wstring& comspec = L"") {
+             const std::wstring& setting = L"") {
     before = console.state();
     std::wstring line = L"\"" + tarvo + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     std::wstring environment;
-    if (!comspec.empty()) environment = environmentWith(comspec);
+    if (!setting.empty()) environment = environmentWith(setting);
     return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
                                 CREATE_UNICODE_ENVIRONMENT,
-                                comspec.empty() ? nullptr : environment.data(),
+                                setting.empty() ? nullptr : environment.data(),
                                 folder.c_str(), &startup, &process) != 0,
                  "tarvo.exe starts on the console");
   }
@@ -463,9 +488,12 @@ void launchCase(Case& c) {
 // Ctrl+C in an entry breaks the program, as on DOS.
 void breakCase(Case& c) {
   if (!c.start() || !c.toTimePrompt()) return;
-  c.console.type("12");
+  // One record of a held key: its repeat count types it three times.
+  c.console.key('1', 0x02, L'1', 0, 3);
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: 111", 8, 5000),
+          "a key's repeat count typed as many keys");
   c.console.ctrlC();
-  c.check(c.console.waitFor("*Break*", -1, 5000), "*Break* after Ctrl+C");
+  c.check(c.console.waitFor("111*Break*", 8, 5000), "*Break* after Ctrl+C");
   c.check(c.console.waitFor("Hit any key to return to system", -1, 5000),
           "Hit any key");
   Sleep(500);
@@ -502,7 +530,8 @@ void ctrlBreakCase(Case& c) {
 // A COMSPEC that names no program: at the event time the launch fails
 // with "Illegal function call", and nothing runs.
 void comspecMissingCase(Case& c) {
-  if (!c.start(L"", L"C:\\nowhere\\cmd.exe") || !c.toTimePrompt()) return;
+  if (!c.start(L"", L"COMSPEC=C:\\nowhere\\cmd.exe") || !c.toTimePrompt())
+    return;
   const std::string event = clockAt(kEventOffset);
   if (!c.enterEvent(event, "echo hi> out.txt")) return;
   if (!c.waitForWaiting()) return;
@@ -554,6 +583,46 @@ void rows43Case(Case& c) { textAreaWithSwitch(c, 42); }
 // ignored, as a PC without an EGA or VGA ignores it.
 void rows43IgnoredCase(Case& c) { textAreaWithSwitch(c, 24); }
 
+// NO_COLOR makes the PC a monochrome one: the banner in the console's
+// greys, no colour anywhere.
+void noColourCase(Case& c) {
+  if (!c.start(L"", L"NO_COLOR=1") ||
+      !c.check(c.bannerShown(), "the banner opens")) {
+    return;
+  }
+  bool grey = true;
+  for (int row = 0; row < 6; ++row) {
+    for (int col = 7; col <= 72; ++col) {
+      const WORD attribute = c.console.attributeAt(row, col);
+      const WORD background = attribute >> 4 & 0x07;
+      const WORD foreground = attribute & 0x07;
+      grey = grey && (background == 0 || background == 7) &&
+             (foreground == 0 || foreground == 7);
+    }
+  }
+  c.check(grey, "the banner in greys only");
+  c.console.escape();
+  c.check(c.waitForExit(5000) == 0, "Esc ends it");
+  c.expectRestored();
+}
+
+// A window-size record repaints the screen: what another program drew
+// over it goes.
+void repaintCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  c.console.scribble(10);
+  c.console.windowResized();
+  c.check(c.console.waitFor("[ Your Time And Event Input Window ]", 2, 5000) &&
+              c.console.waitFor("[ Tarvo Active!  Ver 1.0 ]", 0, 5000),
+          "the screen drawn again after a window-size record");
+  c.check(c.console.textAt(0, 0, 1) != "#" && c.console.textAt(9, 79, 1) != "#",
+          "nothing left of what was drawn over it");
+  c.console.escape();
+  c.console.enter();
+  c.check(c.waitForExit(10000) == 0, "the program ends");
+  c.expectRestored();
+}
+
 // A window smaller than 80 x 25: a message and status 1, nothing drawn.
 void smallCase(Case& c) {
   if (!c.start()) return;
@@ -579,6 +648,8 @@ constexpr CaseEntry kCases[] = {
     {"rows43", rows43Case, 43, 80},
     {"rows43_ignored", rows43IgnoredCase, 25, 80},
     {"small", smallCase, 24, 80},
+    {"no_colour", noColourCase, 25, 80},
+    {"repaint", repaintCase, 25, 80},
 };
 
 const CaseEntry* findCase(const char* name) {
