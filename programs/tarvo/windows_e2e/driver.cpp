@@ -459,11 +459,12 @@ void invalidTimeCase(Case& c) {
   c.expectRestored();
 }
 
-// A whole run: the command goes through cmd.exe at the entered second.
+// A whole run: the command goes through cmd.exe at the entered second, on
+// the console's own handles, its output from row 12, column 1.
 void launchCase(Case& c) {
   if (!c.start() || !c.toTimePrompt()) return;
   const std::string event = clockAt(kEventOffset);
-  if (!c.enterEvent(event, "echo hi> out.txt")) return;
+  if (!c.enterEvent(event, "echo hi> out.txt& echo on the console")) return;
   if (!c.waitForWaiting()) return;
   const int status = c.waitForExit((kEventOffset + 20) * 1000);
   // The program's clock is rounded to the nearest second: the event's
@@ -478,6 +479,8 @@ void launchCase(Case& c) {
     fclose(out);
   }
   c.check(strncmp(text, "hi", 2) == 0, "cmd.exe ran the command as typed");
+  c.check(c.console.row(11).rfind("on the console", 0) == 0,
+          "its output on the console at row 12, column 1");
   const int late =
       (secondsOfDay(endedRounded) - secondsOfDay(event) + 86400) % 86400;
   say("entered %s, ended %s", event.c_str(), ended.c_str());
