@@ -165,9 +165,11 @@ void placeCursor(const PcScreen& screen) {
     frames.cursorCol = screen.cursorCol;
   }
   if (visible != frames.cursorShown || (visible && size != frames.cursorSize)) {
-    const CONSOLE_CURSOR_INFO info = {visible ? size : frames.cursorSize,
+    // A hidden cursor keeps the size it had: the console wants one.
+    const DWORD kept = frames.cursorSize == 0 ? size : frames.cursorSize;
+    const CONSOLE_CURSOR_INFO info = {visible ? size : kept,
                                       visible ? TRUE : FALSE};
-    if (info.dwSize != 0) SetConsoleCursorInfo(consoleOutput(), &info);
+    SetConsoleCursorInfo(consoleOutput(), &info);
     frames.cursorShown = visible;
     if (visible) frames.cursorSize = size;
   }
@@ -203,6 +205,13 @@ void takeConsoleScreen() {
   frames.shown = frames.ground;
   frames.rows = rows;
   frames.cursorRow = frames.cursorCol = -1;
+  // The cursor's look as the console has it, so that the first frame that
+  // hides or shapes it is not taken for one that changes nothing.
+  CONSOLE_CURSOR_INFO cursor = {};
+  if (GetConsoleCursorInfo(consoleOutput(), &cursor)) {
+    frames.cursorSize = cursor.dwSize;
+    frames.cursorShown = cursor.bVisible != FALSE;
+  }
   frames.blinking = true;
   frames.pending = true;
 }

@@ -389,6 +389,9 @@ void bannerCase(Case& c) {
   c.check(con.attributeAt(1, 8) == kBrightWhiteOnGrey &&
               con.attributeAt(2, 13) == kBrightWhiteOnGrey,
           "banner text bright white on light grey");
+  CONSOLE_CURSOR_INFO cursor = {};
+  GetConsoleCursorInfo(con.output, &cursor);
+  c.check(!cursor.bVisible, "the cursor hidden under the banner");
   c.console.escape();
   c.check(c.waitForExit(5000) == 0, "Esc at the banner ends with status 0");
   c.check(con.textAt(0, 9, 26) == "[ Tarvo Active!  Ver 1.0 ]",
@@ -404,6 +407,16 @@ void entriesCase(Case& c) {
   c.check(
       con.textAt(2, 5, 1) == "╒" && con.attributeAt(2, 5) == kBrightWhiteOnRed,
       "the input window, bright white on red");
+  {
+    // The cursor shows in the entry, where the next character goes.
+    CONSOLE_CURSOR_INFO cursor = {};
+    GetConsoleCursorInfo(con.output, &cursor);
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(con.output, &info);
+    c.check(cursor.bVisible && info.dwCursorPosition.X == 40 &&
+                info.dwCursorPosition.Y == info.srWindow.Top + 8,
+            "the cursor shown in the time entry, row 9, column 41");
+  }
   const std::string event = clockAt(120);
   if (!c.enterEvent(event, "echo never> never.txt")) return;
   c.check(con.textAt(8, 40, 8) == event, "the time entry echoed at column 41");
