@@ -27,6 +27,7 @@ struct Console {
   Found found;
   SMALL_RECT window = {};
   COORD bufferSize = {};
+  COORD origin = {};         // the PC screen's top-left cell in the buffer
   HANDLE control = nullptr;  // signalled by the control handler
 };
 
@@ -108,7 +109,7 @@ bool openConsole() {
     fprintf(stderr, "tarvo: needs a console: start it from a console window\n");
     return false;
   }
-  readWindow();
+  followWindow();
   if (windowCols() < kScreenCols || windowRows() < kStandardRows) {
     fprintf(stderr,
             "tarvo: needs a console window of at least %d columns and %d rows "
@@ -128,7 +129,7 @@ HANDLE consoleInput() { return console.input; }
 
 HANDLE consoleOutput() { return console.output; }
 
-COORD screenOrigin() { return {console.window.Left, console.window.Top}; }
+COORD screenOrigin() { return console.origin; }
 
 void readWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info = {};
@@ -141,13 +142,18 @@ int windowRows() { return console.window.Bottom - console.window.Top + 1; }
 
 int windowCols() { return console.window.Right - console.window.Left + 1; }
 
-int bufferRowsFromOrigin() { return console.bufferSize.Y - console.window.Top; }
+int bufferRowsFromOrigin() { return console.bufferSize.Y - console.origin.Y; }
+
+void followWindow() {
+  readWindow();
+  console.origin = {console.window.Left, console.window.Top};
+}
 
 COORD consoleCursor() {
   CONSOLE_SCREEN_BUFFER_INFO info = {};
   GetConsoleScreenBufferInfo(console.output, &info);
-  return {static_cast<SHORT>(info.dwCursorPosition.X - console.window.Left),
-          static_cast<SHORT>(info.dwCursorPosition.Y - console.window.Top)};
+  return {static_cast<SHORT>(info.dwCursorPosition.X - console.origin.X),
+          static_cast<SHORT>(info.dwCursorPosition.Y - console.origin.Y)};
 }
 
 bool canShow43Rows() {

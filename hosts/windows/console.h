@@ -19,8 +19,11 @@ HANDLE consoleOutput();
 // The PC screen is the top-left of the console's visible window, as it
 // stood at start-up or after a command.
 COORD screenOrigin();
-// Reads the window again (after a command, a resize): the origin follows it.
+// Reads the window's size and place again (after a resize).
 void readWindow();
+// The same, and the PC screen moves to the window's top-left (after a
+// command, whose output may have scrolled the window down the buffer).
+void followWindow();
 int windowRows();
 int windowCols();
 // Rows of the console's buffer from the origin down.

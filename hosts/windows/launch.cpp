@@ -42,7 +42,7 @@ void waitForCommand(HANDLE process) {
 // PC's.
 void placeCursorAfterCommand() {
   const PcScreen screen = pcScreen();
-  readWindow();
+  followWindow();
   const COORD cursor = consoleCursor();
   const bool known = cursor.X >= 0 && cursor.Y >= 0;
   const hostPc::AfterCommand after =
@@ -55,7 +55,7 @@ void placeCursorAfterCommand() {
     // scroll happens on the console instead.
     DWORD written = 0;
     WriteConsoleW(consoleOutput(), L"\r\n", 2, &written, nullptr);
-    readWindow();
+    followWindow();
   }
   pcSetCursorFromHost(after.cursor.row, after.cursor.col);
   pcForgetTouched();

@@ -269,6 +269,17 @@ void repaintAll() {
 }
 
 void noteModeSet(uint8_t rows) {
+  // Rows a taller mode had and this one has not are cleared at once: the
+  // frames cover only the rows of the mode.
+  const COORD origin = screenOrigin();
+  for (int row = rows; row < frames.rows; ++row) {
+    const COORD start = {origin.X, static_cast<SHORT>(origin.Y + row)};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(consoleOutput(), L' ', kScreenCols, start,
+                                &written);
+    FillConsoleOutputAttribute(consoleOutput(), kBlankCell >> 8, kScreenCols,
+                               start, &written);
+  }
   // The BIOS clears the screen to light grey on black: that is the ground
   // now.
   coverRows(std::clamp(bufferRowsFromOrigin(), 0, static_cast<int>(rows)));

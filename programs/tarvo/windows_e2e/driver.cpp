@@ -589,6 +589,15 @@ void textAreaWithSwitch(Case& c, int area) {
   con.escape();
   con.enter();
   c.check(c.waitForExit(10000) >= 0, "the program ends");
+  if (area == 42) {
+    // The end sets the start-up mode again, which clears the screen: the
+    // rows only the 43-row mode had too.
+    bool blank = true;
+    for (int row = 25; row < 43; ++row) {
+      blank = blank && con.row(row).find_first_not_of(' ') == std::string::npos;
+    }
+    c.check(blank, "rows 26-43 cleared by the end's mode set");
+  }
   c.expectRestored();
 }
 
