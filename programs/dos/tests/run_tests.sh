@@ -23,7 +23,7 @@ source "$(dirname "$0")/dosbox_lib.sh"
 new_case() {
   mkdir -p "$work/$1/c"
   cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$build/feeder/WAITKEY.COM" \
-    "$work/$1/c/"
+    "$build/feeder/RESIDENT.COM" "$work/$1/c/"
   dosbox_config "$1" "$2" "${3:-}"
 }
 
@@ -184,6 +184,20 @@ for key in ctrlc; do
     "snap SCREEN.BIN" "key 1071"
 done
 
+# A resident program as the command (RESIDENT.COM hooks the timer, keyboard
+# and Ctrl+Break vectors and stays): the program chains to its hooks
+# afterwards and leaves them in place at its end. RESIDENT /U, run by the
+# feeder once the program has ended, tells which hooks it still found and
+# takes them out again. And a vector that leads elsewhere by the end (1Bh,
+# taken over while the program waits) is left as it is.
+new_case resident vgaonly
+script resident KEEP.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
+  "enter" "wait COMMAND:" "type RESIDENT" "enter" "wait Tarvo Executing" \
+  "ended" "delay 18" "after RESIDENT.COM /U"
+add_line resident "copy RESIDENT.TXT KEEP.REP"
+script resident STEAL.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" \
+  "steal" "esc"
+
 new_case flood vgaonly
 script flood FLOOD.TXT "run TARVO.COM" "wait [ Tarvo Active" "flood 200" \
   "wait [ Your Time And Event" "flood 200" \
@@ -224,7 +238,7 @@ snap_byte() { od -An -v -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 
 check_again() {
   local name=$1 first=$2
-  check_result "$name" AGAIN.RES "${3:-0000}"
+  check_result "$name" AGAIN.RES "${3:-0000}" "${4:-}"
   local a b
   a=$(field "$work/$name/c/$first" free)
   b=$(field "$work/$name/c/AGAIN.RES" free)
@@ -347,6 +361,27 @@ check_result abort ABORTBRK.RES 00AB
 check_again abort ABORT.RES 00AB
 [[ $(field "$work/abort/c/ABORTBRK.RES" break) == "1 1" ]] ||
   fail abort "ABORTBRK.RES: BREAK was not on for the program: $(field "$work/abort/c/ABORTBRK.RES" break)"
+
+# The hooks the resident program left: 08h, 09h and 1Bh into its segment.
+for pair in KEEP.RES:KEEP.REP AGAIN.RES:RESIDENT.TXT; do
+  res=${pair%:*} report=$work/resident/c/${pair#*:}
+  segment=$(tr -d '\r' <"$report" 2>/dev/null | awk '$1 == "segment" {print $2}')
+  hooks=$(tr -d '\r' <"$report" 2>/dev/null | grep '^08 ')
+  [[ $hooks == "08 kept 09 kept 1B kept" ]] ||
+    fail resident "${pair#*:}: the resident program's hooks at the end: ${hooks:-no report}"
+  # Its timer handler still runs in the second the feeder waits afterwards.
+  ticks=$(tr -d '\r' <"$report" 2>/dev/null | awk '$1 == "ticks" {print $2}')
+  ((16#${ticks:-0} >= 16)) ||
+    fail resident "${pair#*:}: the resident program saw ${ticks:-no} ticks (hex), expected 10h or more"
+  kept="^08:[0-9A-F]{8}>${segment:-none}[0-9A-F]{4} 09:[0-9A-F]{8}>${segment:-none}[0-9A-F]{4} 1B:[0-9A-F]{8}>${segment:-none}[0-9A-F]{4}\$"
+  if [[ $res == AGAIN.RES ]]; then
+    check_again resident KEEP.RES 0000 "$kept"
+  else
+    check_result resident "$res" 0000 "$kept"
+  fi
+done
+stolen=$(field "$work/resident/c/STEAL.RES" stolen)
+check_result resident STEAL.RES 0000 "^1B:[0-9A-F]{8}>${stolen:-none}\$"
 
 check_result flood FLOOD.RES
 check_again flood FLOOD.RES
