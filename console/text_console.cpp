@@ -30,10 +30,10 @@ struct TextConsole {
   bool egaAdapter;       // an EGA, whose monochrome mode drops backgrounds
   bool rowsChanged;      // setScreenRows set a mode: end puts it back
   bool lastLineCursor;  // 8×8 cells: the entry cursor is one line at the bottom
-  uint8_t startupMode;       // text mode found at start
-  uint8_t startupRows;       // rows found at start
-  uint16_t startupShape;     // cursor shape found at start
-  uint8_t startupScanLines;  // a VGA's scan lines at start (kScanLines...)
+  uint8_t startupMode;        // text mode found at start
+  uint8_t startupCharHeight;  // cell height found at start
+  uint16_t startupShape;      // cursor shape found at start
+  uint8_t startupScanLines;   // a VGA's scan lines at start (kScanLines...)
 };
 
 TextConsole console;
@@ -104,14 +104,29 @@ void selectStartupScanLines() {
   }
 }
 
+uint16_t screenStride() {
+  uint16_t stride = biosScreenCols();
+  return stride < kScreenCols ? kScreenCols : stride;
+}
+
+// The start-up text mode with its scan lines and its character set, and so
+// its rows: a mode set alone gives a VGA found in 50 rows 25.
+void setStartupMode() {
+  selectStartupScanLines();
+  biosSetVideoMode(console.startupMode);
+  if (charHeight() != console.startupCharHeight) {
+    biosLoadCharacterSet(console.startupCharHeight);
+  }
+}
+
 }  // namespace
 
 void startText() {
   console = TextConsole{};
   console.rows = clampRows(biosScreenRows());
   console.colour = kDefaultColour;
-  console.startupRows = console.rows;
   console.startupMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  console.startupCharHeight = charHeight();
   console.startupScanLines = scanLinesFound();
   console.egaAdapter = detectEga();
 
@@ -156,9 +171,8 @@ void writeCell(int16_t row, int16_t column, uint8_t ch) {
   if (row < 1 || row > console.rows || column < 1 || column > kScreenCols) {
     return;
   }
-  uint16_t stride = biosScreenCols();
-  if (stride < kScreenCols) stride = kScreenCols;
-  uint16_t index = static_cast<uint16_t>((row - 1) * stride + (column - 1));
+  uint16_t index =
+      static_cast<uint16_t>((row - 1) * screenStride() + (column - 1));
   pcPokeWord(biosVideoSegment(), static_cast<uint16_t>(index * 2),
              static_cast<uint16_t>((console.colour << 8) | ch));
 }
@@ -221,9 +235,8 @@ void cursorFromScreen() {
 
 void restoreStartupScreen() {
   if (console.rowsChanged) {
-    selectStartupScanLines();
-    biosSetVideoMode(console.startupMode);
-    console.rows = console.startupRows;
+    setStartupMode();
+    console.rows = clampRows(biosScreenRows());
     console.cursorRow = 1;
     console.cursorColumn = 1;
   }

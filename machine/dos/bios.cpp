@@ -23,15 +23,17 @@ uint8_t currentMode() { return pcPeekByte(kBiosDataSegment, kBdaVideoMode); }
 }  // namespace
 
 void biosSetVideoMode(uint8_t mode) {
-  if (mode != kModeColour80 && mode != kModeMono80) return;
+  if (mode > kModeColour80 && mode != kModeMono80) return;
   Registers r = withAx(mode);
   video(r);
 }
 
 bool biosSetEga43Rows() {
   if (!egaBiosPresent()) return false;
-  // An EGA on a monochrome display keeps mode 7 and its screen at B000h.
-  uint8_t mode = currentMode() == kModeMono80 ? kModeMono80 : kModeColour80;
+  // An EGA on a monochrome display keeps mode 7 and its screen at B000h;
+  // black and white stays so. The 40-column modes have no room for 80.
+  uint8_t mode = currentMode();
+  if (mode != kModeMono80 && mode != kModeBlackWhite80) mode = kModeColour80;
   biosSelectScanLines(kScanLines350);  // a VGA's choice; an EGA has them
   Registers r = withAx(mode);
   video(r);
@@ -39,6 +41,17 @@ bool biosSetEga43Rows() {
   r.bx = 0;
   video(r);
   return true;
+}
+
+void biosLoadCharacterSet(uint8_t cellHeight) {
+  uint16_t ax = cellHeight == 8    ? 0x1112
+                : cellHeight == 14 ? 0x1111
+                : cellHeight == 16 ? 0x1114
+                                   : 0;
+  if (ax == 0 || !egaBiosPresent()) return;
+  Registers r = withAx(ax);
+  r.bx = 0;
+  video(r);
 }
 
 void biosSelectScanLines(uint8_t choice) {

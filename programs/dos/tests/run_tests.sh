@@ -93,6 +93,42 @@ for adapter in "${rows_adapters[@]}"; do
     "wait Tarvo Executing"
 done
 
+# Other start-up screens, each with /43 and back: a VGA in 50 rows (its 8x8
+# character set on 400 lines, and a block cursor) by every way out, in 28
+# (8x14 on 400), in 43 already, and in modes 2 (black and white) and 1 (40
+# columns). Each must come back as it was found: mode, rows, character
+# set and cursor shape. (DOSBox's font load keeps the CRT controller's
+# cursor lines of the mode before; a cursor shape set after it gives them
+# for the new cell, as the end's does.)
+# case | video lines (INT 10h AX BX CX) | cell height found
+starts=(
+  "start50|0003;1112;0100 0000 0007|08"
+  "start28|0003;1111;0100 0000 0607|0E"
+  "start43|1201 0030;0003;1112;0100 0000 0607|08"
+  "startbw80|0002|10"
+  "startmode1|0001|10"
+)
+for entry in "${starts[@]}"; do
+  IFS='|' read -r name calls _ <<<"$entry"
+  IFS=';' read -ra calls <<<"$calls"
+  video=()
+  for c in "${calls[@]}"; do video+=("video $c"); done
+  new_case "$name" vgaonly
+  script "$name" ROWS.TXT "${video[@]}" "run TARVO.COM /43" \
+    "wait Tarvo Timed Event Program" "delay 9" "esc"
+  [[ $name == start50 ]] || continue
+  script "$name" PLAIN.TXT "${video[@]}" "run TARVO.COM" \
+    "wait Tarvo Timed Event Program" "delay 9" "esc"
+  script "$name" RENTRY.TXT "${video[@]}" "run TARVO.COM /43" \
+    "${to_time_prompt[@]}" "type 12" "ctrlc" \
+    "wait Hit any key to return to system" "delay 5" "key 2D78"
+  script "$name" RWAIT.TXT "${video[@]}" "run TARVO.COM /43" "${to_wait[@]}" \
+    "delay 20" "esc"
+  script "$name" RLAUNCH.TXT "${video[@]}" "run TARVO.COM /43" \
+    "${to_time_prompt[@]}" "typetime 20" "enter" "wait COMMAND:" \
+    "type echo hello>OUT.TXT" "enter" "wait Tarvo Executing"
+done
+
 # The longest command line DOS's tail carries after "/C " (123 characters)
 # runs whole; one more is refused like any longer line, and nothing runs.
 a_run() { head -c "$1" /dev/zero | tr '\0' A; }
@@ -314,6 +350,18 @@ for adapter in "${rows_adapters[@]}"; do
   banner=$(for r in $(seq 1 "${rows:-25}"); do snap_row "$work/$name/c/BANNER.BIN" "$r"; done)
   grep -q "Tarvo Timed Event Program" <<<"$banner" || fail "$name" "no banner on the screen"
 done
+
+for entry in "${starts[@]}"; do
+  IFS='|' read -r name _ height <<<"$entry"
+  for res in "$work/$name/c/"*.RES; do
+    res=$(basename "$res")
+    [[ $res == AGAIN.RES ]] || check_result "$name" "$res"
+    check_video "$name" "$res" "$height"
+  done
+  check_again "$name" ROWS.RES
+done
+[[ $(tr -d '\r' <"$work/start50/c/OUT.TXT" 2>/dev/null) == hello ]] ||
+  fail start50 "the command did not write OUT.TXT"
 
 check_result same SAME.RES
 check_again same SAME.RES
