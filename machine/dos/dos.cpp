@@ -188,10 +188,14 @@ extern "C" void dosKeyboardInterrupt(uint32_t scanCode) {
 extern "C" void dosProgramEnded() {
   restoreAllVectors();
   writeVector(kVectorTerminate, dosParentReturn);
+  // Ended where the core could not put its screen back itself: a 43-row
+  // mode or a hidden cursor would outlive the program.
+  restoreStartupVideo();
 }
 
 void dosMachineStart() {
   hooks = Hooks{};
+  recordStartupVideo();
   // However DOS ends the program, it goes through dosTerminateEntry first.
   const uint16_t psp = programSegment();
   dosParentReturn = FarPointer{pcPeekWord(psp, kPspTerminateAddress),

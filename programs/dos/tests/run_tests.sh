@@ -154,11 +154,16 @@ script tail124 LONG124.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" 
 # DOS ending the program behind its back (as after an Abort answer to a
 # critical error) with every vector hooked, in the banner's explode and as
 # the time entry starts (the abort comes at the program's next video call):
-# the vectors and the BREAK setting come back all the same.
+# the vectors and the BREAK setting come back all the same, and so does the
+# screen: the cursor the program hid, and after /43 the rows and character
+# set, 25 or the 50 of a VGA found so.
 new_case abort vgaonly
 script abort ABORT.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" "abort"
 script abort ABORTBRK.TXT "dosbreak on" "run TARVO.COM" "${to_time_prompt[@]}" \
   "abort"
+script abort ABORT43.TXT "run TARVO.COM /43" "${to_time_prompt[@]}" "abort"
+script abort ABORT50.TXT "video 0003" "video 1112" "video 0100 0000 0607" \
+  "run TARVO.COM /43" "wait Tarvo Timed Event Program" "abort"
 
 new_case same vgaonly
 script same SAME.TXT "run TARVO.COM" "wait Questions? Write" "delay 18" \
@@ -404,8 +409,10 @@ check_again tail124 LONG124.RES
 ls "$work/tail124/c" | grep -qi '^M\.' &&
   fail tail124 "the 124-character line ran: $(ls "$work/tail124/c" | grep -i '^M\.' | tr '\n' ' ')"
 
-check_result abort ABORT.RES 00AB
-check_result abort ABORTBRK.RES 00AB
+for res in ABORT.RES ABORTBRK.RES ABORT43.RES ABORT50.RES AGAIN.RES; do
+  [[ $res == AGAIN.RES ]] || check_result abort "$res" 00AB
+  check_video abort "$res"
+done
 check_again abort ABORT.RES 00AB
 [[ $(field "$work/abort/c/ABORTBRK.RES" break) == "1 1" ]] ||
   fail abort "ABORTBRK.RES: BREAK was not on for the program: $(field "$work/abort/c/ABORTBRK.RES" break)"
