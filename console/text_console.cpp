@@ -38,6 +38,11 @@ struct TextConsole {
 
 TextConsole console;
 
+// The rows a mode set at the end keeps (see keepRows): as many as a 25-row
+// screen holds above its prompt.
+constexpr uint8_t kKeptRows = kStandardRows - 1;
+uint16_t keptCells[kKeptRows * kScreenCols];
+
 uint8_t clampRows(uint8_t rows) { return rows < kMinRows ? kMinRows : rows; }
 
 uint8_t charHeight() {
@@ -109,6 +114,20 @@ uint16_t screenStride() {
   return stride < kScreenCols ? kScreenCols : stride;
 }
 
+// The screen's rows from `first`, `count` of them, into keptCells or back
+// to the top of the screen.
+void keepRows(uint8_t first, uint8_t count) {
+  const uint16_t pitch = static_cast<uint16_t>(screenStride() * 2);
+  pcReadCellRows(keptCells, biosVideoSegment(),
+                 static_cast<uint16_t>((first - 1) * pitch), pitch, kScreenCols,
+                 count);
+}
+void putKeptRows(uint8_t count) {
+  pcWriteCellRows(biosVideoSegment(), 0,
+                  static_cast<uint16_t>(screenStride() * 2), keptCells,
+                  kScreenCols, count);
+}
+
 // The start-up text mode with its scan lines and its character set, and so
 // its rows: a mode set alone gives a VGA found in 50 rows 25.
 void setStartupMode() {
@@ -148,7 +167,7 @@ void startText() {
 uint8_t screenRows() { return console.rows; }
 uint8_t textBottom() { return static_cast<uint8_t>(console.rows - 1); }
 
-void getCursor(uint8_t& row, uint8_t& column) {
+void getCursor(uint8_t &row, uint8_t &column) {
   row = console.cursorRow;
   column = console.cursorColumn;
 }
@@ -158,7 +177,7 @@ void setCursorRaw(uint8_t row, uint8_t column) {
   console.cursorColumn = column;
 }
 
-void nextCursor(uint8_t& row, uint8_t& column) {
+void nextCursor(uint8_t &row, uint8_t &column) {
   row = console.cursorRow;
   column = console.cursorColumn;
   if (column > kScreenCols) {
@@ -235,10 +254,26 @@ void cursorFromScreen() {
 
 void restoreStartupScreen() {
   if (console.rowsChanged) {
+    // The mode set clears the screen; the rows up to the cursor's (the
+    // message that tells why the program ends, if there is one) come back
+    // at the top of the new screen, as many as fit above its last row.
+    const bool rowStarted = console.cursorColumn > 1;
+    const uint8_t last = rowStarted
+                             ? console.cursorRow
+                             : static_cast<uint8_t>(console.cursorRow - 1);
+    uint8_t count = last < kKeptRows ? last : kKeptRows;
+    if (count > 0) keepRows(static_cast<uint8_t>(last - count + 1), count);
     setStartupMode();
     console.rows = clampRows(biosScreenRows());
-    console.cursorRow = 1;
-    console.cursorColumn = 1;
+    // A 40-column mode has no room for them.
+    if (biosScreenCols() < kScreenCols) count = 0;
+    putKeptRows(count);
+    if (count == 0) {
+      console.cursorRow = 1;
+      console.cursorColumn = 1;
+    } else {
+      console.cursorRow = rowStarted ? count : static_cast<uint8_t>(count + 1);
+    }
   }
   biosSetCursorShape(console.startupShape);
   console.cursorVisible = true;

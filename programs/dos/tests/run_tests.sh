@@ -202,6 +202,27 @@ script memory SMALL.TXT "memory 0E00" "run TARVO.COM"
 script memory HEAP.TXT "memory 1040" "run TARVO.COM" \
   "wait Error: insufficient memory"
 
+# After /43 the switch back to 25 rows clears the screen, but the message
+# that tells why the program ends comes back on it: too little memory for
+# the window system, for the banner, for the input window, and an
+# incorrect time. (The screen is cleared between the runs: a message the
+# run before left must not be taken for this one's.)
+new_case message43 vgaonly
+script message43 HEAP43.TXT "memory 1040" "run TARVO.COM /43" \
+  "wait Error: insufficient memory" "delay 9" "snap HEAP43.BIN"
+add_line message43 cls
+script message43 BANNER43.TXT "memory 13A0" "run TARVO.COM /43" \
+  "wait Not Enough Memory" "delay 9" "snap BANNER43.BIN"
+add_line message43 cls
+script message43 INPUT43.TXT "memory 1440" "run TARVO.COM /43" \
+  "wait Tarvo Timed Event Program" "wait Not Enough Memory" "delay 9" \
+  "snap INPUT43.BIN"
+add_line message43 cls
+script message43 INVAL43.TXT "run TARVO.COM /43" "${to_time_prompt[@]}" \
+  "type 25:00:00" "enter" "wait You Have Entered An Incorrect Time!" \
+  "delay 9" "snap INVAL43.BIN"
+add_line message43 cls
+
 # Too little memory left for the command interpreter: a COMMAND.COM the size
 # of MS-DOS 6.22's cannot be loaded into the ~16 KiB the program gives back.
 new_case oom vgaonly
@@ -385,6 +406,21 @@ check_again comspec COMSPEC.RES
 check_result memory SMALL.RES 0001
 check_result memory HEAP.RES
 check_again memory SMALL.RES 0001
+
+# message43: which message, on row 1 of the 25-row screen left
+messages=("HEAP43|Error: insufficient memory" "BANNER43|Not Enough Memory"
+  "INPUT43|Not Enough Memory" "INVAL43|You Have Entered An Incorrect Time!")
+for entry in "${messages[@]}"; do
+  IFS='|' read -r stem message <<<"$entry"
+  check_result message43 "$stem.RES"
+  check_video message43 "$stem.RES"
+  snap=$work/message43/c/$stem.BIN
+  rows=$(snap_byte "$snap" 0 2>/dev/null)
+  [[ $rows == 25 ]] || fail message43 "$stem: the program left ${rows:-no} rows, expected 25"
+  [[ $(snap_row "$snap" 1 2>/dev/null) == "$message"* ]] ||
+    fail message43 "$stem: row 1 after the switch back is '$(snap_row "$snap" 1 2>/dev/null)', not '$message'"
+done
+check_again message43 HEAP43.RES
 
 check_result oom OOM.RES
 check_again oom OOM.RES
