@@ -12,5 +12,10 @@
 // Called once, before anything else.
 void dosMachineStart();
 
+// The program's own main routine, which each .COM program defines and the
+// start-up code (programs/dos/start.asm) calls once its segment is set up.
+// It ends the program itself.
+extern "C" [[noreturn]] void dosMain();
+
 // AH=40h to standard output, so that the text can be redirected.
 void dosWriteOutput(const char* text, uint16_t length);

@@ -60,7 +60,6 @@ void feederVideo(uint32_t ax);
 // Called from feederKeyboardEntry with the byte read from port 60h; returns
 // nonzero when the interrupt was one of ours and is finished.
 uint32_t feederKeyboard(uint32_t portByte);
-[[noreturn]] void dosMain();
 }
 
 namespace {
@@ -335,7 +334,7 @@ bool parseScript(const char* text, uint16_t n) {
       uint8_t* tail = after ? afterTail : runTail;
       uint16_t i = after ? 6 : 4;
       uint16_t p = 0;
-      while (i < len && line[i] != ' ' && p + 1 < sizeof runPath)
+      while (i < len && line[i] != ' ' && p + 1u < sizeof runPath)
         path[p++] = static_cast<uint8_t>(line[i++]);
       path[p] = 0;
       uint16_t t = 0;
