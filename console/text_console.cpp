@@ -167,7 +167,7 @@ void startText() {
 uint8_t screenRows() { return console.rows; }
 uint8_t textBottom() { return static_cast<uint8_t>(console.rows - 1); }
 
-void getCursor(uint8_t &row, uint8_t &column) {
+void getCursor(uint8_t& row, uint8_t& column) {
   row = console.cursorRow;
   column = console.cursorColumn;
 }
@@ -177,7 +177,7 @@ void setCursorRaw(uint8_t row, uint8_t column) {
   console.cursorColumn = column;
 }
 
-void nextCursor(uint8_t &row, uint8_t &column) {
+void nextCursor(uint8_t& row, uint8_t& column) {
   row = console.cursorRow;
   column = console.cursorColumn;
   if (column > kScreenCols) {
