@@ -71,10 +71,13 @@ bool sameTarget(FarPointer a, FarPointer b) {
   return a.offset == b.offset && a.segment == b.segment;
 }
 
-// Puts `old` back into a vector that still leads to `entry`; one that leads
-// elsewhere now belongs to whoever set it last and stays as it is.
-void giveBack(uint8_t vector, void (*entry)(), FarPointer old) {
-  if (sameTarget(readVector(vector), entryOf(entry))) writeVector(vector, old);
+// Puts `old` back into a vector that still leads to `entry`, and says so;
+// one that leads elsewhere now belongs to whoever set it last and stays as
+// it is.
+bool giveBack(uint8_t vector, void (*entry)(), FarPointer old) {
+  if (!sameTarget(readVector(vector), entryOf(entry))) return false;
+  writeVector(vector, old);
+  return true;
 }
 
 // The vectors and the BREAK setting are taken as they are now, not as they
@@ -132,8 +135,11 @@ const CoreVector* coreVector(uint8_t vector) {
 
 void unhook(const CoreVector& v) {
   if (!*v.hooked) return;
-  giveBack(v.vector, v.entry, *v.old);
-  *v.hooked = false;
+  // A vector taken over since leads to whoever took it, and they chain to
+  // the entry: it stays in place, passing every interrupt on while no
+  // handler is set, and is not hooked again over them (which would chain
+  // it to itself).
+  if (giveBack(v.vector, v.entry, *v.old)) *v.hooked = false;
 }
 
 // DOS answers a failed call with the carry flag set and the error in AL.
