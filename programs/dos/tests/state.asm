@@ -1,0 +1,138 @@
+; STATE.COM: what a run may leave changed that memory alone does not show,
+; for the FreeDOS tests (freedos_tests.py), one "name value..." line each
+; (hex) on standard output: the BREAK setting, the largest free block, the
+; video mode and columns (INT 10h AH=0Fh), the font's height and rows
+; (INT 10h AX=1130h) and the CRT controller's cursor start and end lines.
+; The vectors and the BIOS data area the test reads itself.
+; Build: nasm -f bin -o STATE.COM state.asm
+
+bits 16
+cpu 8086
+org 0x100
+
+        cld
+        mov     di, text
+
+        mov     si, breakName
+        call    name
+        mov     ax, 0x3300
+        int     0x21
+        mov     al, dl
+        call    hexByte
+        call    newline
+
+        mov     si, freeName        ; paragraphs of the largest free block
+        call    name
+        mov     ah, 0x48
+        mov     bx, 0xFFFF
+        int     0x21
+        mov     ax, bx
+        call    hexWord
+        call    newline
+
+        mov     si, modeName
+        call    name
+        mov     ah, 0x0F
+        int     0x10
+        push    ax
+        call    hexByte             ; the mode
+        call    space
+        pop     ax
+        mov     al, ah              ; the columns
+        call    hexByte
+        call    newline
+
+        mov     si, fontName        ; bytes a character, rows - 1
+        call    name
+        push    es
+        push    bp
+        mov     ax, 0x1130
+        xor     bh, bh
+        xor     dl, dl              ; stays 0 on an adapter without the call
+        xor     cx, cx
+        int     0x10
+        pop     bp
+        pop     es
+        mov     ax, cx
+        call    hexWord
+        call    space
+        mov     al, dl
+        call    hexByte
+        call    newline
+
+        mov     si, crtcName        ; cursor start and end registers
+        call    name
+        push    ds
+        xor     ax, ax
+        mov     ds, ax
+        mov     dx, [0x463]         ; the CRT controller's base port
+        pop     ds
+        mov     al, 0x0A
+        call    crtc
+        call    hexByte
+        call    space
+        mov     al, 0x0B
+        call    crtc
+        call    hexByte
+        call    newline
+
+        mov     cx, di
+        mov     dx, text
+        sub     cx, dx
+        mov     bx, 1
+        mov     ah, 0x40
+        int     0x21
+        mov     ax, 0x4C00
+        int     0x21
+
+; CRT controller register AL at base port DX, into AL.
+crtc:
+        out     dx, al
+        inc     dx
+        in      al, dx
+        dec     dx
+        ret
+
+; The zero-ended text at SI and a blank.
+name:
+        lodsb
+        test    al, al
+        jz      space
+        stosb
+        jmp     name
+space:
+        mov     al, ' '
+        stosb
+        ret
+newline:
+        mov     ax, 0x0A0D
+        stosw
+        ret
+hexWord:
+        push    ax
+        mov     al, ah
+        call    hexByte
+        pop     ax
+hexByte:
+        push    ax
+        mov     cl, 4
+        shr     al, cl
+        call    hexDigit
+        pop     ax
+hexDigit:
+        and     al, 0x0F
+        add     al, '0'
+        cmp     al, '9'
+        jbe     .store
+        add     al, 'A' - '0' - 10
+.store:
+        stosb
+        ret
+
+breakName: db "break", 0
+freeName:  db "free", 0
+modeName:  db "mode", 0
+fontName:  db "font", 0
+crtcName:  db "crtc", 0
+
+text:
