@@ -7,8 +7,9 @@ over SeaBIOS and QEMU's VGA BIOS. Each scenario boots its own copy of the
 boot floppy in a headless QEMU, all scenarios of both builds in parallel:
 
   1. the floppy gets TARVO.COM, the helpers (STATE.COM, RESIDENT.COM,
-     EAT.COM, built by the dos preset into build/dos/feeder) and batch
-     files: P.BAT prepares (BREAK ON, too little memory, ...), T.BAT runs
+     EAT.COM, VIDEO.COM, built by the dos preset into build/dos/feeder) and
+     batch files: P.BAT prepares (BREAK ON, too little memory, another
+     start-up screen), T.BAT runs
      STATE>BEFORE.TXT, TARVO with the scenario's switches, STATE>AFTER.TXT
      and prints a marker;
   2. at the A:\\> prompt the test types P and T through QMP's send-key (the
@@ -55,7 +56,7 @@ IMAGE_SOURCE = (
     "330e522bf9323ad54a6ff68c9b7cb9ae7a084cb4, file "
     "bootdisks/freedos.boot.disk.1.4MB.img (SHA-256 " + IMAGE_SHA256 + ")")
 BUILDS = ("dos", "dos-g++")
-HELPERS = ("STATE.COM", "RESIDENT.COM", "EAT.COM")
+HELPERS = ("STATE.COM", "RESIDENT.COM", "EAT.COM", "VIDEO.COM")
 SKIPPED = 77
 
 # A noon far from midnight: no wait wraps a day.
@@ -318,8 +319,11 @@ class Run:
 
 class Scenario:
     def __init__(self, name, play, switches="", prepare=(), check=None,
-                 changed_vectors=(), compare_free=True):
+                 changed_vectors=(), compare_free=True, feeder=None):
         self.name = name
+        # FEEDER.COM's script lines: the feeder runs TARVO in place of
+        # FreeCOM (as a child of its own, to end it the way DOS does).
+        self.feeder = feeder
         self.play = play
         self.switches = switches
         self.prepare = prepare
@@ -478,6 +482,18 @@ def check_message(message):
     return check
 
 
+def play_nothing(r):
+    pass
+
+
+def check_aborted(r):
+    result = state_lines(r.m.file("RESULT.TXT"))
+    r.check(result.get("exit") == "00AB" and result.get("steps", "").split()[:1]
+            == result.get("steps", "").split()[1:],
+            "DOS ended the program in its run (FEEDER.COM's abort)",
+            f"exit {result.get('exit')}, steps {result.get('steps')}")
+
+
 SCENARIOS = [
     Scenario("launch", play_launch, check=check_launch),
     Scenario("esc-banner", play_esc_banner),
@@ -501,6 +517,21 @@ SCENARIOS = [
     Scenario("memory-43", play_memory,
              switches="/43", prepare=["EAT 1200"],
              check=check_message("Error: insufficient memory")),
+    # A start-up screen other than 25 rows of mode 3 comes back as found.
+    Scenario("start50-rows43", play_esc_banner, switches="/43",
+             prepare=["VIDEO 50"]),
+    Scenario("mode2-rows43", play_esc_banner, switches="/43",
+             prepare=["VIDEO 2"]),
+    Scenario("block-cursor", play_launch, prepare=["VIDEO B"],
+             check=check_launch),
+    # DOS ending the program behind its back, as after an Abort answer to
+    # a critical error: everything comes back all the same, the screen too.
+    Scenario("abort", play_nothing, check=check_aborted,
+             feeder=["run TARVO.COM", "wait Tarvo Timed Event Program",
+                     "abort"]),
+    Scenario("abort-43", play_nothing, check=check_aborted,
+             feeder=["run TARVO.COM /43", "wait Tarvo Timed Event Program",
+                     "abort"]),
 ]
 
 
@@ -554,8 +585,12 @@ def check_state(r):
                 f"{before.get(key)} before, {after.get(key)} after")
 
 
+def dos_lines(lines):
+    return "".join(line + "\r\n" for line in lines).encode("ascii")
+
+
 def batch(lines):
-    return ("\r\n".join(["@echo off"] + lines) + "\r\n").encode("ascii")
+    return dos_lines(["@echo off"] + lines)
 
 
 def run_one(build_name, tarvo, helpers, scenario, image, accel, work):
@@ -566,6 +601,10 @@ def run_one(build_name, tarvo, helpers, scenario, image, accel, work):
     for h in HELPERS:
         files[h] = (helpers / h).read_bytes()
     tarvo_line = "TARVO" + (" " + scenario.switches if scenario.switches else "")
+    if scenario.feeder:
+        files["FEEDER.COM"] = (helpers / "FEEDER.COM").read_bytes()
+        files["F.TXT"] = dos_lines(scenario.feeder)
+        tarvo_line = "FEEDER F.TXT"
     files["T.BAT"] = batch(["STATE>BEFORE.TXT", tarvo_line, "STATE>AFTER.TXT",
                             "echo " + DONE])
     if scenario.prepare:
