@@ -6,7 +6,7 @@ the FreeDOS kernel (its memory arena, EXEC, Ctrl+C handling, FreeCOM's /C)
 over SeaBIOS and QEMU's VGA BIOS. Each scenario boots its own copy of the
 boot floppy in a headless QEMU, all scenarios of both builds in parallel:
 
-  1. the floppy gets TARVO.COM, the helpers (STATE.COM, RESIDENT.COM,
+  1. the floppy gets TARVO.COM, the helpers (STATE.COM, COUNTER.COM,
      EAT.COM, VIDEO.COM, built by the dos preset into build/dos/feeder) and
      batch files: P.BAT prepares (BREAK ON, too little memory, another
      start-up screen), T.BAT runs
@@ -56,7 +56,7 @@ IMAGE_SOURCE = (
     "330e522bf9323ad54a6ff68c9b7cb9ae7a084cb4, file "
     "bootdisks/freedos.boot.disk.1.4MB.img (SHA-256 " + IMAGE_SHA256 + ")")
 BUILDS = ("dos", "dos-g++")
-HELPERS = ("STATE.COM", "RESIDENT.COM", "EAT.COM", "VIDEO.COM")
+HELPERS = ("STATE.COM", "COUNTER.COM", "EAT.COM", "VIDEO.COM")
 SKIPPED = 77
 
 # A noon far from midnight: no wait wraps a day.
@@ -436,7 +436,7 @@ def check_tail124(r):
 
 
 def play_resident(r):
-    play_launch(r, "RESIDENT>RES.TXT")
+    play_launch(r, "COUNTER>RES.TXT")
     # Its handlers must still be called after the program's end: its tick
     # and key counts go on.
     r.seen["counts"] = resident_counts(r)
@@ -450,7 +450,7 @@ def check_resident(r):
     text = r.m.file("RES.TXT") or b""
     words = text.decode("ascii", "replace").split()
     counts, later = r.seen.get("counts"), r.seen.get("counts later")
-    r.check(len(words) == 2 and words[0] == "resident" and counts is not None,
+    r.check(len(words) == 2 and words[0] == "counter" and counts is not None,
             "the resident program ran as the command and stayed",
             f"RES.TXT holds {text!r}, in memory: {counts}")
     if counts is None or later is None:
@@ -694,7 +694,9 @@ def main():
                         default=os.environ.get("FREEDOS_ACCEL", "tcg"))
     parser.add_argument("--only", action="append", default=[],
                         help="a scenario's name (repeatable)")
-    parser.add_argument("--builds", nargs="*", default=list(BUILDS))
+    parser.add_argument("--builds", nargs="*", default=list(BUILDS),
+                        help="presets (build/NAME/TARVO.COM) or folders "
+                        "that hold a TARVO.COM")
     parser.add_argument("--work", default=str(ROOT / "build" / "freedos"))
     args = parser.parse_args()
 
@@ -716,7 +718,8 @@ def main():
     helpers = ROOT / "build" / "dos" / "feeder"
     builds = []
     for b in args.builds:
-        tarvo = ROOT / "build" / b / "TARVO.COM"
+        tarvo = (Path(b) if "/" in b else ROOT / "build" / b) / "TARVO.COM"
+        b = Path(b).name
         if not tarvo.is_file():
             print(f"FAIL: {tarvo} is missing (bash scripts/dos.sh --build-only)")
             return 1

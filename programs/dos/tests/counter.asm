@@ -1,9 +1,10 @@
-; RESIDENT.COM: a resident program, for the FreeDOS tests: it hooks the
+; COUNTER.COM: a resident program, for the FreeDOS tests: it hooks the
 ; timer (08h), the keyboard (09h) and Ctrl+Break (1Bh), counts each in its
-; handlers and chains on, and stays resident. It prints its segment, so
-; that a test can tell its hooks in the vector table and read its counts
-; (words at offsets 104h, 106h and 108h) to see them still called.
-; Build: nasm -f bin -o RESIDENT.COM resident.asm
+; handlers and chains on, and stays resident. It prints its segment; a test
+; finds it in memory by "RS" after its first jump, tells its hooks in the
+; vector table and reads its counts (words at offsets 104h, 106h and 108h)
+; to see them still called.
+; Build: nasm -f bin -o COUNTER.COM counter.asm
 
 bits 16
 cpu 8086
@@ -83,5 +84,5 @@ install:
         mov     ax, 0x3100
         int     0x21
 
-message:     db "resident "
+message:     db "counter "
 segmentText: db "0000", 13, 10, "$"
