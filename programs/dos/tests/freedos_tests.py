@@ -9,9 +9,9 @@ boot floppy in a headless QEMU, all scenarios of both builds in parallel:
   1. the floppy gets TARVO.COM, the helpers (STATE.COM, COUNTER.COM,
      EAT.COM, VIDEO.COM, built by the dos preset into build/dos/feeder) and
      batch files: P.BAT prepares (BREAK ON, too little memory, another
-     start-up screen), T.BAT runs
-     STATE>BEFORE.TXT, TARVO with the scenario's switches, STATE>AFTER.TXT
-     and prints a marker;
+     start-up screen), T.BAT runs STATE>BEFORE.TXT, TARVO with the
+     scenario's switches (or FEEDER.COM, which has DOS end it),
+     STATE>AFTER.TXT and prints a marker;
   2. at the A:\\> prompt the test types P and T through QMP's send-key (the
      keyboard controller, IRQ 1 and the BIOS, as a user's keys), reads the
      text screen with pmemsave to wait for texts, and plays the scenario's
@@ -32,7 +32,8 @@ The floppy is not part of the project: FREEDOS_IMAGE, or
 it is missing the tests say how to get it and exit with 77 (skipped).
 
 Usage: freedos_tests.py [--jobs N] [--accel tcg|kvm] [--only NAME]...
-Standard library only; needs qemu-system-i386 and mtools.
+Standard library only; needs qemu-system-i386 and mtools. More, with the
+table of scenarios, in README.md beside this file.
 """
 
 import argparse
@@ -675,8 +676,7 @@ def find_image(given):
 
 def choose_accel(asked):
     """TCG unless KVM is asked for and usable: on this project's machines
-    the FreeDOS boot takes about 0.6 s under TCG and 20 s under KVM (the
-    floppy's and BIOS's real-mode I/O traps out at every port)."""
+    the boot to the prompt takes about 0.6 s under TCG and 20 s under KVM."""
     if asked == "kvm" and os.access("/dev/kvm", os.R_OK | os.W_OK):
         return "kvm"
     if asked == "kvm":
