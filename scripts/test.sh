@@ -122,13 +122,13 @@ run() {
   result=ok
   ((status == 0)) || result=FAILED
   if ((status == 77)); then
-    result=skipped counts="skipped" f=0
+    result=skipped counts=- f=0
   fi
   names+=("$name") counters+=("$counter") results+=("$result") times+=($((SECONDS - start)))
   passed+=("$p") failed+=("$f")
   printf '%-7s %6s  %s\n' "$result" "$(duration $((SECONDS - start)))" "$counts"
   if [[ $result == skipped ]]; then
-    tail -n 3 "$log" | sed 's/^/    /'
+    tail -n 1 "$log" | sed 's/^/    /'
   elif ((status != 0)); then
     echo "--- the end of its log:"
     tail -n 40 "$log" | sed 's/^/    /'

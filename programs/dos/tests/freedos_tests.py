@@ -8,7 +8,7 @@ boot floppy in a headless QEMU, all scenarios of both builds in parallel:
 
   1. the floppy gets TARVO.COM, the helpers (STATE.COM, COUNTER.COM,
      EAT.COM, VIDEO.COM, built by the dos preset into build/dos/feeder) and
-     batch files: P.BAT prepares (BREAK ON, too little memory, another
+     batch files: P.BAT prepares (BREAK OFF, too little memory, another
      start-up screen), T.BAT runs STATE>BEFORE.TXT, TARVO with the
      scenario's switches (or FEEDER.COM, which has DOS end it),
      STATE>AFTER.TXT and prints a marker;
@@ -21,10 +21,10 @@ boot floppy in a headless QEMU, all scenarios of both builds in parallel:
      floppy with mtools.
 
 After each scenario the vectors the program hooks (08h, 09h, 1Bh, 23h,
-24h), the BIOS data area's video fields (mode, columns, cursor shape, rows,
-character height, EGA/VGA bytes) and STATE.COM's lines (BREAK, the largest
-free block, INT 10h's mode, the font's height and rows, the CRT
-controller's cursor lines) must be as before, and each scenario checks what
+24h), the BIOS data area's video fields (mode, columns, rows, character
+height, EGA/VGA bytes) and STATE.COM's lines (BREAK, the largest free
+block, INT 10h's mode, the font's height and rows, the cursor shape, the
+CRT controller's cursor lines) must be as before, and each scenario checks what
 it is about. One line a check: "ok: BUILD SCENARIO: what" or "FAIL: ...".
 
 The floppy is not part of the project: FREEDOS_IMAGE, or
@@ -63,9 +63,13 @@ SKIPPED = 77
 # A noon far from midnight: no wait wraps a day.
 RTC_BASE = "2026-12-30T12:00:00"
 WAIT_SECONDS = 40
-# Seconds from the time entry to the event: the pauses and collapses after
-# the entries, and some to spare.
-LEAD = 12
+# Seconds from the time entry to the event: the program's pauses and
+# collapses after the entries (9 s), and some to spare; and the seconds a
+# character of the command takes to type, with room for a loaded machine
+# (the guest takes keys at its own pace: about 0.1 s each, more when
+# every processor runs a QEMU).
+LEAD = 14
+TYPING = 0.25
 KEY_GAP = 0.06
 TICKS_PER_SECOND = 1193182 / 65536
 PROMPT = "A:\\>"
@@ -75,14 +79,20 @@ PREPARED = "P-BAT-DONE"
 # The vectors the program hooks, and where each is in the vector table.
 VECTORS = (0x08, 0x09, 0x1B, 0x23, 0x24)
 # The BIOS data area's video fields: name, offset from 0040:0000, size.
+# (Not the cursor shape: at the prompt it is FreeCOM's; STATE.COM reads it.)
 VIDEO_FIELDS = (("mode", 0x49, 1), ("columns", 0x4A, 2),
-                ("cursor shape", 0x60, 2), ("rows - 1", 0x84, 1),
+                ("rows - 1", 0x84, 1),
                 ("character height", 0x85, 2), ("EGA control", 0x87, 1),
                 ("EGA switches", 0x88, 1), ("VGA control", 0x89, 1))
 
 
 class Timeout(Exception):
     pass
+
+
+# The QEMU processes running, ended at the runner's end whatever happens.
+running = set()
+running_lock = threading.Lock()
 
 
 # --- QEMU and the floppy -------------------------------------------------
@@ -128,14 +138,25 @@ class Machine:
              "-rtc", f"base={RTC_BASE}", "-no-reboot",
              "-qmp", f"unix:{self.socket_path},server=on,wait=off"],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        with running_lock:
+            running.add(self.process)
+        try:
+            self.connect()
+        except BaseException:
+            self.kill()
+            self.log.close()
+            raise
+        self.dump = folder / "memory.bin"
+
+    def connect(self):
         deadline = time.monotonic() + 10
         self.sock = None
         while self.sock is None:
             if self.process.poll() is not None:
                 raise RuntimeError(f"QEMU ended with {self.process.returncode}"
-                                   f" (see {folder / 'qemu.log'})")
+                                   f" (see {self.folder / 'qemu.log'})")
+            s = socket.socket(socket.AF_UNIX)
             try:
-                s = socket.socket(socket.AF_UNIX)
                 s.connect(str(self.socket_path))
                 self.sock = s
             except OSError:
@@ -146,7 +167,6 @@ class Machine:
         self.qmp = self.sock.makefile("rw")
         self.qmp.readline()  # the greeting
         self.command("qmp_capabilities")
-        self.dump = folder / "memory.bin"
 
     def command(self, name, **arguments):
         message = {"execute": name}
@@ -271,6 +291,11 @@ class Run:
         self.before = self.after = None
         self.screen_after = []
         self.files = {}
+        self.seen = {}  # what the scenario saw on its way, for its checks
+
+    def field(self, name, key):
+        """A line of a STATE.COM file taken off the floppy."""
+        return state_lines(self.files.get(name)).get(key)
 
     def note(self, text):
         with open(self.m.folder / "timeline.txt", "a") as f:
@@ -303,25 +328,29 @@ class Run:
                 time.sleep(0.4)
 
     def enter_event(self, seconds_ahead, command):
-        """The time SECONDS_AHEAD from the clock's now (plus the time the
-        command takes to type) and the command. The program's own pauses
-        after the entries and between the collapses take 8 s."""
+        """The time SECONDS_AHEAD from the clock's now, plus the time the
+        command takes to type, and the command."""
         m = self.m
-        typing = len(command) * (KEY_GAP + 0.04) * 1.5
         now = m.dos_seconds()
-        when = clock_text(now + seconds_ahead + typing + 0.5)
+        when = clock_text(now + seconds_ahead + len(command) * TYPING + 0.5)
         self.note(f"the clock at {clock_text(now)}: the event at {when}")
         m.line(when)
         m.wait_text("COMMAND:")
         m.line(command)
-        self.note(f"typed the event at {clock_text(m.dos_seconds())} for {when}")
+        self.note(f"the command sent at {clock_text(m.dos_seconds())}")
+        m.wait_text("Tarvo Will Execute", 60)
+        self.note(f"the command taken at {clock_text(m.dos_seconds())} "
+                  "(the event comes 9 s later at the earliest)")
         return when
 
 
 class Scenario:
     def __init__(self, name, play, switches="", prepare=(), check=None,
-                 changed_vectors=(), compare_free=True, feeder=None):
+                 changed_vectors=(), compare_free=True, feeder=None, first=()):
         self.name = name
+        # Lines of T.BAT before the program's run: what FreeCOM's prompt
+        # would undo (the cursor shape).
+        self.first = first
         # FEEDER.COM's script lines: the feeder runs TARVO in place of
         # FreeCOM (as a child of its own, to end it the way DOS does).
         self.feeder = feeder
@@ -343,10 +372,9 @@ def long_line(n, name):
 
 def play_launch(r, command="echo hello>OUT.TXT"):
     r.to_time_prompt()
-    when = r.enter_event(LEAD, command)
-    r.m.wait_text("Tarvo Executing", 60)
-    r.m.wait_text(DONE, 60)
-    return when
+    r.enter_event(LEAD, command)
+    r.m.wait_text("Tarvo Executing")  # the status lines: the wait begins
+    r.m.wait_text(DONE, 90)
 
 
 def check_launch(r):
@@ -372,8 +400,8 @@ def play_esc_wait(r):
 def check_esc_wait(r):
     r.check("NEVER.TXT" not in r.m.names(), "Esc in the wait ran nothing",
             "NEVER.TXT is there")
-    r.check(r.field("BEFORE.TXT", "break") == "01",
-            "BREAK was on at the start", r.field("BEFORE.TXT", "break"))
+    r.check(r.field("BEFORE.TXT", "break") == "00",
+            "BREAK was off at the start", r.field("BEFORE.TXT", "break"))
 
 
 def play_ctrlc(r):
@@ -401,9 +429,9 @@ def play_rows43_banner(r):
 def play_rows43_launch(r):
     r.to_time_prompt()
     r.seen["rows"] = len(r.m.screen())
-    when = r.enter_event(LEAD, "echo hello>OUT.TXT")
-    r.m.wait_text("Tarvo Executing", 60)
-    r.m.wait_text(DONE, 60)
+    r.enter_event(LEAD, "echo hello>OUT.TXT")
+    r.m.wait_text("Tarvo Executing")
+    r.m.wait_text(DONE, 90)
 
 
 def check_rows43_launch(r):
@@ -424,7 +452,7 @@ def check_tail123(r):
 def play_tail124(r):
     r.to_time_prompt()
     r.enter_event(LEAD, long_line(113, "M.TXT"))
-    r.m.wait_text("Illegal function call", 60)
+    r.m.wait_text("Illegal function call", 90)
     r.m.wait_text("Hit any key to return to system")
     time.sleep(0.3)
     r.m.keys("x")
@@ -498,7 +526,8 @@ def check_aborted(r):
 SCENARIOS = [
     Scenario("launch", play_launch, check=check_launch),
     Scenario("esc-banner", play_esc_banner),
-    Scenario("esc-wait", play_esc_wait, prepare=["break on"],
+    # FreeDOS starts with BREAK on: here it is off.
+    Scenario("esc-wait", play_esc_wait, prepare=["break off"],
              check=check_esc_wait),
     Scenario("ctrlc-entry", play_ctrlc),
     Scenario("rows43-banner", play_rows43_banner, switches="/43",
@@ -523,7 +552,7 @@ SCENARIOS = [
              prepare=["VIDEO 50"]),
     Scenario("mode2-rows43", play_esc_banner, switches="/43",
              prepare=["VIDEO 2"]),
-    Scenario("block-cursor", play_launch, prepare=["VIDEO B"],
+    Scenario("block-cursor", play_launch, first=["VIDEO B"],
              check=check_launch),
     # DOS ending the program behind its back, as after an Abort answer to
     # a critical error: everything comes back all the same, the screen too.
@@ -577,7 +606,7 @@ def check_state(r):
             f"AFTER.TXT {r.files.get('AFTER.TXT')!r}")
     names = {"break": "BREAK", "free": "largest free block",
              "mode": "video mode and columns", "font": "font height and rows",
-             "crtc": "cursor start and end lines"}
+             "shape": "cursor shape", "crtc": "cursor start and end lines"}
     for key, name in names.items():
         if key == "free" and not s.compare_free:
             continue
@@ -606,15 +635,19 @@ def run_one(build_name, tarvo, helpers, scenario, image, accel, work):
         files["FEEDER.COM"] = (helpers / "FEEDER.COM").read_bytes()
         files["F.TXT"] = dos_lines(scenario.feeder)
         tarvo_line = "FEEDER F.TXT"
-    files["T.BAT"] = batch(["STATE>BEFORE.TXT", tarvo_line, "STATE>AFTER.TXT",
+    files["T.BAT"] = batch(list(scenario.first) +
+                           ["STATE>BEFORE.TXT", tarvo_line, "STATE>AFTER.TXT",
                             "echo " + DONE])
     if scenario.prepare:
         files["P.BAT"] = batch(list(scenario.prepare) + ["echo " + PREPARED])
     started = time.monotonic()
-    m = Machine(folder, image, accel, files)
+    try:
+        m = Machine(folder, image, accel, files)
+    except (OSError, RuntimeError, subprocess.CalledProcessError) as e:
+        r = Run(build_name, scenario, None)
+        r.check(False, "QEMU started with the floppy", str(e))
+        return r, time.monotonic() - started
     r = Run(build_name, scenario, m)
-    r.seen = {}
-    r.field = lambda name, key: state_lines(r.files.get(name)).get(key)
     try:
         try:
             m.wait_text(PROMPT)
@@ -734,23 +767,30 @@ def main():
     print(f"FreeDOS tests: {image}, {len(scenarios)} scenarios on "
           f"{len(builds)} builds, {args.jobs} at once, QEMU with {accel}")
 
-    lock = threading.Lock()
+    try:
+        return run_all(builds, scenarios, helpers, image, accel, work, args.jobs)
+    finally:
+        with running_lock:
+            for process in running:
+                if process.poll() is None:
+                    process.kill()
+
+
+def run_all(builds, scenarios, helpers, image, accel, work, jobs):
     failed = checks = 0
     started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         futures = [pool.submit(run_one, b, tarvo, helpers, s, image, accel, work)
                    for b, tarvo in builds for s in scenarios]
         for future in concurrent.futures.as_completed(futures):
             r, seconds = future.result()
-            with lock:
-                for line in r.lines:
-                    print(line)
-                print(f"-- {r.build} {r.scenario.name}: {seconds:.1f} s, "
-                      f"{r.failed} failed (folder "
-                      f"{work / r.build / r.scenario.name})")
-                sys.stdout.flush()
-                failed += r.failed
-                checks += len(r.lines)
+            for line in r.lines:
+                print(line)
+            print(f"-- {r.build} {r.scenario.name}: {seconds:.1f} s, "
+                  f"{r.failed} failed (folder {work / r.build / r.scenario.name})",
+                  flush=True)
+            failed += r.failed
+            checks += len(r.lines)
     print(f"FreeDOS tests: {checks} checks, {failed} failed, "
           f"{time.monotonic() - started:.0f} s")
     return 1 if failed else 0

@@ -2,8 +2,11 @@
 ; for the FreeDOS tests (freedos_tests.py), one "name value..." line each
 ; (hex) on standard output: the BREAK setting, the largest free block, the
 ; video mode and columns (INT 10h AH=0Fh), the font's height and rows
-; (INT 10h AX=1130h) and the CRT controller's cursor start and end lines.
-; The vectors and the BIOS data area the test reads itself.
+; (INT 10h AX=1130h), the cursor shape (INT 10h AH=03h) and the CRT
+; controller's cursor start and end lines. The vectors and the BIOS data
+; area the test reads itself; but the cursor shape is FreeCOM's at its
+; prompt (it sets its own for its line editor), so it is read here, in the
+; batch file that runs the program.
 ; Build: nasm -f bin -o STATE.COM state.asm
 
 bits 16
@@ -11,6 +14,15 @@ cpu 8086
 org 0x100
 
         cld
+        ; A .COM program is given all the memory there is: keep only this
+        ; file, its text and its stack, so that what is free is measured.
+        mov     sp, stackTop
+        mov     ah, 0x4A
+        mov     bx, stackTop + 15
+        mov     cl, 4
+        shr     bx, cl
+        int     0x21
+
         mov     di, text
 
         mov     si, breakName
@@ -58,6 +70,15 @@ org 0x100
         call    space
         mov     al, dl
         call    hexByte
+        call    newline
+
+        mov     si, shapeName       ; the cursor shape the BIOS keeps
+        call    name
+        mov     ah, 0x03
+        xor     bh, bh
+        int     0x10
+        mov     ax, cx
+        call    hexWord
         call    newline
 
         mov     si, crtcName        ; cursor start and end registers
@@ -133,6 +154,10 @@ breakName: db "break", 0
 freeName:  db "free", 0
 modeName:  db "mode", 0
 fontName:  db "font", 0
+shapeName: db "shape", 0
 crtcName:  db "crtc", 0
 
-text:
+section .bss
+text:      resb 160
+           resb 256
+stackTop:

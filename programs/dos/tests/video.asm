@@ -1,6 +1,7 @@
 ; VIDEO.COM 50 | 2 | B: a start-up screen other than the usual 25 rows of
 ; mode 3, for the FreeDOS tests: 50 rows (mode 3 and the 8x8 font), mode 2
-; (BW80), or mode 3 with a block cursor.
+; (BW80), or mode 3 with a block cursor (lines 0-7 as a CGA counts them,
+; which the VGA BIOS scales to its cell).
 ; Build: nasm -f bin -o VIDEO.COM video.asm
 
 bits 16
@@ -39,7 +40,7 @@ org 0x100
         mov     ax, 0x0003
         int     0x10
         mov     ah, 0x01
-        mov     cx, 0x000F
+        mov     cx, 0x0007
         int     0x10
 .done:
         mov     ax, 0x4C00
