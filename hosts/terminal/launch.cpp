@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
@@ -40,7 +40,7 @@ Launch launch;
 // What a DOS error answers for a program that cannot be run, or 0.
 uint8_t checkProgram(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return dosErrorOf(errno);
+  if (stat(path.c_str(), &info) != 0) return hostPc::dosErrorOf(errno);
   if (S_ISDIR(info.st_mode) || access(path.c_str(), X_OK) != 0) {
     return kDosAccessDenied;
   }
@@ -178,7 +178,7 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
   if (childError != 0) {  // execve failed
     reap(pid);
     setCommandGroup(0);
-    error = dosErrorOf(childError);
+    error = hostPc::dosErrorOf(childError);
     return -1;
   }
   return pid;
@@ -227,7 +227,7 @@ void placeCursorAfterCommand() {
   const bool known = !inputWaiting() && queryCursor(termRow, termCol, typed);
   giveBack(typed);
   holdInput();
-  const AfterCommand after = cursorAfterCommand(
+  const hostPc::AfterCommand after = hostPc::cursorAfterCommand(
       known, termRow, termCol, screen.rows, screen.cols, terminalRows());
   if (after.lineEnd) {
     // The console ends a line left on the last row by scrolling its text
@@ -244,10 +244,11 @@ void placeCursorAfterCommand() {
 }  // namespace
 
 uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
-  std::string path = unixProgram(reinterpret_cast<const char*>(program));
+  std::string path =
+      hostPc::unixProgram(reinterpret_cast<const char*>(program));
   uint8_t refused = checkProgram(path);
   if (refused != kDosOk) return refused;
-  std::vector<std::string> args = commandArguments(path, tail, utf8);
+  std::vector<std::string> args = hostPc::commandArguments(path, tail, utf8);
 
   leaveTerminal();
   const struct sigaction held = ignoreInterrupt();

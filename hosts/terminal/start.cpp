@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/frames.h"
@@ -131,7 +131,7 @@ void powerOn(HostSetup& setup) {
   startClock();
   resetFrames();
   static_cast<AdapterAnswers&>(setup) =
-      adapterPreset(adapterForTerminal(start.colour, terminalRows()));
+      hostPc::adapterPreset(adapterForTerminal(start.colour, terminalRows()));
   cursorFromTerminal(kStandardRows, kScreenCols, setup.cursorRow,
                      setup.cursorCol);
   setup.freeParagraphs = 0xFFFF;  // the machine gives what fits below A000h

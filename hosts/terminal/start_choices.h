@@ -8,7 +8,7 @@
 #include <string.h>
 #include <termios.h>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"  // Palette
 #include "machine/machine.h"              // kEgaRows
 
@@ -44,9 +44,10 @@ inline bool codesetIsUtf8(const char* codeset) {
 
 // A colour terminal tall enough for 43 rows is a VGA; a shorter one an
 // MCGA, which has no 43-row mode; without colours, an MDA.
-inline AdapterKind adapterForTerminal(bool colour, int termRows) {
-  if (!colour) return AdapterKind::kMda;
-  return termRows >= kEgaRows ? AdapterKind::kVga : AdapterKind::kMcga;
+inline hostPc::AdapterKind adapterForTerminal(bool colour, int termRows) {
+  if (!colour) return hostPc::AdapterKind::kMda;
+  return termRows >= kEgaRows ? hostPc::AdapterKind::kVga
+                              : hostPc::AdapterKind::kMcga;
 }
 
 // Raw mode: no echo, no line editing, no signals from keys, no flow

@@ -66,12 +66,15 @@ TEST(StartChoices, TheAdapterTheTerminalCanShow) {
   struct Case {
     bool colour;
     int rows;
-    AdapterKind adapter;
+    hostPc::AdapterKind adapter;
   };
   const Case cases[] = {
-      {true, 25, AdapterKind::kMcga}, {true, 42, AdapterKind::kMcga},
-      {true, 43, AdapterKind::kVga},  {true, 60, AdapterKind::kVga},
-      {false, 25, AdapterKind::kMda}, {false, 60, AdapterKind::kMda},
+      {true, 25, hostPc::AdapterKind::kMcga},
+      {true, 42, hostPc::AdapterKind::kMcga},
+      {true, 43, hostPc::AdapterKind::kVga},
+      {true, 60, hostPc::AdapterKind::kVga},
+      {false, 25, hostPc::AdapterKind::kMda},
+      {false, 60, hostPc::AdapterKind::kMda},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(adapterForTerminal(c.colour, c.rows), c.adapter)

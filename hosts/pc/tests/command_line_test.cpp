@@ -1,5 +1,5 @@
 // What a launch asks for, as Linux takes it.
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "machine/machine.h"
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // A DOS command tail: a length byte, the characters, a carriage return.
@@ -121,4 +121,4 @@ TEST(DosErrorOf, NotFoundOrDenied) {
 }
 
 }  // namespace
-}  // namespace terminalHost
+}  // namespace hostPc

@@ -1,13 +1,13 @@
-#include "hosts/terminal/command_line.h"
+#include "hosts/pc/command_line.h"
 
 #include <errno.h>
 
 #include <algorithm>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "machine/machine.h"  // kMaxTail, the DOS errors
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // What runs where DOS would run its default interpreter (COMSPEC unset).
@@ -64,4 +64,4 @@ uint8_t dosErrorOf(int error) {
                                              : kDosAccessDenied;
 }
 
-}  // namespace terminalHost
+}  // namespace hostPc

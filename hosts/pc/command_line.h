@@ -1,7 +1,7 @@
 // What a launch asks for, as Linux takes it: the program DOS names, the
 // interpreter's arguments from the DOS command tail in the locale's text,
 // and the DOS error for what went wrong. No process is touched here
-// (launch.cpp starts the command).
+// (the terminal host's launch.cpp starts the command).
 #pragma once
 
 #include <stddef.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace terminalHost {
+namespace hostPc {
 
 // ASCII letters compared without case; nothing else is folded.
 bool sameIgnoringCase(const char* a, const char* b);
@@ -34,4 +34,4 @@ std::vector<std::string> commandArguments(const std::string& path,
 // stat or execve).
 uint8_t dosErrorOf(int error);
 
-}  // namespace terminalHost
+}  // namespace hostPc

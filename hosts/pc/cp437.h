@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+namespace hostPc {
+
 // UTF-8 for a code page 437 byte: box drawing, the glyphs of 0–31 and 127
 // (☺☻♥♦♣♠•◘○◙♂♀♪♫☼ ►◄↕‼¶§▬↨↑↓→←∟↔▲▼ and ⌂), accented letters and the rest.
 // Never a raw control byte; 0 and FFh show as a space.
@@ -18,3 +20,5 @@ char cp437ToAscii(uint8_t ch);
 // look-alike is none (β is not ß, U+00A0 is not the blank at FFh): what is
 // typed must read as what it is. Code points below 80h map to themselves.
 int unicodeToCp437(char32_t codePoint);
+
+}  // namespace hostPc
