@@ -1,13 +1,11 @@
 #include "hosts/terminal/frames.h"
 
-#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/input.h"
@@ -30,8 +28,7 @@ struct Frames {
   std::string modeClear;    // a mode set's clearing, sent with the frame
   bool framed = false;      // a frame of cells was written (lastFrame
   timespec lastFrame = {};  // is valid), and when
-  std::vector<uint16_t> framedCells;  // video memory as that frame showed it
-  uint8_t modeRows = kStandardRows;   // rows of the current video mode
+  uint8_t modeRows = kStandardRows;  // rows of the current video mode
   // Keys were typed while the command ran, so its cursor was not asked for:
   // the terminal's cursor stays where the command left it until the program
   // draws again.
@@ -54,23 +51,12 @@ bool drewSinceCommand() {
   return !frames.modeClear.empty() || anyTouched(pcScreen());
 }
 
-// Whether the pending frame changes cells (else it only moves, shows or
-// hides the cursor). Before the first, only cells the program wrote show.
+// Whether the pending frame changes cells on the terminal (else it only
+// moves, shows or hides the cursor), as the renderer's record of what the
+// terminal shows tells: a repaint after the terminal was forgotten changes
+// every cell it draws, though video memory has not changed.
 bool changesCells() {
-  if (!frames.modeClear.empty()) return true;
-  const PcScreen screen = pcScreen();
-  if (frames.framedCells.empty()) return anyTouched(screen);
-  const size_t count = static_cast<size_t>(screen.rows) * screen.cols;
-  return count != frames.framedCells.size() ||
-         memcmp(screen.cells, frames.framedCells.data(),
-                count * sizeof(uint16_t)) != 0;
-}
-
-void keepFramedCells() {
-  const PcScreen screen = pcScreen();
-  frames.framedCells.assign(
-      screen.cells,
-      screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
+  return !frames.modeClear.empty() || frames.renderer->drawsCells(pcScreen());
 }
 
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
@@ -129,7 +115,7 @@ void noteScreenChanged() {
 bool framePending() { return frames.pending; }
 
 int64_t frameWait() {
-  if (!frames.framed || !frames.pending) return 0;
+  if (!frames.framed || !frames.pending || !frames.renderer) return 0;
   return frameWaitFor(changesCells());
 }
 
@@ -159,7 +145,6 @@ void showFrame(Pace pace) {
   if (cells) {
     frames.lastFrame = monotonicNow();
     frames.framed = true;
-    keepFramedCells();
   }
 }
 
