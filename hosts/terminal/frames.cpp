@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "hosts/terminal/clock.h"
-#include "hosts/terminal/input.h"
 #include "hosts/terminal/placement.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/start_choices.h"
@@ -67,14 +66,36 @@ int64_t frameWaitFor(bool cells) {
                         cells);
 }
 
-// Waits out the frame interval; the terminal's input is read meanwhile, so
-// that keys typed during an animation reach the machine with it (reading
-// input changes no cell).
-void waitForFrameSlot(bool cells) {
-  for (int64_t wait = frameWaitFor(cells); wait > 0;
-       wait = frameWaitFor(cells)) {
-    if (!readInput(wait)) sleepFor(frameWaitFor(cells));
+// Writes the pending frame, when there is one, at once or (`paced`) when
+// its slot has come; the nanoseconds until then when it has not.
+int64_t writeFrame(bool paced) {
+  noteScreenChanged();
+  ringPendingBell();
+  if (!frames.pending || !frames.renderer || !rawActive()) return 0;
+  if (frames.cursorUnknown) {
+    // Nothing drawn since the command: the cursor stays where it left it.
+    if (!drewSinceCommand()) {
+      frames.pending = false;
+      return 0;
+    }
+    frames.cursorUnknown = false;
   }
+  const bool cells = changesCells();
+  if (paced) {
+    const int64_t wait = frameWaitFor(cells);
+    if (wait > 0) return wait;
+  }
+  std::string frame = std::move(frames.modeClear);
+  frames.modeClear.clear();
+  frame += frames.renderer->render(pcScreen());
+  frames.pending = false;
+  if (frame.empty()) return 0;
+  writeAll(frame);
+  if (cells) {
+    frames.lastFrame = monotonicNow();
+    frames.framed = true;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -112,41 +133,9 @@ void noteScreenChanged() {
   if (pcTakeScreenChanged()) frames.pending = true;
 }
 
-bool framePending() { return frames.pending; }
+int64_t showFrame() { return writeFrame(true); }
 
-int64_t frameWait() {
-  if (!frames.framed || !frames.pending || !frames.renderer) return 0;
-  return frameWaitFor(changesCells());
-}
-
-void showFrame(Pace pace) {
-  noteScreenChanged();
-  ringPendingBell();
-  if (!frames.pending || !frames.renderer || !rawActive()) return;
-  if (frames.cursorUnknown) {
-    // Nothing drawn since the command: the cursor stays where it left it.
-    if (!drewSinceCommand()) {
-      frames.pending = false;
-      return;
-    }
-    frames.cursorUnknown = false;
-  }
-  const bool cells = changesCells();
-  if (pace != Pace::kNow && frameWaitFor(cells) > 0) {
-    if (pace == Pace::kLater) return;
-    waitForFrameSlot(cells);
-  }
-  std::string frame = std::move(frames.modeClear);
-  frames.modeClear.clear();
-  frame += frames.renderer->render(pcScreen());
-  frames.pending = false;
-  if (frame.empty()) return;
-  writeAll(frame);
-  if (cells) {
-    frames.lastFrame = monotonicNow();
-    frames.framed = true;
-  }
-}
+void showFrameNow() { writeFrame(false); }
 
 void repaintAll() {
   if (!frames.renderer) return;
