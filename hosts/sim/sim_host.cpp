@@ -146,10 +146,12 @@ void hostPoll(uint16_t waitMs) {
   if (waitMs == 0) {
     sim.now += c.pollMicroseconds;
   } else {
-    // A halted processor wakes at the first news: the next tick, the next
-    // key, the clock's next half second, or the end of the allowed wait.
+    // A halted processor wakes at the first news: the tick the machine
+    // needs (the next, or a later one it said), the next key, the clock's
+    // next half second, or the end of the allowed wait.
     uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
-    until = std::min(until, microsForTick(ticksAt(sim.now) + 1));
+    until =
+        std::min(until, microsForTick(ticksAt(sim.now) + pcTicksUntilNeeded()));
     until = std::min(until, nextHalfSecond(sim.now));
     if (!sim.keys.empty()) {
       until = std::min(until,

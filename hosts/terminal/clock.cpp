@@ -133,8 +133,9 @@ void startClock() {
 
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
-int64_t nanosToNextTick() {
-  return nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
+int64_t nanosToNeededTick() {
+  return nanosToTickAfter(clock.ticksDelivered + pcTicksUntilNeeded() - 1,
+                          nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {

@@ -57,14 +57,14 @@ bool takeTurn(const Wake& how, int64_t& toFrame) {
   return news;
 }
 
-// Step 4's halt: until the first of the next news (the next tick due, the
-// decoder's deadline, a pending frame's slot, the next turn of the rounded
-// clock, or input), at most waitMs. A wake that may not wait reads no clock:
-// a refresh polls as it copies.
+// Step 4's halt: until the first of the next news (the tick the machine
+// needs, the decoder's deadline, a pending frame's slot, the next turn of
+// the rounded clock, or input), at most waitMs. A wake that may not wait reads
+// no clock: a refresh polls as it copies.
 int64_t haltFor(uint16_t waitMs, int64_t toFrame) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
-  return haltNanos(waitMs, nanosToNextTick(), nanosToDecoderDeadline(), toFrame,
-                   nanosToNextClockTurn());
+  return haltNanos(waitMs, nanosToNeededTick(), nanosToDecoderDeadline(),
+                   toFrame, nanosToNextClockTurn());
 }
 
 }  // namespace
