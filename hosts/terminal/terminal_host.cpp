@@ -14,9 +14,10 @@
 //   launch.cpp          a command as a job on the terminal, and after it
 //   ending.cpp          the ways out: exit, a quit from outside
 //
-// Calls run one way, down this list from poll.cpp: the wake calls the
-// parts, the ways out call launch.cpp, frames.cpp and input.cpp, and none of
-// those calls back.
+// Calls run one way: the wake (poll.cpp) calls signals, clock, input,
+// frames and the ways out; ending.cpp calls launch.cpp, and both call
+// frames.cpp and input.cpp; frames.cpp and input.cpp call neither each other
+// nor anything above them.
 //
 // The parts that need no terminal: render.cpp (video memory to terminal
 // bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC keys)
