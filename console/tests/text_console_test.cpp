@@ -365,20 +365,20 @@ TEST(SetScreenRows, FortyThreeRowsThenBackAtTheEnd) {
 TEST(SetScreenRows, TheStartUpScanLinesComeBack) {
   struct Case {
     const char* name;
-    AdapterKind adapter;
+    hostPc::AdapterKind adapter;
     uint8_t charHeight;
     bool backTo25First;
   };
   const Case cases[] = {
-      {"VGA, 400 lines", AdapterKind::kVga, 16, false},
-      {"VGA, 400 lines, back to 25 rows", AdapterKind::kVga, 16, true},
-      {"VGA, 200 lines", AdapterKind::kVga, 8, false},
-      {"VGA, 350 lines", AdapterKind::kVga, 14, false},
-      {"EGA", AdapterKind::kEga, 14, false},
+      {"VGA, 400 lines", hostPc::AdapterKind::kVga, 16, false},
+      {"VGA, 400 lines, back to 25 rows", hostPc::AdapterKind::kVga, 16, true},
+      {"VGA, 200 lines", hostPc::AdapterKind::kVga, 8, false},
+      {"VGA, 350 lines", hostPc::AdapterKind::kVga, 14, false},
+      {"EGA", hostPc::AdapterKind::kEga, 14, false},
   };
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
-    static_cast<AdapterAnswers&>(config) = adapterPreset(c.adapter);
+    static_cast<AdapterAnswers&>(config) = hostPc::adapterPreset(c.adapter);
     config.charHeight = c.charHeight;
     config.cursorShape = underlineCursor(c.charHeight);
     startConsole(config);

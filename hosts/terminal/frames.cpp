@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/start_choices.h"
 #include "hosts/terminal/terminal_modes.h"
@@ -47,7 +47,7 @@ Bell bell;
 // True when the program has drawn since a command whose cursor is not
 // known: a written cell, or a mode set's clearing.
 bool drewSinceCommand() {
-  return !frames.modeClear.empty() || anyTouched(pcScreen());
+  return !frames.modeClear.empty() || hostPc::anyTouched(pcScreen());
 }
 
 // Whether the pending frame changes cells on the terminal (else it only

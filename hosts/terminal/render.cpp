@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/terminal/pc_colours.h"
 
 namespace {
@@ -85,9 +85,10 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
   for (int ch = 0; ch < 256; ++ch) {
     const auto code = static_cast<uint8_t>(ch);
     glyphBytes_[ch] =
-        caps_.utf8 ? static_cast<uint8_t>(strlen(cp437ToUtf8(code))) : 1;
-    erasable_[ch] = caps_.utf8 ? strcmp(cp437ToUtf8(code), " ") == 0
-                               : cp437ToAscii(code) == ' ';
+        caps_.utf8 ? static_cast<uint8_t>(strlen(hostPc::cp437ToUtf8(code)))
+                   : 1;
+    erasable_[ch] = caps_.utf8 ? strcmp(hostPc::cp437ToUtf8(code), " ") == 0
+                               : hostPc::cp437ToAscii(code) == ' ';
   }
   // A frame is a few kilobytes at most; reserving once keeps frames from
   // growing the buffer piece by piece.
@@ -258,9 +259,9 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
 
 void ScreenRenderer::putGlyph(uint8_t ch) {
   if (caps_.utf8) {
-    out_.append(cp437ToUtf8(ch), glyphBytes_[ch]);
+    out_.append(hostPc::cp437ToUtf8(ch), glyphBytes_[ch]);
   } else {
-    out_ += cp437ToAscii(ch);
+    out_ += hostPc::cp437ToAscii(ch);
   }
 }
 
@@ -503,8 +504,8 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   const size_t glyphsBytes = static_cast<size_t>(count) * glyphBytes_[glyph];
   if (count > 1 && caps_.repeat) {
     const std::string one =
-        caps_.utf8 ? std::string(cp437ToUtf8(glyph), glyphBytes_[glyph])
-                   : std::string(1, cp437ToAscii(glyph));
+        caps_.utf8 ? std::string(hostPc::cp437ToUtf8(glyph), glyphBytes_[glyph])
+                   : std::string(1, hostPc::cp437ToAscii(glyph));
     const std::string repeat = caps_.repeat(one, count);
     if (!repeat.empty() && repeat.size() < glyphsBytes) {
       out_ += repeat;

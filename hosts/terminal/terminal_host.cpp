@@ -20,18 +20,19 @@
 // nor anything above them.
 //
 // The parts that need no terminal: render.cpp (video memory to terminal
-// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC keys)
-// and cp437.cpp.
+// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC
+// keys); what every host shares (ticks, PC keys, code page 437, the
+// command line, the cursor after a command) is in hosts/pc.
 //
-// Their arithmetic is in timing.h, start_choices.h, command_line.h and
-// placement.h, where the unit tests reach it.
+// Their arithmetic is in timing.h and start_choices.h, where the unit tests
+// reach it.
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/poll.h"
 #include "hosts/terminal/start.h"
 #include "machine/emulated/host.h"
@@ -73,7 +74,8 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // is shown at the next wait for a key. Either way the clock and the
 // keyboard go on while the host holds the processor.
 void hostShow() {
-  wake({0, false, cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait});
+  wake({0, false,
+        hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait});
 }
 
 void hostModeSet(uint8_t rows) { noteModeSet(rows); }

@@ -11,7 +11,7 @@
 
 #include "hosts/sim/sim_host.h"
 #include "machine/emulated/flat_memory.h"
-#include "testing/dos_memory.h"
+#include "test_support/dos_memory.h"
 
 namespace {
 
@@ -205,11 +205,11 @@ TEST_F(MachineTest, KeyTestsSleepUntilTheTickThatMatters) {
     ASSERT_EQ(EveryEighteenth::calls, simTicks());
   }
   EXPECT_TRUE(EveryEighteenth::inOrder);
-  // About a tick a second that matters and two half seconds of the clock,
-  // where waking for every tick takes more than 18 a second.
+  // About a tick a second that matters and a turn of the clock, where
+  // waking for every tick takes more than 18 a second.
   const int halts = simLog().halts - haltsBefore;
-  EXPECT_GE(halts, 60 * 2);
-  EXPECT_LE(halts, 60 * 3 + 5);
+  EXPECT_GE(halts, 60 * 2 - 5);
+  EXPECT_LE(halts, 60 * 2 + 5);
   ASSERT_GE(EveryEighteenth::lateMicros.size(), 60u);
   for (uint64_t late : EveryEighteenth::lateMicros) {
     EXPECT_LT(late, 100u) << "each 18th tick is delivered when it is due";
@@ -590,7 +590,7 @@ TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
 // A VGA BIOS keeps the 43-row mode's 350 scan lines for later mode sets
 // until other ones are chosen; an EGA's mode set always has its own cells.
 TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
-  config = SimConfig(AdapterKind::kVga);
+  config = SimConfig(hostPc::AdapterKind::kVga);
   powerOn();
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
   ASSERT_TRUE(biosSetEga43Rows());
@@ -607,7 +607,7 @@ TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 16);
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
 
-  config = SimConfig(AdapterKind::kEga);
+  config = SimConfig(hostPc::AdapterKind::kEga);
   powerOn();
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0);
   ASSERT_TRUE(biosSetEga43Rows());

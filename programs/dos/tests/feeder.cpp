@@ -36,7 +36,7 @@
 #include "machine/dos/dos_machine.h"
 #include "machine/dos/dos_pc.h"
 #include "machine/machine.h"
-#include "testing/dos_memory.h"
+#include "test_support/dos_memory.h"
 
 extern "C" {
 // feeder.asm: the keyboard entry in front of the BIOS's.
