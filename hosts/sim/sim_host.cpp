@@ -1,5 +1,6 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// its first news (the next tick, scripted key or turn of the clock)
+// its first news (the tick the machine needs, scripted key or turn of the
+// clock)
 // or by the allowed wait, and a poll that may not wait costs a few
 // microseconds, so busy loops still see the clock move.
 #include "hosts/sim/sim_host.h"
