@@ -65,6 +65,7 @@ struct Services {
   bool timerOn;        // enableTimer was called
   bool suspended;      // its handler is running
   bool pending;        // expired and not delivered yet
+  bool pausing;        // a pause counts every tick
   // Counted by the interrupt hooks.
   uint32_t ticks;     // timer ticks seen
   uint32_t keyDowns;  // key-downs seen, shift keys alone included
@@ -81,6 +82,16 @@ struct Services {
 
 Services services;
 
+// The tick the program next needs: the timer event's next expiry; the next
+// tick while a pause counts them, while an expiry waits for its boundary
+// (the wait for it ends with the next tick, as it always has) and while
+// nothing counts towards an expiry.
+void tellNextTick() {
+  const bool expiryAhead =
+      services.timerOn && !services.pausing && !services.pending;
+  pcTickMattersIn(expiryAhead ? services.countdown : 1);
+}
+
 void timerHook() {
   ++services.ticks;
   if (services.timerOn) {
@@ -93,6 +104,7 @@ void timerHook() {
       ++services.expiries;
     }
   }
+  tellNextTick();
   if (services.oldTimer != nullptr) services.oldTimer();
 }
 
@@ -109,6 +121,7 @@ void hook() {
 
 void unhook() {
   if (!services.hooked) return;
+  pcTickMattersIn(1);  // nothing of ours counts them any more
   dosSetVector(kVectorTimer, services.oldTimer);
   dosSetVector(kVectorKeyboard, services.oldKeyboard);
   services.hooked = false;
@@ -223,6 +236,7 @@ void stepBoundary() {
   if (deliver) {
     services.pending = false;
     services.suspended = true;
+    tellNextTick();
   }
   pcEnableInterrupts();
   if (!deliver) return;
@@ -346,13 +360,17 @@ void pause(int32_t seconds) {
   uint32_t startTicks = services.ticks;
   uint32_t startKeys = services.keyDowns;
   uint32_t startExpiries = services.expiries;
+  services.pausing = true;
+  tellNextTick();
   // The counters move only inside pcIdle, from the interrupt hooks.
   for (;;) {
-    if (services.keyDowns != startKeys) return;
-    if (services.expiries != startExpiries) return;
-    if (timed && services.ticks - startTicks >= span) return;
+    if (services.keyDowns != startKeys) break;
+    if (services.expiries != startExpiries) break;
+    if (timed && services.ticks - startTicks >= span) break;
     pcIdle(kIdleMs);
   }
+  services.pausing = false;
+  tellNextTick();
 }
 
 void setTimer(int32_t seconds, void (*handler)()) {
@@ -374,6 +392,7 @@ void enableTimer() {
   services.countdown = services.interval;
   services.pending = false;
   services.timerOn = true;
+  tellNextTick();
   pcEnableInterrupts();
 }
 

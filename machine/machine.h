@@ -231,6 +231,16 @@ void pcEnableInterrupts();
 // maxMs milliseconds, without reading the keyboard buffer.
 void pcIdle(uint16_t maxMs);
 
+// The next tick that matters: a hooked timer handler says, each time it has
+// counted a tick, that the program has nothing to do for a tick before the
+// `ticks`-th from now (1, the next, is what the machine assumes until it is
+// told). A waiting processor may then sleep through the ticks before that
+// one; none is lost: when it wakes, for that tick or for any other news (a
+// key), every tick that came is delivered, each to the handler in order and
+// each counted in the BIOS data area, before the program goes on. On a real
+// PC the timer interrupts regardless, and this does nothing.
+void pcTickMattersIn(uint32_t ticks);
+
 // in al, dx. Only the CRT status registers (3BAh, 3DAh) answer; other ports
 // read FFh. Reading the status register lets the host deliver news.
 uint8_t pcInPort(uint16_t port);

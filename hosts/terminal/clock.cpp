@@ -134,8 +134,9 @@ void startClock() {
 
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
-int64_t nanosToNextTick() {
-  return hostPc::nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
+int64_t nanosToNeededTick() {
+  return hostPc::nanosToTickAfter(
+      clock.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {

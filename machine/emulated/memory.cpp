@@ -208,6 +208,7 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
 void deliverTicks(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     biosCountTick();
+    if (pc.tickMattersIn > 1) --pc.tickMattersIn;
     if (pc.vectors[kVectorTimer] != nullptr) pc.vectors[kVectorTimer]();
   }
 }
@@ -360,6 +361,15 @@ void pcEnableInterrupts() {
 }
 
 void pcIdle(uint16_t maxMs) { hostPoll(maxMs); }
+
+void pcTickMattersIn(uint32_t ticks) { pc.tickMattersIn = ticks; }
+
+uint32_t pcTicksUntilNeeded() {
+  // Ticks held back have not reached the handler's count yet.
+  const uint32_t ahead =
+      pc.tickMattersIn > pc.heldTicks ? pc.tickMattersIn - pc.heldTicks : 0;
+  return ahead > 1 ? ahead : 1;
+}
 
 uint8_t pcInPort(uint16_t port) {
   uint16_t statusPort =
