@@ -43,8 +43,9 @@ void startClock() {
   clock.ticksDelivered = 0;
 }
 
-int64_t nanosToNextTick() {
-  return hostPc::nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
+int64_t nanosToNeededTick() {
+  return hostPc::nanosToTickAfter(
+      clock.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {

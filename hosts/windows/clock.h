@@ -13,8 +13,9 @@ int64_t monotonicNanos();
 
 // Power-on: ticks count from now.
 void startClock();
-// Nanoseconds until the next timer tick is due.
-int64_t nanosToNextTick();
+// Nanoseconds until the tick the machine needs is due (the next, or a later
+// one: pcTicksUntilNeeded); the ticks before it are delivered with it.
+int64_t nanosToNeededTick();
 // Nanoseconds until the rounded time of day next turns (its half second,
 // or midnight's whole second).
 int64_t nanosToNextClockTurn();

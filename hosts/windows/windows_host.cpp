@@ -70,14 +70,14 @@ hostPc::AdapterKind adapterForConsole() {
 }
 
 // How long a poll may halt the processor: until the first of its news (the
-// next tick due, a pending frame due, the blinking cells' turn, the next
-// turn of the rounded clock, or input), at most waitMs.
+// tick the machine needs, a pending frame due, the blinking cells' turn, the
+// next turn of the rounded clock, or input), at most waitMs.
 int64_t haltFor(uint16_t waitMs) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
   const int64_t toFrame = framePending() ? frameWait() : -1;
   // The terminal's arithmetic; the blink's turn stands where its key
   // decoder's deadline does (-1: none).
-  return terminalHost::haltNanos(waitMs, nanosToNextTick(), nanosToBlink(),
+  return terminalHost::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
                                  toFrame, nanosToNextClockTurn());
 }
 
