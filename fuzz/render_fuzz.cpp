@@ -115,8 +115,9 @@ struct Look {
 
 // A byte stream interpreter with the behaviour of a VT100-family terminal
 // where it matters: cursor addressing clamps, autowrap as am/xenl say, EL,
-// ED and ECH fill as bce says, REP repeats the glyph just written. The first
-// fault is kept and the rest of the stream is not interpreted.
+// ED and ECH fill as bce says, REP repeats the glyph just written (an ASCII
+// one only, as tmux does). The first fault is kept and the rest of the
+// stream is not interpreted.
 class ModelTerminal {
  public:
   int rows = 0;
@@ -415,6 +416,8 @@ class ModelTerminal {
     }
     if (prefix == 0 && final == 'b') {
       if (!glyphBefore) return fail("REP without a glyph just before");
+      // tmux, mosh and PuTTY repeat only ASCII.
+      if (lastGlyph >= 0x80) return fail("REP after a multi-byte character");
       const int count = param(params, 0, 1);
       for (int k = 0; k < count && fault.empty(); ++k) glyph(lastGlyph);
       return;

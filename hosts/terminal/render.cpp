@@ -501,7 +501,9 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   moveTo(&screen, row, col, mono);
   setPen(penFor(static_cast<uint8_t>(cell >> 8), mono), isBlankGlyph(glyph));
   const size_t glyphsBytes = static_cast<size_t>(count) * glyphBytes_[glyph];
-  if (count > 1 && caps_.repeat) {
+  // tmux, mosh and PuTTY repeat only a character of one byte: after a
+  // multi-byte one they show it once, and the row comes out short.
+  if (count > 1 && caps_.repeat && glyphBytes_[glyph] == 1) {
     const std::string one =
         caps_.utf8 ? std::string(cp437ToUtf8(glyph), glyphBytes_[glyph])
                    : std::string(1, cp437ToAscii(glyph));

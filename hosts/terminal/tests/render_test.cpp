@@ -120,6 +120,9 @@ struct FakeTerminal {
       } else if (name == "ech" && !args.empty()) {
         for (int c = col; c < std::min(cols, col + std::stoi(args)); ++c)
           erase(row, c);
+      } else if (name == "rep" && !args.empty() && lastGlyph >= 0x80) {
+        // tmux, mosh and PuTTY show a character of several bytes once.
+        faults.push_back("rep after a multi-byte character");
       } else if (name == "rep" && !args.empty() && lastGlyph >= 0) {
         const long glyph = lastGlyph;
         for (int k = 1; k < std::stoi(args); ++k) this->glyph(glyph);
@@ -883,13 +886,38 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
 // --- erase and repeat -----------------------------------------------------
 
 TEST(RenderErase, RepeatsARunOfTheSameCell) {
-  Rig rig(fakeCaps(16, {Cap::kRepeat}));
-  rig.screen.put(0, 0, std::string(20, '\xcd'), 0x1F);  // ═ twenty times
-  rig.screen.put(0, 20, "ab", 0x1F);
-  EXPECT_EQ(readable(rig.frame()),
-            "<cup0,0><sgr0><setaf15><setab4>═<rep20>ab<civis>");
-  for (int c = 0; c < 20; ++c) EXPECT_EQ(rig.terminal.at(0, c).glyph, 0x2550);
-  EXPECT_EQ(rig.terminal.at(0, 20).glyph, 'a');
+  // rep only where the character is one byte on the terminal: tmux, mosh
+  // and PuTTY show a multi-byte one once and the rest of the run is lost.
+  std::string boxes;
+  for (int k = 0; k < 20; ++k) boxes += "═";
+  struct Case {
+    const char* what;
+    char ch;
+    bool utf8;
+    std::string run;  // what the twenty cells go out as
+    long glyph;       // what each shows
+  };
+  const Case cases[] = {
+      {"ASCII", '-', true, "-<rep20>", '-'},
+      {"box drawing in UTF-8", '\xcd', true, boxes, 0x2550},
+      {"box drawing as ASCII", '\xcd', false, "=<rep20>", '='},
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = fakeCaps(16, {Cap::kRepeat});
+    caps.utf8 = c.utf8;
+    Rig rig(std::move(caps));
+    rig.screen.put(0, 0, std::string(20, c.ch), 0x1F);
+    rig.screen.put(0, 20, "ab", 0x1F);
+    EXPECT_EQ(readable(rig.frame()),
+              "<cup0,0><sgr0><setaf15><setab4>" + c.run + "ab<civis>")
+        << c.what;
+    EXPECT_TRUE(rig.terminal.faults.empty())
+        << c.what << ": " << rig.terminal.faults[0];
+    for (int col = 0; col < 20; ++col) {
+      EXPECT_EQ(rig.terminal.at(0, col).glyph, c.glyph) << c.what << col;
+    }
+    EXPECT_EQ(rig.terminal.at(0, 20).glyph, 'a') << c.what;
+  }
   // Two cells cost less as glyphs.
   Rig two(fakeCaps(16, {Cap::kRepeat}));
   two.screen.put(0, 0, "xx", 0x07);
