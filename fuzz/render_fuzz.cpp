@@ -82,7 +82,8 @@ Terminal TerminalOf(const char* name, const TerminfoValues& values) {
 }
 
 // The system's entries, and an xterm-like one written out by hand, so that
-// the target runs without a terminfo database too.
+// the target runs without a terminfo database too, with its direct-colour
+// variant (setaf takes 8 and up as red, green and blue).
 void LoadTerminals() {
   for (const char* name : kEntryNames) {
     TerminfoValues values;
@@ -92,6 +93,7 @@ void LoadTerminals() {
     terminals.push_back(std::move(t));
   }
   terminals.push_back(TerminalOf("built-in", xtermLikeTerminfo()));
+  terminals.push_back(TerminalOf("built-in direct", xtermDirectLikeTerminfo()));
 }
 
 // --- The model terminal ----------------------------------------------------
@@ -934,6 +936,10 @@ void RunInput() {
   run.caps.palette = kPalettes[offers & 3];
   if (run.caps.palette == Palette::kCube && run.caps.colours < 256) {
     run.caps.palette = Palette::kTerminal;
+  }
+  // ... and not where setaf takes red, green and blue.
+  if (run.caps.palette == Palette::kCube && run.caps.coloursAreRgb) {
+    run.caps.palette = Palette::kDirect;
   }
   if ((offers & 0x04) != 0) run.caps.backColourErase = false;
   if ((offers & 0x08) != 0) run.caps.repeat = nullptr;

@@ -54,6 +54,9 @@ std::string withoutPadding(const char* text) {
 
 namespace {
 
+// A colors of 2^24 says that colours are red, green and blue.
+constexpr int kRgbColourCount = 1 << 24;
+
 // A capability's string without padding, or "" when the terminal lacks it.
 std::string plain(const TerminfoValues& values, Cap cap) {
   return withoutPadding(values.string(cap).c_str());
@@ -136,7 +139,8 @@ TerminalCaps capsFrom(const TerminfoValues& values, bool utf8) {
   caps.lastCellScrolls =
       values.flag(Cap::kAutoMargin) && !values.flag(Cap::kEatNewline);
   caps.backColourErase = values.flag(Cap::kBackColourErase);
-  caps.directColour =
-      values.flag(Cap::kDirectColour) || values.flag(Cap::kTrueColour);
+  caps.coloursAreRgb =
+      values.flag(Cap::kDirectColour) || colours >= kRgbColourCount;
+  caps.directColour = caps.coloursAreRgb || values.flag(Cap::kTrueColour);
   return caps;
 }

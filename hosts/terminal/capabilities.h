@@ -216,8 +216,13 @@ struct TerminalCaps {
   // bce: el, ed and ech fill with the background in force rather than the
   // default one.
   bool backColourErase = false;
-  // RGB or Tc: the terminal takes colours as red, green and blue.
+  // RGB or Tc (or colors of 2^24 and more): the terminal takes colours as
+  // red, green and blue.
   bool directColour = false;
+  // RGB or colors of 2^24 and more: setaf and setab take a colour as red,
+  // green and blue (xterm-direct), not as a palette entry; Tc leaves them
+  // as they are.
+  bool coloursAreRgb = false;
   // Chosen at start-up (paletteFor); the renderer uses kCube only with 256
   // colours or more.
   Palette palette = Palette::kTerminal;

@@ -50,6 +50,18 @@ constexpr int kUnderlineFraction = 3;
 constexpr int kStyleBlinkingBlock = 1;
 constexpr int kStyleBlinkingUnderline = 3;
 
+// SGR's palette colours: 30–37 and 90–97 the foreground's, 40–47 and
+// 100–107 the background's.
+constexpr int kSgrForeground = 30;
+constexpr int kSgrBackground = 40;
+constexpr int kSgrBright = 60;
+
+// SGR for ANSI colour 0–15 as foreground (kSgrForeground) or background.
+std::string ansiColour(int base, int colour) {
+  const int code = base + (colour & 7) + (colour >= 8 ? kSgrBright : 0);
+  return "\x1b[" + std::to_string(code) + "m";
+}
+
 bool isBlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // Where a select graphic rendition of plain parameters (ESC [ digits and
@@ -67,6 +79,14 @@ size_t trailingSgr(const std::string& text) {
   return i - 2;
 }
 
+// The cube needs 256 colours, and entries that setaf takes as entries: where
+// it takes red, green and blue instead the PC's own colours go out.
+Palette paletteOf(const TerminalCaps& caps) {
+  if (caps.palette != Palette::kCube) return caps.palette;
+  if (caps.coloursAreRgb) return Palette::kDirect;
+  return caps.colours < kCubeColours ? Palette::kTerminal : Palette::kCube;
+}
+
 }  // namespace
 
 ScreenRenderer::ScreenRenderer(TerminalCaps caps)
@@ -74,9 +94,7 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
       monoCaps_(caps_.colours < 8 || !caps_.setForeground ||
                 !caps_.setBackground),
       brightColours_(caps_.colours >= 16),
-      palette_(caps_.palette == Palette::kCube && caps_.colours < kCubeColours
-                   ? Palette::kTerminal
-                   : caps_.palette),
+      palette_(paletteOf(caps_)),
       front_(static_cast<size_t>(kFrontRows) * kFrontCols),
       lastMono_(monoCaps_),
       rowTail_(kFrontRows),
@@ -210,12 +228,19 @@ void ScreenRenderer::appendSgr(const std::string& sequence) {
 // Foreground and background in one sequence: terminfo's setaf and setab
 // (joined by appendSgr), or in direct colour SGR 38;2 and 48;2, the form
 // that Tc and COLORTERM promise. xterm-direct's setaf would take a colour
-// below 8 for one of the terminal's own, PC black among them.
+// below 8 for one of the terminal's own, PC black among them, and 8 and up
+// as red, green and blue: the terminal's own sixteen go out as the SGR
+// numbers of its palette there.
 void ScreenRenderer::appendColours(const Pen& want) {
   const bool foreground =
       want.foreground >= 0 && want.foreground != pen_.foreground;
   const bool background =
       want.background >= 0 && want.background != pen_.background;
+  if (palette_ == Palette::kTerminal && caps_.coloursAreRgb) {
+    if (foreground) appendSgr(ansiColour(kSgrForeground, want.foreground));
+    if (background) appendSgr(ansiColour(kSgrBackground, want.background));
+    return;
+  }
   if (palette_ != Palette::kDirect) {
     if (foreground) appendSgr(caps_.setForeground(want.foreground));
     if (background) appendSgr(caps_.setBackground(want.background));

@@ -128,6 +128,29 @@ TEST(CapsFrom, RepeatAndDirectColour) {
   }
 }
 
+// setaf takes red, green and blue where the entry says RGB or has 2^24
+// colours; Tc promises SGR 38;2 and leaves setaf's palette entries.
+TEST(CapsFrom, ColourNumbersAsRedGreenBlue) {
+  struct Case {
+    Cap flag;  // kColours: no flag
+    int colours;
+    bool rgb;
+  };
+  const Case cases[] = {{Cap::kDirectColour, 256, true},
+                        {Cap::kColours, 1 << 24, true},
+                        {Cap::kTrueColour, 256, false},
+                        {Cap::kColours, 256, false}};
+  for (const Case& c : cases) {
+    TerminfoValues values;
+    values.set(Cap::kColours, c.colours);
+    if (c.flag != Cap::kColours) values.set(c.flag, 1);
+    const TerminalCaps caps = capsFrom(values, true);
+    EXPECT_EQ(caps.coloursAreRgb, c.rgb) << c.colours;
+    EXPECT_EQ(caps.directColour, c.rgb || c.flag == Cap::kTrueColour)
+        << c.colours;
+  }
+}
+
 TEST(WithoutPadding, DropsDelaysOnly) {
   struct Case {
     const char* in;

@@ -883,6 +883,49 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
   EXPECT_NE(out.find("\x1b[0;38;5;248;48;5;19mb"), std::string::npos);
 }
 
+// On xterm-direct and tmux-direct setaf takes 8 and up as red, green and
+// blue (15 would be 0,0,15, near black): the terminal's own palette goes
+// out as SGR 30–37, 90–97 and 40–47, which such terminals keep as the
+// palette's. In the cube's place, the PC's own colours.
+TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
+  std::vector<std::pair<std::string, TerminfoValues>> entries = {
+      {"built-in", xtermDirectLikeTerminfo()}};
+  for (const char* name : {"xterm-direct", "tmux-direct"}) {
+    TerminfoValues values;
+    if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
+  }
+  for (const auto& [name, values] : entries) {
+    for (int pc = 0; pc < 16; ++pc) {
+      TerminalCaps caps = capsFrom(values, true);
+      ASSERT_TRUE(caps.coloursAreRgb) << name;
+      caps.palette = Palette::kTerminal;
+      ScreenRenderer renderer(std::move(caps));
+      renderer.setTerminalSize(25, 80);
+      OwnedScreen screen;
+      const int back = pc & 7;
+      screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
+      const std::string out = renderer.render(screen.view());
+      const int ansi = kPcToAnsi[pc & 7];
+      const std::string want = "\x1b[0;" +
+                               std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
+                               std::to_string(40 + kPcToAnsi[back]) + "mX";
+      EXPECT_NE(out.find(want), std::string::npos)
+          << name << " PC " << pc << ": " << readable(out);
+      EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
+    }
+    TerminalCaps cube = capsFrom(values, true);
+    cube.palette = Palette::kCube;
+    ScreenRenderer renderer(std::move(cube));
+    renderer.setTerminalSize(25, 80);
+    OwnedScreen screen;
+    screen.put(0, 0, "X", 0x1F);
+    EXPECT_NE(renderer.render(screen.view())
+                  .find("\x1b[0;38;2;255;255;255;48;2;0;0;170mX"),
+              std::string::npos)
+        << name;
+  }
+}
+
 // --- erase and repeat -----------------------------------------------------
 
 TEST(RenderErase, RepeatsARunOfTheSameCell) {
