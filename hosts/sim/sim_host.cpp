@@ -31,6 +31,7 @@ struct SimState {
   uint64_t lastFrame = 0;  // when
   std::function<void()> onShow;
   std::function<void()> onLaunch;
+  std::function<void()> onPoll;
   bool running = false;
   jmp_buf jump;
   int result = kSimReturned;
@@ -159,6 +160,7 @@ void hostPoll(uint16_t waitMs) {
     stopRun(kSimTimedOut);
   }
   if (waitMs > 0) ++sim.log.halts;
+  if (sim.onPoll) sim.onPoll();
   deliverNews();
 }
 
@@ -250,6 +252,7 @@ void simPowerOn(const SimConfig& config) {
   sim.lastFrame = 0;
   sim.onShow = nullptr;
   sim.onLaunch = nullptr;
+  sim.onPoll = nullptr;
   sim.running = false;
   sim.result = kSimReturned;
   pcPowerOn();
@@ -313,4 +316,8 @@ void simOnShow(std::function<void()> observer) {
 
 void simOnLaunch(std::function<void()> observer) {
   sim.onLaunch = std::move(observer);
+}
+
+void simOnPoll(std::function<void()> observer) {
+  sim.onPoll = std::move(observer);
 }
