@@ -314,6 +314,21 @@ TEST(RenderDiff, UntouchedCellsAreNeverWritten) {
   }
 }
 
+// A frame looks only at the rows that changed: a row changes when the
+// program first writes a cell there, even with what video memory already
+// held, and after the terminal was cleared under it.
+TEST(RenderDiff, RowsChangeWithTouchedCellsAndClears) {
+  Rig rig;
+  for (auto& cell : rig.screen.cells) cell = 0x4E41;
+  rig.screen.put(1, 1, "ok", 0x07);
+  rig.frame();
+  rig.screen.touched[static_cast<size_t>(1 * 80 + 10)] = 1;  // the same 'A'
+  EXPECT_EQ(readable(rig.frame()), moveTag(1, 10) + "<setaf11><setab1>A");
+  rig.terminal.feed(rig.renderer.clearArea(2, 80));
+  EXPECT_EQ(readable(rig.frame()),
+            moveTag(1, 1) + "ok" + moveTag(1, 10) + "<setaf11><setab1>A");
+}
+
 TEST(RenderDiff, ForgetRedrawsEveryTouchedCell) {
   Rig rig;
   rig.screen.put(0, 0, "abc", 0x07);
