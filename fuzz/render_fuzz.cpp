@@ -41,6 +41,18 @@ namespace {
 
 FuzzInput input;
 
+// TARVO_RENDER_FUZZ_OUT names a file that gets every byte the renderer
+// writes, so that two builds can be compared on one corpus.
+FILE* rendered = nullptr;
+
+const std::string& Rendered(const std::string& out) {
+  if (rendered != nullptr) {
+    fwrite(out.data(), 1, out.size(), rendered);
+    fflush(rendered);
+  }
+  return out;
+}
+
 // --- Terminals -------------------------------------------------------------
 
 // Entries the program is run on, from Debian's ncurses-base: 256, 8 and no
@@ -675,7 +687,7 @@ int FreshCursorStyle(Run& run) {
 
 void Frame(Run& run, ScreenRenderer& renderer) {
   const PcScreen view = run.screen.view();
-  const std::string out = renderer.render(view);
+  const std::string out = Rendered(renderer.render(view));
   run.lastMono = run.screen.mono || run.monoCaps;
   run.model.feed(out);
   CheckFault(run, out);
@@ -751,7 +763,7 @@ void Frame(Run& run, ScreenRenderer& renderer) {
 }
 
 void Leave(Run& run, ScreenRenderer& renderer) {
-  const std::string out = renderer.leave(run.screen.view());
+  const std::string out = Rendered(renderer.leave(run.screen.view()));
   run.model.feed(out);
   CheckFault(run, out);
   const TerminalCaps& caps = run.caps;
@@ -783,7 +795,7 @@ void Leave(Run& run, ScreenRenderer& renderer) {
 void ModeSet(Run& run, ScreenRenderer& renderer, int rows, int cols) {
   const int clearRows = std::max(run.screen.rows, rows);
   const int clearCols = std::max(run.screen.cols, cols);
-  const std::string out = renderer.clearArea(clearRows, clearCols);
+  const std::string out = Rendered(renderer.clearArea(clearRows, clearCols));
   run.model.feed(out);
   CheckFault(run, out);
   const Look want = Expected(0x0720, run.lastMono, run.caps);
@@ -1044,6 +1056,9 @@ void RunInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* path = std::getenv("TARVO_RENDER_FUZZ_OUT")) {
+    rendered = std::fopen(path, "wb");
+  }
   LoadTerminals();
   FindNearestEntries();
   for (int ch = 0; ch < 256; ++ch) {

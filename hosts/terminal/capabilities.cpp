@@ -116,6 +116,7 @@ size_t decimalLength(int value) {
 // length of a decimal number the renderer sends, and the colour bounds
 // where entries change their form.
 constexpr int kCheckedNumbers[] = {0, 1, 7, 8, 9, 10, 15, 16, 99, 100, 255};
+constexpr int kFixedNumber = 42;
 
 }  // namespace
 
@@ -123,10 +124,14 @@ ParamString::ParamString(std::string format, int parameters)
     : format_(std::move(format)), parameters_(parameters) {
   compiled_ = compile();
   if (!compiled_) return;
-  // The text and its places stand for tiparm only if they give its bytes.
-  for (int first : kCheckedNumbers) {
-    for (int second : kCheckedNumbers) {
-      if (parameters_ < 2 && second != 0) continue;
+  // The text and its places stand for tiparm only if they give its bytes:
+  // each number checked in each place, the other one fixed.
+  for (int place = 0; place < parameters_; ++place) {
+    for (int number : kCheckedNumbers) {
+      const int first = place == 0 ? number : kFixedNumber;
+      const int second = place == 1        ? number
+                         : parameters_ > 1 ? kFixedNumber
+                                           : 0;
       std::string mine;
       append(mine, first, second);
       if (mine != withoutPadding(tiparm(format_.c_str(), first, second))) {

@@ -114,8 +114,6 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
       rowTailLook_(kFrontRows),
       rowTailKnown_(kFrontRows, 0),
       rowTailDropped_(kFrontRows, 0),
-      lastCells_(static_cast<size_t>(kFrontRows) * kFrontCols),
-      lastTouched_(static_cast<size_t>(kFrontRows) * kFrontCols),
       rowClean_(kFrontRows, 0),
       rowDirty_(kFrontRows, 0) {
   for (int ch = 0; ch < 256; ++ch) {
@@ -608,6 +606,12 @@ void ScreenRenderer::findDirtyRows(const PcScreen& screen, int rows, int cols,
     lastRows_ = rows;
     lastCols_ = cols;
     lastLayoutMono_ = mono;
+    // Only the rows in use are kept.
+    const size_t used = static_cast<size_t>(rows) * kFrontCols;
+    if (lastCells_.size() < used) {
+      lastCells_.resize(used);
+      lastTouched_.resize(used);
+    }
   }
   const auto bytes = static_cast<size_t>(cols);
   for (int r = 0; r < rows; ++r) {
