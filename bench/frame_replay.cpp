@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "bench/frame_record.h"
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
+#include "hosts/pc/test_support/owned_screen.h"
 #include "hosts/terminal/pc_colours.h"
 #include "hosts/terminal/render.h"
-#include "hosts/terminal/testing/owned_screen.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 // ncurses last: its macros (lines, columns, ...) would clash above.
 #include <curses.h>
@@ -145,7 +145,8 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
         }
         const uint8_t attribute = static_cast<uint8_t>(f.cells[i] >> 8);
         wchar_t text[2] = {0, 0};
-        mbstowcs(text, cp437ToUtf8(static_cast<uint8_t>(f.cells[i])), 1);
+        mbstowcs(text, hostPc::cp437ToUtf8(static_cast<uint8_t>(f.cells[i])),
+                 1);
         cchar_t cell;
         setcchar(&cell, text, (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL,
                  pairOf(attribute), nullptr);

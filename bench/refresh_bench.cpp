@@ -14,7 +14,7 @@
 #include <string>
 
 #include "hosts/sim/sim_host.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 #include "vw/vw.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/terminal/render.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ size_t lowerBound(const TerminalCaps& caps, const TypicalScreen* before,
         bytes += caps.setBackground(bg).size();
         background = bg;
       }
-      bytes += strlen(cp437ToUtf8(ch));
+      bytes += strlen(hostPc::cp437ToUtf8(ch));
     }
   }
   return bytes;

@@ -21,7 +21,7 @@
 #include "bench/frame_record.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "fuzz/fuzz_input.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/emulated/emulated_machine.h"
-#include "testing/dos_memory.h"
-#include "testing/program_start.h"
+#include "test_support/dos_memory.h"
+#include "test_support/program_start.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ constexpr uint16_t kStartShapes[] = {kCursor16, kCursor14, kCursor8, kCursorOff,
 SimConfig Machine() {
   // One of the adapters as its BIOS answers, or with any answers.
   const uint8_t adapter = input.byte();
-  SimConfig config(static_cast<AdapterKind>(adapter % 6));
+  SimConfig config(static_cast<hostPc::AdapterKind>(adapter % 6));
   if ((adapter & 0x80) != 0) {
     const uint8_t flags = input.byte();
     config.displayCombination = (flags & 0x01) != 0;

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
+#include "hosts/pc/test_support/owned_screen.h"
 #include "hosts/terminal/render.h"
-#include "hosts/terminal/testing/owned_screen.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 
@@ -603,8 +603,8 @@ Look Expected(uint16_t cell, bool mono, const TerminalCaps& caps) {
     }
   }
   look.blink = blink;
-  look.glyph =
-      caps.utf8 ? utf8Glyphs[ch] : static_cast<uint8_t>(cp437ToAscii(ch));
+  look.glyph = caps.utf8 ? utf8Glyphs[ch]
+                         : static_cast<uint8_t>(hostPc::cp437ToAscii(ch));
   return look;
 }
 
@@ -1062,7 +1062,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LoadTerminals();
   FindNearestEntries();
   for (int ch = 0; ch < 256; ++ch) {
-    utf8Glyphs[ch] = CodePointOf(cp437ToUtf8(static_cast<uint8_t>(ch)));
+    utf8Glyphs[ch] = CodePointOf(hostPc::cp437ToUtf8(static_cast<uint8_t>(ch)));
   }
   return 0;
 }

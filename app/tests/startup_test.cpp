@@ -148,10 +148,13 @@ TEST(StartupScreens, StatusLinesThenTheClockLine) {
 
 // The adapters the BIOS can report, by name.
 SimConfig Adapter(const std::string& name) {
-  const std::pair<const char*, AdapterKind> kinds[] = {
-      {"VGA", AdapterKind::kVga},   {"EGA", AdapterKind::kEga},
-      {"MCGA", AdapterKind::kMcga}, {"CGA", AdapterKind::kCga},
-      {"MDA", AdapterKind::kMda},   {"Hercules", AdapterKind::kHercules},
+  const std::pair<const char*, hostPc::AdapterKind> kinds[] = {
+      {"VGA", hostPc::AdapterKind::kVga},
+      {"EGA", hostPc::AdapterKind::kEga},
+      {"MCGA", hostPc::AdapterKind::kMcga},
+      {"CGA", hostPc::AdapterKind::kCga},
+      {"MDA", hostPc::AdapterKind::kMda},
+      {"Hercules", hostPc::AdapterKind::kHercules},
   };
   for (const auto& [adapterName, kind] : kinds) {
     if (name == adapterName) return SimConfig(kind);

@@ -12,7 +12,7 @@
 #include "console/line_editor.h"
 #include "console/tests/console_test_support.h"
 #include "console/text_console.h"
-#include "testing/dos_memory.h"
+#include "test_support/dos_memory.h"
 
 using namespace consoletest;
 

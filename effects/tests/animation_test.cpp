@@ -9,7 +9,7 @@
 
 #include "effects/effects.h"
 #include "hosts/sim/sim_host.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 #include "vw/vw.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// its first news (the next tick, scripted key or half second of the clock)
+// its first news (the next tick, scripted key or turn of the clock)
 // or by the allowed wait, and a poll that may not wait costs a few
 // microseconds, so busy loops still see the clock move.
 #include "hosts/sim/sim_host.h"
@@ -11,13 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/pc/ticks.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 
 namespace {
 
 constexpr uint64_t kMicrosPerSecond = 1000000;
-constexpr uint64_t kCentisPerDay = 24ull * 60 * 60 * 100;
+constexpr uint64_t kNanosPerMicro = 1000;
+constexpr uint64_t kSecondsPerDay = 24ull * 60 * 60;
+constexpr uint64_t kCentisPerDay = kSecondsPerDay * 100;
 
 struct SimState {
   SimConfig config;
@@ -39,15 +42,25 @@ struct SimState {
 
 SimState sim;
 
-uint64_t ticksAt(uint64_t micros) {
-  return micros * kPitHz /
-         (static_cast<uint64_t>(kPitDivisor) * kMicrosPerSecond);
+// The timer runs on the arithmetic every host shares (hosts/pc/ticks.h),
+// which counts nanoseconds; virtual time counts microseconds.
+int64_t nanosOf(uint64_t micros) {
+  return static_cast<int64_t>(micros * kNanosPerMicro);
 }
 
-// The first virtual microsecond at which the tick count reaches `tick`.
-uint64_t microsForTick(uint64_t tick) {
-  uint64_t scaled = tick * kPitDivisor * kMicrosPerSecond;
-  return (scaled + kPitHz - 1) / kPitHz;
+// Whole microseconds that cover `nanos`, so that what is due then is there.
+uint64_t microsCovering(int64_t nanos) {
+  return (static_cast<uint64_t>(nanos) + kNanosPerMicro - 1) / kNanosPerMicro;
+}
+
+uint64_t ticksNow() { return hostPc::ticksAfter(nanosOf(sim.now)); }
+
+// Virtual microseconds from now until the tick count reaches `tick`; 0 when
+// it has.
+uint64_t microsToTick(uint64_t tick) {
+  const uint64_t ticks = ticksNow();
+  if (tick <= ticks) return 0;
+  return microsCovering(hostPc::nanosToTickAfter(tick - 1, nanosOf(sim.now)));
 }
 
 [[noreturn]] void stopRun(int result) {
@@ -67,13 +80,13 @@ void deliverUpTo(uint64_t tick) {
 }
 
 void deliverNews() {
-  uint64_t ticksNow = ticksAt(sim.now);
-  while (!sim.keys.empty() && sim.keys.front().tick <= ticksNow) {
+  const uint64_t ticks = ticksNow();
+  while (!sim.keys.empty() && sim.keys.front().tick <= ticks) {
     deliverUpTo(sim.keys.front().tick);
     if (!pcKeyDown(sim.keys.front().key)) break;  // buffer full: later
     sim.keys.erase(sim.keys.begin());
   }
-  deliverUpTo(ticksNow);
+  deliverUpTo(ticks);
 }
 
 void civilFromDays(int64_t z, int& year, int& month, int& day) {
@@ -115,12 +128,14 @@ uint64_t startCentis() {
 // Centiseconds since the start-up day's midnight.
 uint64_t centisNow() { return startCentis() + sim.now / 10000; }
 
-// The first virtual microsecond after `now` at which the rounded time of day
-// ("HH:MM:SS") can change: the clock's next half second.
-uint64_t nextHalfSecond(uint64_t now) {
-  constexpr uint64_t kHalfSecond = kMicrosPerSecond / 2;
-  const uint64_t clock = startCentis() * 10000 + now;
-  return now + (kHalfSecond - clock % kHalfSecond);
+// Virtual microseconds from now until the rounded time of day ("HH:MM:SS")
+// next turns. The simulated clock jumps only at midnight.
+uint64_t microsToClockTurn() {
+  const uint64_t clock = startCentis() * 10000 + sim.now;
+  const uint64_t micros = clock % kMicrosPerSecond;
+  const bool jumpsNext =
+      clock / kMicrosPerSecond % kSecondsPerDay == kSecondsPerDay - 1;
+  return microsCovering(hostPc::nanosToClockTurn(nanosOf(micros), jumpsNext));
 }
 
 }  // namespace
@@ -146,13 +161,12 @@ void hostPoll(uint16_t waitMs) {
     sim.now += c.pollMicroseconds;
   } else {
     // A halted processor wakes at the first news: the next tick, the next
-    // key, the clock's next half second, or the end of the allowed wait.
+    // key, the clock's next turn, or the end of the allowed wait.
     uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
-    until = std::min(until, microsForTick(ticksAt(sim.now) + 1));
-    until = std::min(until, nextHalfSecond(sim.now));
+    until = std::min(until, sim.now + microsToTick(ticksNow() + 1));
+    until = std::min(until, sim.now + microsToClockTurn());
     if (!sim.keys.empty()) {
-      until = std::min(until,
-                       std::max(sim.now, microsForTick(sim.keys.front().tick)));
+      until = std::min(until, sim.now + microsToTick(sim.keys.front().tick));
     }
     sim.now = std::max(until, sim.now + c.pollMicroseconds);
   }

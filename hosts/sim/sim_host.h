@@ -4,7 +4,7 @@
 //
 //   SimConfig config;                   // a VGA on 25 rows at noon
 //   config.keys = {{0, 'x'}, {20, kKeyEnter}};
-//   loadProgram(config);                // testing/program_start.h
+//   loadProgram(config);                // test_support/program_start.h
 //   int status = simRun(tarvoStart);
 //   EXPECT_EQ(simRowText(9).substr(8, 32), "Using The HH:MM:SS Time Format: ");
 #pragma once
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "machine/emulated/emulated_machine.h"  // pcScreen, and machine.h's keys
 
 struct SimKey {
@@ -28,13 +28,14 @@ struct SimLaunch {
   std::string tail;  // without the length byte and carriage return
 };
 
-// The adapter answers come from a preset (hosts/adapter_presets.h); a fresh
+// The adapter answers come from a preset (hosts/pc/adapter_presets.h); a fresh
 // configuration is a VGA on a colour monitor, and a test may change any
 // answer on its own.
 struct SimConfig : AdapterAnswers {
-  SimConfig() : AdapterAnswers(adapterPreset(AdapterKind::kVga)) {}
-  explicit SimConfig(AdapterKind adapter)
-      : AdapterAnswers(adapterPreset(adapter)) {}
+  SimConfig()
+      : AdapterAnswers(hostPc::adapterPreset(hostPc::AdapterKind::kVga)) {}
+  explicit SimConfig(hostPc::AdapterKind adapter)
+      : AdapterAnswers(hostPc::adapterPreset(adapter)) {}
 
   uint8_t cursorRow = 0;  // 0-based, where "DOS" left it
   uint8_t cursorCol = 0;
@@ -74,7 +75,7 @@ constexpr int kSimReturned = -1;  // the body returned
 constexpr int kSimTimedOut = -2;  // virtual time ran past limitSeconds
 
 // A fresh machine with this configuration (pcPowerOn). The program on it is
-// started by the test (testing/program_start.h).
+// started by the test (test_support/program_start.h).
 void simPowerOn(const SimConfig& config);
 
 // Runs `body` until it returns or the program ends. Returns the exit status,

@@ -8,7 +8,7 @@
 //
 // A new capability is a row in kCapabilities (and a Cap); the renderer's
 // sequences also get a field in TerminalCaps, filled in capsFrom. Test
-// terminals (hosts/terminal/testing) are entries of the same table.
+// terminals (hosts/terminal/test_support) are entries of the same table.
 #pragma once
 
 #include <stdint.h>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/terminal/key_sequences.h"
+#include "hosts/pc/pc_keys.h"
 #include "machine/machine.h"
 
 // What the program does with a capability. The rows of kCapabilities come in
@@ -110,34 +110,34 @@ inline constexpr Capability kCapabilities[] = {
     {Cap::kKey, "kpp", CapType::kString, 0, kKeyPgUp, 0},
     {Cap::kKey, "knp", CapType::kString, 0, kKeyPgDn, 0},
     {Cap::kKey, "kcbt", CapType::kString, 0, kKeyShiftTab, 0},
-    {Cap::kKey, "kf1", CapType::kString, 0, functionKey(1), 0},
-    {Cap::kKey, "kf2", CapType::kString, 0, functionKey(2), 0},
-    {Cap::kKey, "kf3", CapType::kString, 0, functionKey(3), 0},
-    {Cap::kKey, "kf4", CapType::kString, 0, functionKey(4), 0},
-    {Cap::kKey, "kf5", CapType::kString, 0, functionKey(5), 0},
-    {Cap::kKey, "kf6", CapType::kString, 0, functionKey(6), 0},
-    {Cap::kKey, "kf7", CapType::kString, 0, functionKey(7), 0},
-    {Cap::kKey, "kf8", CapType::kString, 0, functionKey(8), 0},
-    {Cap::kKey, "kf9", CapType::kString, 0, functionKey(9), 0},
+    {Cap::kKey, "kf1", CapType::kString, 0, hostPc::functionKey(1), 0},
+    {Cap::kKey, "kf2", CapType::kString, 0, hostPc::functionKey(2), 0},
+    {Cap::kKey, "kf3", CapType::kString, 0, hostPc::functionKey(3), 0},
+    {Cap::kKey, "kf4", CapType::kString, 0, hostPc::functionKey(4), 0},
+    {Cap::kKey, "kf5", CapType::kString, 0, hostPc::functionKey(5), 0},
+    {Cap::kKey, "kf6", CapType::kString, 0, hostPc::functionKey(6), 0},
+    {Cap::kKey, "kf7", CapType::kString, 0, hostPc::functionKey(7), 0},
+    {Cap::kKey, "kf8", CapType::kString, 0, hostPc::functionKey(8), 0},
+    {Cap::kKey, "kf9", CapType::kString, 0, hostPc::functionKey(9), 0},
     {Cap::kKey, "kf10", CapType::kString, 0, kKeyF10, 0},
     {Cap::kKey, "kf11", CapType::kString, 0, kKeyF11, 0},
     {Cap::kKey, "kf12", CapType::kString, 0, kKeyF12, 0},
     // Shifted editing keys are the plain ones on a PC.
-    {Cap::kKey, "kLFT", CapType::kString, 0, kKeyLeft, kModShift},
-    {Cap::kKey, "kRIT", CapType::kString, 0, kKeyRight, kModShift},
-    {Cap::kKey, "kHOM", CapType::kString, 0, kKeyHome, kModShift},
-    {Cap::kKey, "kEND", CapType::kString, 0, kKeyEnd, kModShift},
-    {Cap::kKey, "kIC", CapType::kString, 0, kKeyIns, kModShift},
-    {Cap::kKey, "kDC", CapType::kString, 0, kKeyDel, kModShift},
-    {Cap::kKey, "kPRV", CapType::kString, 0, kKeyPgUp, kModShift},
-    {Cap::kKey, "kNXT", CapType::kString, 0, kKeyPgDn, kModShift},
+    {Cap::kKey, "kLFT", CapType::kString, 0, kKeyLeft, hostPc::kModShift},
+    {Cap::kKey, "kRIT", CapType::kString, 0, kKeyRight, hostPc::kModShift},
+    {Cap::kKey, "kHOM", CapType::kString, 0, kKeyHome, hostPc::kModShift},
+    {Cap::kKey, "kEND", CapType::kString, 0, kKeyEnd, hostPc::kModShift},
+    {Cap::kKey, "kIC", CapType::kString, 0, kKeyIns, hostPc::kModShift},
+    {Cap::kKey, "kDC", CapType::kString, 0, kKeyDel, hostPc::kModShift},
+    {Cap::kKey, "kPRV", CapType::kString, 0, kKeyPgUp, hostPc::kModShift},
+    {Cap::kKey, "kNXT", CapType::kString, 0, kKeyPgDn, hostPc::kModShift},
     // ncurses' extended names for the Ctrl variants.
-    {Cap::kKey, "kLFT5", CapType::kString, 0, kKeyLeft, kModCtrl},
-    {Cap::kKey, "kRIT5", CapType::kString, 0, kKeyRight, kModCtrl},
-    {Cap::kKey, "kEND5", CapType::kString, 0, kKeyEnd, kModCtrl},
-    {Cap::kKey, "kNXT5", CapType::kString, 0, kKeyPgDn, kModCtrl},
-    {Cap::kKey, "kHOM5", CapType::kString, 0, kKeyHome, kModCtrl},
-    {Cap::kKey, "kPRV5", CapType::kString, 0, kKeyPgUp, kModCtrl},
+    {Cap::kKey, "kLFT5", CapType::kString, 0, kKeyLeft, hostPc::kModCtrl},
+    {Cap::kKey, "kRIT5", CapType::kString, 0, kKeyRight, hostPc::kModCtrl},
+    {Cap::kKey, "kEND5", CapType::kString, 0, kKeyEnd, hostPc::kModCtrl},
+    {Cap::kKey, "kNXT5", CapType::kString, 0, kKeyPgDn, hostPc::kModCtrl},
+    {Cap::kKey, "kHOM5", CapType::kString, 0, kKeyHome, hostPc::kModCtrl},
+    {Cap::kKey, "kPRV5", CapType::kString, 0, kKeyPgUp, hostPc::kModCtrl},
 };
 // clang-format on
 

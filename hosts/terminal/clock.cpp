@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "hosts/pc/ticks.h"
 #include "machine/emulated/emulated_machine.h"
 
 extern char** environ;
@@ -134,24 +135,25 @@ void startClock() {
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
 int64_t nanosToNextTick() {
-  return nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
+  return hostPc::nanosToTickAfter(clock.ticksDelivered, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_nsec < kNanosPerSecond / 2)
-    return nanosToClockTurn(now.tv_nsec, false);
+    return hostPc::nanosToClockTurn(now.tv_nsec, false);
   followZone();
   const struct tm thisSecond = localAt(now.tv_sec);
-  const bool jumps = localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
-  return nanosToClockTurn(now.tv_nsec, jumps);
+  const bool jumps =
+      hostPc::localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
+  return hostPc::nanosToClockTurn(now.tv_nsec, jumps);
 }
 
 bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
-  const uint64_t ticks = ticksAfter(elapsed);
+  const uint64_t ticks = hostPc::ticksAfter(elapsed);
   if (ticks <= clock.ticksDelivered) return false;
   uint64_t fresh = ticks - clock.ticksDelivered;
   clock.ticksDelivered = ticks;

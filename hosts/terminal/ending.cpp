@@ -2,10 +2,10 @@
 
 #include <stdlib.h>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "machine/emulated/emulated_machine.h"
@@ -38,7 +38,8 @@ void exitProgram(uint8_t status) {
     exit(status);
   }
   if (drew) {
-    writeAll(leaveBytes(belowCommandOutput(pcScreen(), commandOutputRow())));
+    writeAll(
+        leaveBytes(hostPc::belowCommandOutput(pcScreen(), commandOutputRow())));
     leaveRaw();
     // As COMMAND.COM does after a program, the prompt starts on the line
     // below the cursor, not over what the program left there.
@@ -55,8 +56,9 @@ void quitOnSignal(int signal) {
       leaveAtCommandCursor();
       endBySignal(signal);
     }
-    const PcScreen prompt = promptAfterQuit(pcScreen());
-    writeAll(leaveBytes(belowCommandOutput(prompt, commandOutputRow())));
+    const PcScreen prompt = hostPc::promptAfterQuit(pcScreen());
+    writeAll(
+        leaveBytes(hostPc::belowCommandOutput(prompt, commandOutputRow())));
     writeAll("\r\n");
     leaveRaw();
   }

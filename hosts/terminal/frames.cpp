@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/input.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/start_choices.h"
 #include "hosts/terminal/terminal_modes.h"
@@ -51,7 +51,7 @@ Bell bell;
 // True when the program has drawn since a command whose cursor is not
 // known: a written cell, or a mode set's clearing.
 bool drewSinceCommand() {
-  return !frames.modeClear.empty() || anyTouched(pcScreen());
+  return !frames.modeClear.empty() || hostPc::anyTouched(pcScreen());
 }
 
 // Whether the pending frame changes cells (else it only moves, shows or
@@ -59,7 +59,7 @@ bool drewSinceCommand() {
 bool changesCells() {
   if (!frames.modeClear.empty()) return true;
   const PcScreen screen = pcScreen();
-  if (frames.framedCells.empty()) return anyTouched(screen);
+  if (frames.framedCells.empty()) return hostPc::anyTouched(screen);
   const size_t count = static_cast<size_t>(screen.rows) * screen.cols;
   return count != frames.framedCells.size() ||
          memcmp(screen.cells, frames.framedCells.data(),

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/key_decoder.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
 #include "machine/emulated/emulated_machine.h"
@@ -68,7 +68,7 @@ void learnKeys(const TerminfoValues& values, const char* codeset) {
     const std::string& bytes = values.stringAt(row);
     uint16_t key = entry.modifiers == 0
                        ? entry.key
-                       : pcKeyWithModifiers(entry.key, entry.modifiers);
+                       : hostPc::pcKeyWithModifiers(entry.key, entry.modifiers);
     if (!bytes.empty() && key != 0)
       input.decoder.addSequence(bytes.c_str(), key);
   }
@@ -240,8 +240,8 @@ void cursorFromTerminal(uint8_t rows, uint8_t cols, uint8_t& row,
   std::string typed;
   const bool known = queryCursor(reportedRow, reportedCol, typed);
   feedDecoder(typed);
-  const CellPosition cursor =
-      startCursor(known, reportedRow, reportedCol, rows, cols);
+  const hostPc::CellPosition cursor =
+      hostPc::startCursor(known, reportedRow, reportedCol, rows, cols);
   row = cursor.row;
   col = cursor.col;
 }

@@ -6,15 +6,17 @@
 #include <errno.h>
 #include <string.h>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
-using keySequences::altKey;
-using keySequences::asciiKey;
-using keySequences::controlKey;
+using hostPc::altKey;
+using hostPc::asciiKey;
+using hostPc::controlKey;
+using hostPc::kDel;
+using hostPc::kModAlt;
+using hostPc::pcKeyWithModifiers;
 using keySequences::endsOnDollar;
 using keySequences::isFinal;
 using keySequences::isX10MouseStart;
-using keySequences::kDel;
 using keySequences::kX10MouseBytes;
 using keySequences::sequenceKey;
 using keySequences::Shape;
@@ -299,7 +301,8 @@ void KeyDecoder::codePoint(uint32_t cp) {
   }
   // Only what shows as itself is typed. Controls and the pictures that
   // stand for them (♥ is 03h) would act as Ctrl keys.
-  int ch = cp > 0x10FFFF ? -1 : unicodeToCp437(static_cast<char32_t>(cp));
+  int ch =
+      cp > 0x10FFFF ? -1 : hostPc::unicodeToCp437(static_cast<char32_t>(cp));
   if (ch < 0x80) {
     refuse();
     return;

@@ -39,7 +39,7 @@
 #include <iconv.h>
 #include <stdint.h>
 
-#include "hosts/terminal/key_sequences.h"  // kMod..., pcKeyWithModifiers
+#include "hosts/terminal/key_sequences.h"
 #include "machine/emulated/emulated_machine.h"
 
 class KeyDecoder {

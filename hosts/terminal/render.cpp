@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/terminal/pc_colours.h"
 
 namespace {
@@ -119,9 +119,10 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
   for (int ch = 0; ch < 256; ++ch) {
     const auto code = static_cast<uint8_t>(ch);
     glyphBytes_[ch] =
-        caps_.utf8 ? static_cast<uint8_t>(strlen(cp437ToUtf8(code))) : 1;
-    erasable_[ch] = caps_.utf8 ? strcmp(cp437ToUtf8(code), " ") == 0
-                               : cp437ToAscii(code) == ' ';
+        caps_.utf8 ? static_cast<uint8_t>(strlen(hostPc::cp437ToUtf8(code)))
+                   : 1;
+    erasable_[ch] = caps_.utf8 ? strcmp(hostPc::cp437ToUtf8(code), " ") == 0
+                               : hostPc::cp437ToAscii(code) == ' ';
   }
   // A frame is a few kilobytes at most; reserving once keeps frames from
   // growing the buffer piece by piece.
@@ -320,9 +321,9 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
 
 void ScreenRenderer::putGlyph(uint8_t ch) {
   if (caps_.utf8) {
-    out_.append(cp437ToUtf8(ch), glyphBytes_[ch]);
+    out_.append(hostPc::cp437ToUtf8(ch), glyphBytes_[ch]);
   } else {
-    out_ += cp437ToAscii(ch);
+    out_ += hostPc::cp437ToAscii(ch);
   }
 }
 
@@ -569,8 +570,9 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   // tmux, mosh and PuTTY repeat only a character of one byte: after a
   // multi-byte one they show it once, and the row comes out short.
   if (count > 1 && caps_.repeat && glyphBytes_[glyph] == 1) {
-    const auto byte = static_cast<uint8_t>(caps_.utf8 ? cp437ToUtf8(glyph)[0]
-                                                      : cp437ToAscii(glyph));
+    const auto byte =
+        static_cast<uint8_t>(caps_.utf8 ? hostPc::cp437ToUtf8(glyph)[0]
+                                        : hostPc::cp437ToAscii(glyph));
     const size_t repeatBytes = caps_.repeat.length(byte, count);
     if (repeatBytes > 0 && repeatBytes < glyphsBytes) {
       caps_.repeat.append(out_, byte, count);

@@ -4,11 +4,12 @@
 // raw mode.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <termios.h>
 
-#include "hosts/adapter_presets.h"
+#include "hosts/pc/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"  // Palette
 #include "machine/machine.h"              // kEgaRows
 
@@ -42,11 +43,47 @@ inline bool codesetIsUtf8(const char* codeset) {
          (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
 }
 
+// Whether `bytes` hold a whole compiled terminfo entry, as term(5) lays one
+// out: the magic number (16- or 32-bit numbers), five section sizes, then
+// the names, booleans (and a byte that evens them out), numbers, string
+// offsets and string table, that many bytes in all. An extended part after
+// them is not looked at.
+inline bool terminfoEntryIsWhole(const uint8_t* bytes, size_t size) {
+  constexpr size_t kHeaderBytes = 12;
+  constexpr uint16_t kMagic16 = 0432;   // numbers of 16 bits
+  constexpr uint16_t kMagic32 = 01036;  // numbers of 32 bits
+  constexpr uint16_t kNegative = 0x8000;
+  if (bytes == nullptr || size < kHeaderBytes) return false;
+  uint16_t field[kHeaderBytes / 2];
+  for (size_t i = 0; i < kHeaderBytes / 2; ++i) {
+    field[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  size_t numberBytes = 0;
+  if (field[0] == kMagic16) {
+    numberBytes = 2;
+  } else if (field[0] == kMagic32) {
+    numberBytes = 4;
+  } else {
+    return false;
+  }
+  for (size_t i = 1; i < kHeaderBytes / 2; ++i) {
+    if ((field[i] & kNegative) != 0) return false;
+  }
+  const size_t names = field[1], booleans = field[2], numbers = field[3],
+               strings = field[4], table = field[5];
+  if (names == 0) return false;
+  size_t whole = kHeaderBytes + names + booleans;
+  whole += whole % 2;
+  whole += numbers * numberBytes + strings * 2 + table;
+  return size >= whole;
+}
+
 // A colour terminal tall enough for 43 rows is a VGA; a shorter one an
 // MCGA, which has no 43-row mode; without colours, an MDA.
-inline AdapterKind adapterForTerminal(bool colour, int termRows) {
-  if (!colour) return AdapterKind::kMda;
-  return termRows >= kEgaRows ? AdapterKind::kVga : AdapterKind::kMcga;
+inline hostPc::AdapterKind adapterForTerminal(bool colour, int termRows) {
+  if (!colour) return hostPc::AdapterKind::kMda;
+  return termRows >= kEgaRows ? hostPc::AdapterKind::kVga
+                              : hostPc::AdapterKind::kMcga;
 }
 
 // Raw mode: no echo, no line editing, no signals from keys, no flow

@@ -19,12 +19,12 @@
 // Their arithmetic is in timing.h, start_choices.h, command_line.h and
 // placement.h, where the unit tests reach it.
 
+#include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
-#include "hosts/terminal/placement.h"
 #include "hosts/terminal/poll.h"
 #include "hosts/terminal/start.h"
 #include "machine/emulated/host.h"
@@ -60,7 +60,7 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // is shown at the next wait for a key. Either way the clock and the
 // keyboard go on while the host holds the processor.
 void hostShow() {
-  showFrame(cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
+  showFrame(hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
   readInput(0);
   takeNews();
 }

@@ -1,7 +1,8 @@
 // The terminal host's time arithmetic, free of clocks so that tests can
-// call it: timer ticks since power-on, the deadlines a poll waits for, the
-// pacing of frames and of the bell, and the time of day as DOS gives it.
-// The clocks themselves are clock.cpp's.
+// call it: the deadlines a poll waits for, the pacing of frames and of the
+// bell, and the time of day as DOS gives it. The timer ticks and the turn
+// of the time of day are every host's (hosts/pc/ticks.h); the clocks
+// themselves are clock.cpp's.
 #pragma once
 
 #include <stdint.h>
@@ -10,11 +11,11 @@
 #include <algorithm>
 #include <string>
 
-#include "machine/machine.h"  // kPitHz, kPitDivisor
+#include "hosts/pc/ticks.h"
 
 namespace terminalHost {
 
-constexpr int64_t kNanosPerSecond = 1000000000;
+using hostPc::kNanosPerSecond;
 constexpr int64_t kNanosPerMilli = 1000000;
 // At most 70 frames a second, so the animations are seen as on a PC.
 constexpr int64_t kFrameIntervalNs = kNanosPerSecond / 70;
@@ -27,33 +28,6 @@ constexpr int64_t nanosBetween(const timespec& from, const timespec& to) {
 constexpr timespec timespecOf(int64_t nanos) {
   return {static_cast<time_t>(nanos / kNanosPerSecond),
           static_cast<long>(nanos % kNanosPerSecond)};
-}
-
-// --- Ticks ------------------------------------------------------------------
-
-// PIT input cycles to nanoseconds, split so that nothing overflows.
-constexpr int64_t nanosOfCycles(uint64_t cycles) {
-  return static_cast<int64_t>(cycles / kPitHz) * kNanosPerSecond +
-         static_cast<int64_t>((cycles % kPitHz) * kNanosPerSecond / kPitHz);
-}
-
-// Timer ticks that have come `elapsed` nanoseconds (not negative) after
-// power-on.
-constexpr uint64_t ticksAfter(int64_t elapsed) {
-  const int64_t seconds = elapsed / kNanosPerSecond;
-  const int64_t nanos = elapsed % kNanosPerSecond;
-  const uint64_t cycles =
-      static_cast<uint64_t>(seconds) * kPitHz +
-      static_cast<uint64_t>(nanos) * kPitHz / kNanosPerSecond;
-  return cycles / kPitDivisor;
-}
-
-// Nanoseconds from `elapsed` after power-on until the tick after the
-// `delivered` ones is due; 0 when it is. One nanosecond past the exact
-// moment, so that a poll woken then finds the tick there.
-constexpr int64_t nanosToTickAfter(uint64_t delivered, int64_t elapsed) {
-  const int64_t due = nanosOfCycles((delivered + 1) * kPitDivisor) + 1;
-  return std::max<int64_t>(due - elapsed, 0);
 }
 
 // --- Deadlines --------------------------------------------------------------
@@ -69,26 +43,6 @@ constexpr uint32_t decoderMillis(int64_t elapsed) {
 constexpr int64_t nanosUntilMillis(uint32_t deadlineMs, uint32_t nowMs) {
   const int64_t leftMs = static_cast<int32_t>(deadlineMs - nowMs);
   return std::max<int64_t>(leftMs, 0) * kNanosPerMilli;
-}
-
-// The rounded time of day ("HH:MM:SS") turns at the half second, and at
-// the whole second only where the local time jumps (midnight, from
-// 24:00:00 to 00:00:00; a change of daylight saving time or zone):
-// nanoseconds from `nanosOfSecond` (0..999999999) to its next turn.
-// `jumpsNext`: the next second's local time does not follow this one's.
-constexpr int64_t nanosToClockTurn(int64_t nanosOfSecond, bool jumpsNext) {
-  constexpr int64_t kHalfSecondNs = kNanosPerSecond / 2;
-  if (nanosOfSecond < kHalfSecondNs) return kHalfSecondNs - nanosOfSecond;
-  if (jumpsNext) return kNanosPerSecond - nanosOfSecond;
-  return kNanosPerSecond + kHalfSecondNs - nanosOfSecond;
-}
-
-// Whether local time `next`, one second after `now`, does not follow it
-// (midnight, a change of daylight saving time or of zone).
-constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
-  const int nowSecond = (now.tm_hour * 60 + now.tm_min) * 60 + now.tm_sec;
-  const int nextSecond = (next.tm_hour * 60 + next.tm_min) * 60 + next.tm_sec;
-  return nextSecond != nowSecond + 1;
 }
 
 // How long a poll that may wait `waitMs` halts the processor: until the

@@ -138,6 +138,10 @@ bool biosSetEga43Rows() {
   return true;
 }
 
+void biosLoadCharacterSet(uint8_t) {
+  // Its modes always come with the start-up cell (see modeCellHeight).
+}
+
 void biosSelectScanLines(uint8_t choice) {
   if (!vgaBios() || choice > kScanLines400) return;
   recordScanLines(choice);

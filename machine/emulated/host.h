@@ -9,7 +9,7 @@
 
 #include "machine/emulated/emulated_machine.h"
 
-// What the video adapter and its BIOS answer (hosts/adapter_presets.h has
+// What the video adapter and its BIOS answer (hosts/pc/adapter_presets.h has
 // the usual ones).
 struct AdapterAnswers {
   // Video BIOS answers (INT 10h AX=1A00h, AH=12h BL=10h).

@@ -15,7 +15,7 @@
 #include "app/tarvo.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 #include "tools/screens/read_file.h"
 #include "tools/screens/svg_screen.h"
 

@@ -12,7 +12,7 @@
 
 #include "console/services.h"
 #include "machine/machine.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 #include "vw/vw_internal.h"
 
 namespace screen_picture {

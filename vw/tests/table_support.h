@@ -11,8 +11,8 @@
 
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
-#include "testing/dos_memory.h"
-#include "testing/program_start.h"
+#include "test_support/dos_memory.h"
+#include "test_support/program_start.h"
 #include "vw/vw_check.h"
 #include "vw/vw_internal.h"
 

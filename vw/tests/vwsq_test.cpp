@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/services.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 #include "vw/tests/table_support.h"
 
 namespace {

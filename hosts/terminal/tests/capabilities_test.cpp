@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ TEST(CapabilityTable, EachNameOnceEachKeyKnown) {
     EXPECT_TRUE(names.insert(entry.name).second) << entry.name << " twice";
     if (row < kFirstKeyRow) continue;
     EXPECT_EQ(entry.type, CapType::kString) << entry.name;
-    const uint16_t key = entry.modifiers == 0
-                             ? entry.key
-                             : pcKeyWithModifiers(entry.key, entry.modifiers);
+    const uint16_t key = entry.modifiers == 0 ? entry.key
+                                              : hostPc::pcKeyWithModifiers(
+                                                    entry.key, entry.modifiers);
     EXPECT_NE(key, 0) << entry.name << ": no PC key";
   }
 }

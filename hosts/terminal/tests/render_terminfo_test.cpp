@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hosts/terminal/capabilities.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/cp437.h"
-#include "hosts/terminal/testing/owned_screen.h"
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/pc/cp437.h"
+#include "hosts/pc/test_support/owned_screen.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ struct FakeTerminal {
 
 // The code point a cell's character shows as.
 long glyphOf(uint8_t ch) {
-  const std::string utf8 = cp437ToUtf8(ch);
+  const std::string utf8 = hostPc::cp437ToUtf8(ch);
   FakeTerminal decoder(1, 1);
   decoder.row = decoder.col = 0;
   decoder.feed(utf8);

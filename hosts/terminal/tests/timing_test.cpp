@@ -1,51 +1,11 @@
-// The terminal host's time arithmetic: ticks since power-on, the deadlines
-// a poll waits for, frame and bell pacing, the time of day.
+// The terminal host's time arithmetic: the deadlines a poll waits for,
+// frame and bell pacing, the time of day.
 #include "hosts/terminal/timing.h"
 
 #include <gtest/gtest.h>
 
 namespace terminalHost {
 namespace {
-
-// One tick is 65536 cycles of 1193182 Hz: 54.925 ms.
-constexpr int64_t kTickNs = 54925401;
-
-TEST(Ticks, CountedAtTheirMoment) {
-  struct Case {
-    int64_t elapsed;
-    uint64_t ticks;
-  };
-  const Case cases[] = {
-      {0, 0},
-      {kTickNs - 1, 0},
-      {kTickNs + 1, 1},
-      {kNanosPerSecond, 18},                         // 18.2 a second
-      {3600 * kNanosPerSecond, 65543},               // an hour
-      {86400 * kNanosPerSecond, 1573042},            // a day
-      {400LL * 86400 * kNanosPerSecond, 629217070},  // no overflow after a year
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ticksAfter(c.elapsed), c.ticks) << c.elapsed;
-}
-
-// Woken when the next tick is due, a poll finds it there; a moment earlier
-// it does not.
-TEST(Ticks, TheWaitForTheNextEndsAtIt) {
-  for (uint64_t delivered : {0ull, 1ull, 17ull, 1573041ull, 629217069ull}) {
-    for (int64_t elapsed = nanosOfCycles(delivered * kPitDivisor);
-         elapsed < nanosOfCycles((delivered + 1) * kPitDivisor);
-         elapsed += 7777777) {
-      const int64_t wait = nanosToTickAfter(delivered, elapsed);
-      ASSERT_GT(wait, 0) << delivered << " at " << elapsed;
-      EXPECT_EQ(ticksAfter(elapsed + wait), delivered + 1)
-          << delivered << " at " << elapsed;
-      EXPECT_EQ(ticksAfter(elapsed + wait - 2), delivered)
-          << delivered << " at " << elapsed;
-    }
-  }
-  // A tick already due is no wait.
-  EXPECT_EQ(nanosToTickAfter(0, 2 * kTickNs), 0);
-}
 
 TEST(Deadlines, DecoderClockWraps) {
   EXPECT_EQ(decoderMillis(0), 0u);
@@ -71,44 +31,6 @@ TEST(Deadlines, DecoderClockWraps) {
     EXPECT_EQ(nanosUntilMillis(c.deadline, c.now), c.nanos)
         << c.deadline << " " << c.now;
   }
-}
-
-TEST(Deadlines, TheRoundedClockTurnsAtTheHalfSecond) {
-  constexpr int64_t half = kNanosPerSecond / 2;
-  struct Case {
-    int64_t nanos;
-    bool jumpsNext;
-    int64_t turn;
-  };
-  const Case cases[] = {
-      {0, false, half},
-      {1, false, half - 1},
-      {half - 1, false, 1},
-      {half, false, kNanosPerSecond},          // this one has just turned
-      {kNanosPerSecond - 1, false, half + 1},  // no wake-up at the whole second
-      {half - 1, true, 1},
-      {half, true, half},  // 23:59:59.50: 24:00:00 now, 00:00:00 at midnight
-      {kNanosPerSecond - 1, true, 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(nanosToClockTurn(c.nanos, c.jumpsNext), c.turn)
-        << c.nanos << " " << c.jumpsNext;
-  }
-}
-
-TEST(Deadlines, LocalTimeJumpsAtMidnightAndDaylightSaving) {
-  auto at = [](int h, int m, int s) {
-    struct tm t = {};
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    return t;
-  };
-  EXPECT_FALSE(localTimeJumps(at(12, 0, 0), at(12, 0, 1)));
-  EXPECT_FALSE(localTimeJumps(at(12, 59, 59), at(13, 0, 0)));
-  EXPECT_TRUE(localTimeJumps(at(23, 59, 59), at(0, 0, 0)));  // midnight
-  EXPECT_TRUE(localTimeJumps(at(1, 59, 59), at(3, 0, 0)));   // spring forward
-  EXPECT_TRUE(localTimeJumps(at(2, 59, 59), at(2, 0, 0)));   // fall back
 }
 
 TEST(Deadlines, HaltUntilTheFirstNews) {

@@ -11,7 +11,7 @@
 
 #include "hosts/sim/sim_host.h"
 #include "machine/emulated/flat_memory.h"
-#include "testing/dos_memory.h"
+#include "test_support/dos_memory.h"
 
 namespace {
 
@@ -521,7 +521,7 @@ TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
 // A VGA BIOS keeps the 43-row mode's 350 scan lines for later mode sets
 // until other ones are chosen; an EGA's mode set always has its own cells.
 TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
-  config = SimConfig(AdapterKind::kVga);
+  config = SimConfig(hostPc::AdapterKind::kVga);
   powerOn();
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
   ASSERT_TRUE(biosSetEga43Rows());
@@ -538,7 +538,7 @@ TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 16);
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
 
-  config = SimConfig(AdapterKind::kEga);
+  config = SimConfig(hostPc::AdapterKind::kEga);
   powerOn();
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0);
   ASSERT_TRUE(biosSetEga43Rows());

@@ -9,7 +9,7 @@
 
 #include "app/tarvo.h"
 #include "hosts/sim/sim_host.h"
-#include "testing/program_start.h"
+#include "test_support/program_start.h"
 
 namespace {
 

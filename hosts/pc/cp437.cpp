@@ -1,8 +1,9 @@
 // Code page 437 as the IBM PC's character generator draws it: the low 32
 // codes and 7Fh are pictures, not controls, so a terminal is shown their
 // glyphs and never the raw byte.
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
+namespace hostPc {
 namespace {
 
 // Longest UTF-8 form of a code point in the table (all lie below 10000h),
@@ -328,6 +329,8 @@ static_assert(sizeof(kAscii) == 257, "one ASCII stand-in per code page byte");
 
 const char* cp437ToUtf8(uint8_t ch) { return kUtf8.text[ch]; }
 
+char32_t cp437ToUnicode(uint8_t ch) { return kUnicode[ch]; }
+
 char cp437ToAscii(uint8_t ch) { return kAscii[ch]; }
 
 int unicodeToCp437(char32_t codePoint) {
@@ -339,3 +342,5 @@ int unicodeToCp437(char32_t codePoint) {
   }
   return -1;
 }
+
+}  // namespace hostPc

@@ -3,10 +3,15 @@
 
 #include <stdint.h>
 
+namespace hostPc {
+
 // UTF-8 for a code page 437 byte: box drawing, the glyphs of 0–31 and 127
 // (☺☻♥♦♣♠•◘○◙♂♀♪♫☼ ►◄↕‼¶§▬↨↑↓→←∟↔▲▼ and ⌂), accented letters and the rest.
 // Never a raw control byte; 0 and FFh show as a space.
 const char* cp437ToUtf8(uint8_t ch);
+
+// The Unicode character a code page 437 byte shows (0 and FFh: a space).
+char32_t cp437ToUnicode(uint8_t ch);
 
 // ASCII stand-in for a locale that is not UTF-8: printable ASCII maps to
 // itself, box drawing to + - | = #, everything else to a look-alike or '.'.
@@ -18,3 +23,5 @@ char cp437ToAscii(uint8_t ch);
 // look-alike is none (β is not ß, U+00A0 is not the blank at FFh): what is
 // typed must read as what it is. Code points below 80h map to themselves.
 int unicodeToCp437(char32_t codePoint);
+
+}  // namespace hostPc

@@ -1,10 +1,11 @@
-#include "hosts/terminal/cp437.h"
+#include "hosts/pc/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+namespace hostPc {
 namespace {
 
 // Decodes one UTF-8 sequence; returns -1 unless `text` is exactly one
@@ -146,3 +147,4 @@ TEST(UnicodeToCp437, SpecialCases) {
 }
 
 }  // namespace
+}  // namespace hostPc

@@ -1,4 +1,4 @@
-#include "hosts/terminal/testing/terminal_caps_fixture.h"
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 #include <string>
 

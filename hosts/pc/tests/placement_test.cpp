@@ -1,13 +1,13 @@
 // Where the cursor and the shell's prompt go.
-#include "hosts/terminal/placement.h"
+#include "hosts/pc/placement.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "hosts/terminal/testing/owned_screen.h"
+#include "hosts/pc/test_support/owned_screen.h"
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 TEST(StartCursor, WhereTheTerminalReportsIt) {
@@ -158,4 +158,4 @@ TEST(CursorVisible, Bit5OfTheStartLine) {
 }
 
 }  // namespace
-}  // namespace terminalHost
+}  // namespace hostPc

@@ -1,8 +1,8 @@
-#include "hosts/terminal/placement.h"
+#include "hosts/pc/placement.h"
 
 #include <algorithm>
 
-namespace terminalHost {
+namespace hostPc {
 namespace {
 
 // The background bits of a cell (attribute bits 4-6).
@@ -84,4 +84,4 @@ PcScreen promptAfterQuit(PcScreen screen) {
   return screen;
 }
 
-}  // namespace terminalHost
+}  // namespace hostPc

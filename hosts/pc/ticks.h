@@ -1,0 +1,63 @@
+// The PC's timer as any host keeps it, free of clocks so that every host and
+// the tests run the same arithmetic: timer ticks since power-on, when the
+// next one is due, and when the rounded time of day next turns. A host
+// counts nanoseconds since power-on on a clock of its own.
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "machine/machine.h"  // kPitHz, kPitDivisor
+
+namespace hostPc {
+
+constexpr int64_t kNanosPerSecond = 1000000000;
+
+// PIT input cycles to nanoseconds, split so that nothing overflows.
+constexpr int64_t nanosOfCycles(uint64_t cycles) {
+  return static_cast<int64_t>(cycles / kPitHz) * kNanosPerSecond +
+         static_cast<int64_t>((cycles % kPitHz) * kNanosPerSecond / kPitHz);
+}
+
+// Timer ticks that have come `elapsed` nanoseconds (not negative) after
+// power-on.
+constexpr uint64_t ticksAfter(int64_t elapsed) {
+  const int64_t seconds = elapsed / kNanosPerSecond;
+  const int64_t nanos = elapsed % kNanosPerSecond;
+  const uint64_t cycles =
+      static_cast<uint64_t>(seconds) * kPitHz +
+      static_cast<uint64_t>(nanos) * kPitHz / kNanosPerSecond;
+  return cycles / kPitDivisor;
+}
+
+// Nanoseconds from `elapsed` after power-on until the tick after the
+// `delivered` ones is due; 0 when it is. One nanosecond past the exact
+// moment, so that a poll woken then finds the tick there.
+constexpr int64_t nanosToTickAfter(uint64_t delivered, int64_t elapsed) {
+  const int64_t due = nanosOfCycles((delivered + 1) * kPitDivisor) + 1;
+  return std::max<int64_t>(due - elapsed, 0);
+}
+
+// The rounded time of day ("HH:MM:SS") turns at the half second, and at
+// the whole second only where the local time jumps (midnight, from
+// 24:00:00 to 00:00:00; a change of daylight saving time or zone):
+// nanoseconds from `nanosOfSecond` (0..999999999) to its next turn.
+// `jumpsNext`: the next second's local time does not follow this one's.
+constexpr int64_t nanosToClockTurn(int64_t nanosOfSecond, bool jumpsNext) {
+  constexpr int64_t kHalfSecondNs = kNanosPerSecond / 2;
+  if (nanosOfSecond < kHalfSecondNs) return kHalfSecondNs - nanosOfSecond;
+  if (jumpsNext) return kNanosPerSecond - nanosOfSecond;
+  return kNanosPerSecond + kHalfSecondNs - nanosOfSecond;
+}
+
+// Whether local time `next`, one second after `now`, does not follow it
+// (midnight, a change of daylight saving time or of zone).
+constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
+  const int nowSecond = (now.tm_hour * 60 + now.tm_min) * 60 + now.tm_sec;
+  const int nextSecond = (next.tm_hour * 60 + next.tm_min) * 60 + next.tm_sec;
+  return nextSecond != nowSecond + 1;
+}
+
+}  // namespace hostPc
