@@ -11,6 +11,8 @@
 #            not run: the unit tests
 #   asan     AddressSanitizer and UndefinedBehaviorSanitizer (preset asan):
 #            the unit tests, then a short run of each fuzz target
+#   windows  tarvo.exe with mingw-w64 (preset windows): its unit tests and
+#            its end-to-end cases in a pseudo console, under wine, headless
 #   dos      TARVO.COM with clang and g++ (presets dos and dos-g++), its
 #            size and the core rules, and its DOSBox tests (scripts/dos.sh)
 #   freedos  both TARVO.COM on a real DOS, FreeDOS in QEMU
@@ -62,6 +64,12 @@ step_asan() {
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan -j "$jobs"
   ctest --preset fuzz -j "$jobs"
+}
+
+step_windows() {
+  cmake --preset windows
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -j "$jobs"
 }
 
 step_dos() { bash scripts/dos.sh; }
@@ -144,6 +152,7 @@ if [[ ${results[0]} == ok ]]; then
   run package checks
   run clang ctest
   run asan ctest
+  run windows ctest
   run dos dosbox
   run freedos checks
   run release checks
