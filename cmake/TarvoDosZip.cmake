@@ -18,8 +18,9 @@
 # zip's bytes depend on its inputs and SOURCE_DATE_EPOCH alone, not on when,
 # where or by whom it is made.
 include(${CMAKE_CURRENT_LIST_DIR}/TarvoReleaseStamp.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TarvoFixedZip.cmake)
 
-foreach(program zip iconv touch)
+foreach(program iconv)
   find_program(TARVO_${program} ${program})
   if(NOT TARVO_${program})
     message(FATAL_ERROR "${program} is missing: bash scripts/setup.sh release installs it")
@@ -37,58 +38,14 @@ file(STRINGS "${SOURCE_DIR}/LICENSE" COPYING_POLICY LIMIT_COUNT 1)
 # dos_text(NAME TEXT): NAME in the stage, TEXT (UTF-8) in code page 437 with
 # CR LF line ends. A character code page 437 lacks fails the build.
 function(dos_text name text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
   set(utf8 "${STAGE}.utf8")
-  file(WRITE "${utf8}" "${text}")
+  tarvo_text_file("${utf8}" "${text}")
   execute_process(COMMAND "${TARVO_iconv}" -f UTF-8 -t CP437 "${utf8}"
                   OUTPUT_FILE "${STAGE}/${name}" ERROR_VARIABLE error
                   RESULT_VARIABLE result)
   file(REMOVE "${utf8}")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${name}: not all of it is in code page 437: ${error}")
-  endif()
-endfunction()
-
-# fixed_zip(ZIP DIR OPTIONS NAMES...): ZIP made of NAMES in DIR, in that
-# order, after every one of them is given the time and the permissions of
-# a release. zip writes local time: TZ=UTC makes it the same anywhere.
-function(fixed_zip zip dir options)
-  file(CHMOD_RECURSE "${dir}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-       DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  foreach(program IN LISTS programs)
-    file(CHMOD "${dir}/${program}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  endforeach()
-  # touch takes the names a few hundred at a time, well within any limit.
-  set(batch "")
-  foreach(name IN LISTS ARGN)
-    list(APPEND batch "${name}")
-    list(LENGTH batch count)
-    if(count EQUAL 200)
-      execute_process(COMMAND "${TARVO_touch}" -d "@${epoch}" -- ${batch}
-                      WORKING_DIRECTORY "${dir}" RESULT_VARIABLE result)
-      if(NOT result EQUAL 0)
-        message(FATAL_ERROR "touch failed: ${result}")
-      endif()
-      set(batch "")
-    endif()
-  endforeach()
-  if(batch)
-    execute_process(COMMAND "${TARVO_touch}" -d "@${epoch}" -- ${batch}
-                    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-      message(FATAL_ERROR "touch failed: ${result}")
-    endif()
-  endif()
-  file(REMOVE "${zip}")  # zip adds to an archive that exists
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC LC_ALL=C
-                          "${TARVO_zip}" -q -X -9 ${options} "${zip}" ${ARGN}
-                  WORKING_DIRECTORY "${dir}" INPUT_FILE "${comment}"
-                  RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "zip ${zip} failed: ${result}")
   endif()
 endfunction()
 
@@ -124,19 +81,16 @@ foreach(source IN LISTS sources)
   endif()
 endforeach()
 list(SORT names)
-set(comment "${STAGE}.comment")
-file(WRITE "${comment}" "")
-fixed_zip("${STAGE}/SOURCE/TARVO/SOURCES.ZIP" "${STAGE}.src" "-D" ${names})
+tarvo_fixed_zip("${STAGE}/SOURCE/TARVO/SOURCES.ZIP" "${STAGE}.src" "${epoch}"
+                NAMES ${names} PROGRAMS ${programs} OPTIONS -D)
 file(REMOVE_RECURSE "${STAGE}.src")
 
 # The package: each folder before its files, as FreeDOS's own zip -r -k
 # makes them; -k marks the entries as made on DOS (DOS attributes, no Unix
 # owner or modes). The zip's comment names the version, which its file name
 # cannot: the package tools take the package's name from the file's.
-set(programs "")
 set(names APPINFO/ APPINFO/TARVO.LSM BIN/ BIN/TARVO.COM DOC/ DOC/TARVO/
     DOC/TARVO/LICENSE.TXT DOC/TARVO/TARVO.TXT SOURCE/ SOURCE/TARVO/
     SOURCE/TARVO/SOURCES.ZIP)
-file(WRITE "${comment}" "Tarvo ${VERSION} for DOS, a FreeDOS package\n")
-fixed_zip("${ZIP}" "${STAGE}" "-k;-z" ${names})
-file(REMOVE "${comment}")
+tarvo_fixed_zip("${ZIP}" "${STAGE}" "${epoch}" NAMES ${names} OPTIONS -k
+                COMMENT "Tarvo ${VERSION} for DOS, a FreeDOS package\n")
