@@ -87,7 +87,9 @@ if [[ -f RELEASE-STAMP ]]; then
   fi
   cp RELEASE-STAMP "$stamp"
 else
-  git rev-parse --verify -q HEAD >/dev/null ||
+  # The checkout must be this folder's own, not one that merely holds it.
+  [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd -P)" ]] &&
+    git rev-parse --verify -q HEAD >/dev/null 2>&1 ||
     die "neither a git checkout nor an unpacked source tarball (no RELEASE-STAMP)"
   commit=$(git rev-parse --verify HEAD)
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
