@@ -19,7 +19,7 @@
 #   dos-zip  its FreeDOS package TARVO.ZIP as a DOS user gets it: its
 #            layout, TARVO.TXT's code page, line ends and width, TARVO.LSM,
 #            the source in it, and its own BIN\TARVO.COM in a fresh DOSBox
-#            folder (tests/release/dos_zip_test.sh)
+#            folder and on FreeDOS (tests/release/dos_zip_test.sh)
 #   source   its source tarball unpacked on its own, built with the README's
 #            commands, its unit tests run, and its release.sh making the
 #            same release (tests/release/source_test.sh)

@@ -189,13 +189,33 @@ check_result user LAUNCH.RES
 check "the zip's BIN\TARVO.COM ran the command at its time (OUT.TXT)" \
   test "$(tr -d '\r' <"$work/user/c/OUT.TXT" 2>/dev/null)" = hello
 
-# --- On FreeDOS: the same BIN\TARVO.COM on a real DOS kernel.
-# FREEDOS RUN: the place for the FreeDOS runner of programs/dos/tests (being
-# written beside this test): boot the FreeDOS floppy in QEMU with the zip's
-# BIN\TARVO.COM copied onto it, run "TARVO /?" and the LAUNCH.TXT scenario
-# above, and check as for DOSBox. Until the runner is in the tree, the run
-# is reported as skipped, neither passed nor failed.
-echo "skipped: BIN\TARVO.COM on FreeDOS (no FreeDOS runner in programs/dos/tests yet)"
+# --- On FreeDOS: the same BIN\TARVO.COM on a real DOS kernel, the FreeDOS
+# floppy in QEMU, through the FreeDOS tests' runner, which takes a build as
+# the folder under build/ that holds its TARVO.COM: the zip's scheduled
+# command (its launch scenario), vectors, memory and video state as before.
+# Its lines are "ok: ..." and "FAIL: ..." as this test's; it exits 77 where
+# the floppy is missing, and this part is then skipped.
+runner=programs/dos/tests/freedos_tests.py
+if [[ ! -f $runner ]]; then
+  echo "skipped: BIN\TARVO.COM on FreeDOS (no FreeDOS runner, $runner, in this tree)"
+elif ! cmake --build --preset dos >/dev/null; then
+  fail "BIN\TARVO.COM on FreeDOS: the dos build of the runner's helpers failed"
+else
+  freedos_log=$work/freedos.log
+  python3 "$runner" --builds "${files#"$PWD"/build/}/BIN" --only launch \
+    --work "$work/freedos" >"$freedos_log" 2>&1
+  status=$?
+  if ((status == 77)); then
+    echo "skipped: BIN\TARVO.COM on FreeDOS: $(head -n 1 "$freedos_log")"
+  else
+    sed -n 's/^ok: /ok: FreeDOS: /p' "$freedos_log"
+    failed=$failures
+    while IFS= read -r line; do fail "FreeDOS: ${line#FAIL: }"; done < <(grep '^FAIL: ' "$freedos_log")
+    if ((status != 0 && failures == failed)); then
+      fail "BIN\TARVO.COM on FreeDOS: the runner ended with $status (see $freedos_log)"
+    fi
+  fi
+fi
 
 if ((failures)); then
   echo "DOS zip test: $failures check(s) failed (DOSBox folder $work/user)"
