@@ -5,8 +5,12 @@
 #                                 dos, clang++), DOC\TARVO\TARVO.TXT and
 #                                 LICENSE.TXT, APPINFO\TARVO.LSM and
 #                                 SOURCE\TARVO\SOURCES.ZIP
+#   tarvo-<version>-windows-x86_64.zip
+#                                 tarvo.exe (preset windows, mingw-w64),
+#                                 README.TXT and LICENSE.TXT; only from a
+#                                 source that has the preset windows
 #   tarvo-<version>.tar.gz        the source (git archive), with RELEASE-STAMP
-#   SHA256SUMS                    the sums of the three
+#   SHA256SUMS                    the sums of the others
 # The packages are built from the source tarball, unpacked in build/dist, so
 # that they hold exactly what it holds: changes not committed are in none of
 # them. The version is the project's (cmake/TarvoVersion.cmake reads it),
@@ -141,9 +145,27 @@ step "the FreeDOS package: TARVO.ZIP"
   cmake --build --preset dos -j "$jobs" --target tarvo_dos_zip
 )
 cp "$src/build/dos/TARVO.ZIP" dist/
+files=("$deb" TARVO.ZIP)
+
+windows_zip=$name-windows-x86_64.zip
+if (cd "$src" && cmake --list-presets 2>/dev/null | grep -q '^ *"windows" '); then
+  step "the Windows zip: $windows_zip"
+  (
+    cd "$src"
+    # The program alone: its tests (under wine) are the preset's own job.
+    cmake --preset windows -DTARVO_TESTS=OFF "$@"
+    cmake --build --preset windows -j "$jobs" --target tarvo_windows_zip
+  )
+  cp "$src/build/windows/$windows_zip" dist/
+  files+=("$windows_zip")
+else
+  echo
+  echo "release: this source has no preset windows: no Windows zip"
+fi
+files+=("$name.tar.gz")
 
 step "SHA256SUMS"
-(cd dist && sha256sum -- "$deb" TARVO.ZIP "$name.tar.gz" >SHA256SUMS && cat SHA256SUMS)
+(cd dist && sha256sum -- "${files[@]}" >SHA256SUMS && cat SHA256SUMS)
 echo "release: $(ls dist | wc -l) files in $PWD/dist"
 
 # The last word: whether the packages name someone to answer for them.

@@ -33,6 +33,12 @@ else
 fi
 arch=$(dpkg --print-architecture)
 deb=tarvo_${version}-1_${arch}.deb zip=TARVO.ZIP tarball=tarvo-${version}.tar.gz
+# The Windows zip, from a source that has the preset windows.
+windows=
+if cmake --list-presets 2>/dev/null | grep -q '^ *"windows" '; then
+  windows=tarvo-${version}-windows-x86_64.zip
+fi
+packages=("$deb" "$zip" ${windows:+"$windows"} "$tarball")
 echo "release of $commit, version $version, from the $from"
 
 tmp=$(mktemp -d)
@@ -84,11 +90,11 @@ fi
 # --- The files
 
 listing=$(cd "$one/dist" && ls -A)
-check "dist/ holds $deb, $zip, $tarball and SHA256SUMS" \
-  test "$listing" = "$(printf '%s\n' SHA256SUMS "$tarball" "$zip" "$deb" | LC_ALL=C sort)"
-check "SHA256SUMS names the three files" \
+check "dist/ holds ${packages[*]} and SHA256SUMS" \
+  test "$listing" = "$(printf '%s\n' SHA256SUMS "${packages[@]}" | LC_ALL=C sort)"
+check "SHA256SUMS names the ${#packages[@]} files" \
   test "$(awk '{print $2}' "$one/dist/SHA256SUMS" | LC_ALL=C sort)" = \
-  "$(printf '%s\n' "$deb" "$zip" "$tarball" | LC_ALL=C sort)"
+  "$(printf '%s\n' "${packages[@]}" | LC_ALL=C sort)"
 check "sha256sum -c SHA256SUMS passes" \
   bash -c 'cd "$1" && sha256sum --quiet -c SHA256SUMS' - "$one/dist"
 check "the package's version is the project's $version" \
@@ -102,7 +108,7 @@ else
   fail "the second release has other sums"
   diff "$one/dist/SHA256SUMS" "$two/dist/SHA256SUMS" || true
 fi
-for file in "$deb" "$zip" "$tarball"; do
+for file in "${packages[@]}"; do
   if cmp -s "$one/dist/$file" "$two/dist/$file"; then
     echo "ok: $file is byte for byte the same in both releases"
   else
@@ -157,6 +163,34 @@ check "SOURCES.ZIP's entries are -rw-r--r-- or -rwxr-xr-x" \
   test -z "$(awk '$1 != "-rw-r--r--" && $1 != "-rwxr-xr-x"' <<<"$entries")"
 check "SOURCES.ZIP's entries all have the zip's one time ($zip_times)" \
   test "$(awk '{print $7}' <<<"$entries" | sort -u)" = "$zip_times"
+
+# --- The Windows zip: tarvo.exe, README.TXT and LICENSE.TXT at its root,
+# the texts plain ASCII (any Windows editor shows them) with CR LF, the
+# zip's fixed times and modes.
+if [[ -n $windows ]]; then
+  mkdir -p "$unpacked/windows"
+  unzip -q "$one/dist/$windows" -d "$unpacked/windows"
+  check "$windows holds LICENSE.TXT, README.TXT and tarvo.exe, in that order" \
+    test "$(unzip -Z1 "$one/dist/$windows")" = "$(printf '%s\n' LICENSE.TXT README.TXT tarvo.exe)"
+  check "tarvo.exe is a 64-bit Windows console program" \
+    grep -q 'PE32+ executable (console) x86-64' <<<"$(file -b "$unpacked/windows/tarvo.exe")"
+  for text in README.TXT LICENSE.TXT; do
+    check "$windows: $text is ASCII with CR LF line ends" \
+      bash -c '! LC_ALL=C grep -qaP "[^\x20-\x7E\r]" "$1" && ! LC_ALL=C grep -qaP "[^\r]\$|^\$" "$1"' - \
+      "$unpacked/windows/$text"
+  done
+  check "$windows: README.TXT names version $version" grep -qF "Tarvo $version" "$unpacked/windows/README.TXT"
+  check "$windows: LICENSE.TXT is LICENSE with CR LF" \
+    test "$(tr -d '\r' <"$unpacked/windows/LICENSE.TXT")" = "$(cat LICENSE)"
+  entries=$(TZ=UTC zipinfo -T "$one/dist/$windows" | grep -E '^-')
+  check "$windows: the texts -rw-r--r--, tarvo.exe -rwxr-xr-x" \
+    test "$(awk '{print $1, $8}' <<<"$entries")" = \
+    "$(printf '%s\n' '-rw-r--r-- LICENSE.TXT' '-rw-r--r-- README.TXT' '-rwxr-xr-x tarvo.exe')"
+  check "$windows: its entries have the FreeDOS package's one time ($zip_times)" \
+    test "$(awk '{print $7}' <<<"$entries" | sort -u)" = "$zip_times"
+  check "strings of tarvo.exe name no folder of the build" \
+    test -z "$(strings -a "$unpacked/windows/tarvo.exe" | grep -F -e "$tmp" -e "$repo" -e /build/)"
+fi
 
 # --- The dates: the Debian changelog's entry and TARVO.LSM's Entered-date
 # are the commit's day, both of them.
