@@ -8,16 +8,15 @@
 //   poll.cpp            a poll: signals seen, news delivered, the halt
 //   clock.cpp           ticks since power-on, the time of day and the date
 //   input.cpp           reading the terminal, the key decoder, the cursor query
-//   frames.cpp          the renderer, the terminal's size, frame and bell
-//   pacing launch.cpp          a command as a job on the terminal, and after it
+//   frames.cpp          the renderer, the terminal's size, frames, the bell
+//   launch.cpp          a command as a job on the terminal, and after it
 //   ending.cpp          the ways out: exit, a quit from outside
 //
 // The parts that need no terminal: render.cpp (video memory to terminal
-// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC keys)
-// and cp437.cpp.
-//
-// Their arithmetic is in timing.h, start_choices.h, command_line.h and
-// placement.h, where the unit tests reach it.
+// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC keys).
+// Their arithmetic is in timing.h and start_choices.h, where the unit tests
+// reach it; what every host shares (ticks, PC keys, code page 437, command
+// lines, where the cursor goes) is in hosts/pc.
 
 #include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/tarvo.h"
-#include "hosts/terminal/terminal_host.h"
+#include "hosts/terminal/start.h"
 #include "machine/emulated/emulated_machine.h"
 
 namespace {
