@@ -140,7 +140,8 @@ TEST_F(MachineTest, RepeatedEmptyKeyboardTestsHaltUntilTheNextNews) {
   EXPECT_EQ(simTicks(), 1u) << "the second one wakes at the first tick";
   EXPECT_LE(simMicroseconds(), 54926u);
 
-  // A minute of testing: about 18.2 ticks and two half seconds a second.
+  // A minute of testing: about 18.2 ticks and one turn of the clock a
+  // second.
   const int haltsBefore = simLog().halts;
   while (simMicroseconds() < 60000000u) biosTestKey(key);
   const int halts = simLog().halts - haltsBefore;
