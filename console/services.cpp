@@ -249,10 +249,9 @@ void finishProgram() {
   if (services.fatalCode != 0) {
     advanceLine();
     putText(textOf("Hit any key to return to system"), true);
-    uint16_t start = pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
+    const uint32_t start = services.ticks;
     for (uint16_t pass = 0; pass < kFatalSettleMaxPasses; ++pass) {
-      uint16_t now = pcPeekWord(kBiosDataSegment, kBdaTimerTicks);
-      if (static_cast<uint16_t>(now - start) >= kFatalSettleTicks) break;
+      if (services.ticks - start >= kFatalSettleTicks) break;
       pcIdle(kIdleMs);
     }
     dosFlushKeyboard();

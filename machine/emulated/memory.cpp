@@ -336,7 +336,8 @@ void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
 [[gnu::noinline]] void pcNoteWrite(uint32_t first, uint32_t bytes) {
   if (first >= kVideoEnd || first + bytes <= kVideoFirst) return;
   uint32_t page = linear(biosVideoSegment(), 0);
-  uint32_t pageBytes = static_cast<uint32_t>(pc.screenRows) * pc.screenCols * 2;
+  uint32_t pageBytes =
+      static_cast<uint32_t>(biosScreenRows()) * biosScreenCols() * 2;
   if (bytes == 0 || first >= page + pageBytes || first + bytes <= page) return;
   pc.screenChanged = true;
   if (pc.allTouched) return;
@@ -396,8 +397,8 @@ bool pcKeyDown(uint16_t key) {
 PcScreen pcScreen() {
   PcScreen s;
   s.cells = pcCells(biosVideoSegment(), 0);
-  s.rows = pc.screenRows;
-  s.cols = pc.screenCols;
+  s.rows = biosScreenRows();
+  s.cols = biosScreenCols();
   s.mono = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80;
   s.touched = pc.touched;
   uint16_t position = pcPeekWord(kBiosDataSegment, kBdaCursorPos);

@@ -10,7 +10,8 @@
 // The BIOS keyboard buffer holds 16 words, one always left empty: 15 keys.
 constexpr uint8_t kKeyBufferSize = 16;
 // The largest text screen: 80 columns by 50 rows.
-constexpr uint16_t kMaxScreenCells = 80 * 50;
+constexpr uint8_t kMaxScreenRows = 50;
+constexpr uint16_t kMaxScreenCells = kScreenCols * kMaxScreenRows;
 // How long a halted processor waits at most for news: a little over one
 // timer tick, so that the next tick always wakes it first. A program that
 // tests the keyboard again before any news came is waiting in a loop, and
@@ -37,9 +38,8 @@ struct PcState {
   uint8_t keyHead;  // oldest key
   uint8_t keyTail;  // next free slot
 
-  // Video.
-  uint8_t screenRows;
-  uint8_t screenCols;
+  // Video. The page's rows and columns are the BIOS data area's
+  // (biosScreenRows, biosScreenCols).
   uint8_t touched[kMaxScreenCells];  // per cell: written by the program
   bool allTouched;                   // every cell of the page has been written
   bool screenChanged;                // video memory or cursor changed
