@@ -1,7 +1,6 @@
 // The machine's memory map, with the record of which screen cells the
-// program wrote; the processor (interrupts held back and delivered, halts);
-// the ports; and the news from its host, handed to the hooked handlers and
-// to the BIOS's own (bios.cpp), which counts the ticks and buffers the keys.
+// program wrote and the screen as its host sees it. The processor and the
+// news from the host are processor.cpp's, the ports ports.cpp's.
 #include <string.h>
 
 #include "machine/emulated/pc_state.h"
@@ -9,8 +8,6 @@
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "cells are little-endian: character in the low byte"
 #endif
-
-PcState pc;
 
 namespace {
 
@@ -205,24 +202,9 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
   }
 }
 
-void deliverTicks(uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    biosCountTick();
-    if (pc.vectors[kVectorTimer] != nullptr) pc.vectors[kVectorTimer]();
-  }
-}
-
 }  // namespace
 
-void pcPowerOn() {
-  memset(memoryWords, 0, sizeof memoryWords);
-  memset(&pc, 0, sizeof pc);
-  hostPowerOn(pc.setup);
-  pc.interruptsEnabled = true;
-  pcPokeByte(kRomSegment, kRomModelByte, pc.setup.modelByte);
-  biosPowerOn();
-  dosPowerOn();
-}
+void memoryPowerOn() { memset(memoryWords, 0, sizeof memoryWords); }
 
 uint8_t* pcBytes(uint16_t segment, uint16_t offset) {
   return memoryBytes() + linear(segment, offset);
@@ -348,50 +330,6 @@ void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
   uint32_t endCell = (to + 1) / 2;
   memset(pc.touched + firstCell, 1, endCell - firstCell);
   if (firstCell == 0 && endCell * 2 >= pageBytes) pc.allTouched = true;
-}
-
-void pcDisableInterrupts() { pc.interruptsEnabled = false; }
-
-void pcEnableInterrupts() {
-  if (pc.interruptsEnabled) return;
-  pc.interruptsEnabled = true;
-  uint32_t held = pc.heldTicks;
-  pc.heldTicks = 0;
-  deliverTicks(held);
-}
-
-void pcIdle(uint16_t maxMs) { hostPoll(maxMs); }
-
-uint8_t pcInPort(uint16_t port) {
-  uint16_t statusPort =
-      static_cast<uint16_t>(pc.setup.crtcPort + kCrtStatusOffset);
-  if (port != statusPort) return 0xFF;
-  if (++pc.statusReads >= kStatusReadsPerPoll) {
-    pc.statusReads = 0;
-    hostPoll(0);
-    if (pc.setup.statusBit7Toggles) pc.syncBit ^= kStatusBit7;
-  }
-  pc.retraceBit ^= kStatusRetrace;
-  return static_cast<uint8_t>(pc.retraceBit | pc.syncBit);
-}
-
-void pcTimerTicks(uint32_t count) {
-  if (count > 0) pc.newsSinceKeyTest = true;
-  if (!pc.interruptsEnabled) {
-    pc.heldTicks += count;
-    return;
-  }
-  deliverTicks(count);
-}
-
-bool pcKeyDown(uint16_t key) {
-  if (!pc.interruptsEnabled) return false;
-  bool typesSomething = key != 0;
-  if (typesSomething && biosKeyBufferFull()) return false;
-  pc.newsSinceKeyTest = true;
-  if (pc.vectors[kVectorKeyboard] != nullptr) pc.vectors[kVectorKeyboard]();
-  if (typesSomething) biosBufferKey(key);
-  return true;
 }
 
 PcScreen pcScreen() {

@@ -61,6 +61,7 @@ extern PcState pc;
 void pcNoteWrite(uint32_t first, uint32_t bytes);
 
 // Parts of power-on kept with the code they set up.
+void memoryPowerOn();
 void biosPowerOn();
 void dosPowerOn();
 // Empties the BIOS keyboard buffer (DOS's flush); false when it was empty.
