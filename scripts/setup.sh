@@ -31,11 +31,12 @@ if [[ $profile == test ]]; then
     libgtest-dev libgmock-dev # unit tests
     libbenchmark-dev          # benchmarks (ncurses panels come with libncurses-dev)
     clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
-    tmux faketime             # end-to-end tests
+    tmux faketime locales     # end-to-end tests (locales: a Latin-1 locale made by localedef)
     python3 tzdata            # ... a terminal that answers late; the zones a zone change moves between
     dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
     librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back
     zip unzip git             # the release and its tests (scripts/release.sh, tests/release)
+    qemu-system-x86 mtools    # TARVO.COM on FreeDOS (programs/dos/tests/freedos_tests.py)
   )
 fi
 

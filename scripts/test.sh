@@ -13,6 +13,9 @@
 #            the unit tests, then a short run of each fuzz target
 #   dos      TARVO.COM with clang and g++ (presets dos and dos-g++), its
 #            size and the core rules, and its DOSBox tests (scripts/dos.sh)
+#   freedos  both TARVO.COM on a real DOS, FreeDOS in QEMU
+#            (programs/dos/tests/freedos_tests.py); skipped where the
+#            FreeDOS floppy is missing (the step's log says how to get it)
 #   release  the release (scripts/release.sh) made twice, in two clones of
 #            the last commit, with the same bytes each time
 #            (tests/release/reproducible_test.sh)
@@ -25,6 +28,8 @@
 # line a step and a table at the end, whose last line is the count of
 # tests, "N passed, M failed". A failing step shows the end of its log; the
 # steps after it still run (except after setup), and the script exits 1.
+# A step that exits with 77 was skipped: it shows so, and neither passes
+# nor fails.
 # TARVO_JOBS sets the number of parallel jobs (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +65,11 @@ step_asan() {
 }
 
 step_dos() { bash scripts/dos.sh; }
+
+step_freedos() {
+  bash scripts/dos.sh --build-only
+  python3 programs/dos/tests/freedos_tests.py
+}
 
 step_release() { bash tests/release/reproducible_test.sh; }
 
@@ -111,10 +121,15 @@ run() {
   if ((status != 0 && f == 0)); then f=1; fi
   result=ok
   ((status == 0)) || result=FAILED
+  if ((status == 77)); then
+    result=skipped counts=- f=0
+  fi
   names+=("$name") counters+=("$counter") results+=("$result") times+=($((SECONDS - start)))
   passed+=("$p") failed+=("$f")
   printf '%-7s %6s  %s\n' "$result" "$(duration $((SECONDS - start)))" "$counts"
-  if ((status != 0)); then
+  if [[ $result == skipped ]]; then
+    tail -n 1 "$log" | sed 's/^/    /'
+  elif ((status != 0)); then
     echo "--- the end of its log:"
     tail -n 40 "$log" | sed 's/^/    /'
     echo "--- the whole log: $PWD/$log"
@@ -130,6 +145,7 @@ if [[ ${results[0]} == ok ]]; then
   run clang ctest
   run asan ctest
   run dos dosbox
+  run freedos checks
   run release checks
   run dos-zip checks
   run source ctest
@@ -141,11 +157,12 @@ all_passed=0 all_failed=0 overall=ok
 for i in "${!names[@]}"; do
   p=${passed[i]} f=${failed[i]}
   if [[ ${counters[i]} == none && ${results[i]} == ok ]]; then p=- f=-; fi
+  if [[ ${results[i]} == skipped ]]; then p=- f=-; fi
   printf '%-8s %-7s %6s %7s %7s\n' "${names[i]}" "${results[i]}" \
     "$(duration "${times[i]}")" "$p" "$f"
   all_passed=$((all_passed + passed[i]))
   all_failed=$((all_failed + failed[i]))
-  [[ ${results[i]} == ok ]] || overall=FAILED
+  [[ ${results[i]} == ok || ${results[i]} == skipped ]] || overall=FAILED
 done
 printf '%-8s %-7s %6s %7s %7s\n' all "$overall" "$(duration $((SECONDS - total)))" \
   "$all_passed" "$all_failed"

@@ -24,15 +24,36 @@ bool sameIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-std::string tailToLocale(const uint8_t* chars, size_t length, bool utf8) {
+bool writeUtf8(char32_t codePoint, std::string& out) {
+  const uint32_t cp = codePoint;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x110000) {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string tailToLocale(const uint8_t* chars, size_t length,
+                         const CharacterWriter& write) {
   std::string out;
   for (size_t i = 0; i < length; ++i) {
     uint8_t ch = chars[i];
     if (ch == 0) continue;
-    if (ch >= 0x80 && utf8) {
-      out += cp437ToUtf8(ch);
-    } else {
-      out += static_cast<char>(ch);
+    if (ch < 0x80 || !write(cp437ToUnicode(ch), out)) {
+      out += ch < 0x80 ? static_cast<char>(ch) : '?';
     }
   }
   return out;
@@ -45,9 +66,10 @@ std::string unixProgram(const char* dosProgram) {
 }
 
 std::vector<std::string> commandArguments(const std::string& path,
-                                          const uint8_t* tail, bool utf8) {
+                                          const uint8_t* tail,
+                                          const CharacterWriter& write) {
   size_t length = std::min<size_t>(tail[0], kMaxTail);
-  std::string line = tailToLocale(tail + 1, length, utf8);
+  std::string line = tailToLocale(tail + 1, length, write);
   std::vector<std::string> args = {path};
   if (line.size() >= 3 && line[0] == '/' &&
       (line[1] == 'C' || line[1] == 'c') && line[2] == ' ') {

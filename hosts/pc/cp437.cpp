@@ -329,6 +329,8 @@ static_assert(sizeof(kAscii) == 257, "one ASCII stand-in per code page byte");
 
 const char* cp437ToUtf8(uint8_t ch) { return kUtf8.text[ch]; }
 
+char32_t cp437ToUnicode(uint8_t ch) { return kUnicode[ch]; }
+
 char cp437ToAscii(uint8_t ch) { return kAscii[ch]; }
 
 int unicodeToCp437(char32_t codePoint) {

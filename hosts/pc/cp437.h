@@ -10,6 +10,9 @@ namespace hostPc {
 // Never a raw control byte; 0 and FFh show as a space.
 const char* cp437ToUtf8(uint8_t ch);
 
+// The Unicode character a code page 437 byte shows (0 and FFh: a space).
+char32_t cp437ToUnicode(uint8_t ch);
+
 // ASCII stand-in for a locale that is not UTF-8: printable ASCII maps to
 // itself, box drawing to + - | = #, everything else to a look-alike or '.'.
 // Never a control byte.

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
+#include "hosts/terminal/locale_charset.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
@@ -185,11 +187,15 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
 }
 
 // The command was stopped (Ctrl+Z typed to it): the program stops with it,
-// as its job's shell would see, and continues it in the foreground when
-// continued itself.
+// and continues it in the foreground when continued itself. The stop goes
+// to the program's whole process group, as the terminal's own Ctrl+Z
+// would: a shell without job control that started the program (`sh -c`, a
+// script, a subshell) waits for it in that group, and only once the whole
+// group is stopped does the interactive shell take the terminal back and
+// say Stopped.
 void stopWithCommand(pid_t pid, bool foreground) {
   if (foreground) setForeground(getpgrp());
-  raise(SIGTSTP);  // the stop handler: back when continued
+  kill(0, SIGTSTP);  // the stop handler, here too: back when continued
   if (foreground) setForeground(pid);
   kill(-pid, SIGCONT);
 }
@@ -248,7 +254,13 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
       hostPc::unixProgram(reinterpret_cast<const char*>(program));
   uint8_t refused = checkProgram(path);
   if (refused != kDosOk) return refused;
-  std::vector<std::string> args = hostPc::commandArguments(path, tail, utf8);
+  // The command reads the locale's text, as the keyboard typed it.
+  CharsetWriter charset(utf8 ? nullptr : nl_langinfo(CODESET));
+  std::vector<std::string> args = hostPc::commandArguments(
+      path, tail, [&](char32_t codePoint, std::string& out) {
+        return utf8 ? hostPc::writeUtf8(codePoint, out)
+                    : charset.write(codePoint, out);
+      });
 
   leaveTerminal();
   const struct sigaction held = ignoreInterrupt();

@@ -6,11 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "hosts/pc/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"
@@ -48,6 +51,98 @@ void keepTail(const char* tail) {
   if (start.tailLength > 0) memcpy(start.tail, tail, start.tailLength);
 }
 
+// Where the terminfo library looks for entries, in its order: TERMINFO,
+// ~/.terminfo, the folders of TERMINFO_DIRS, then the system's own.
+std::vector<std::string> terminfoFolders() {
+  std::vector<std::string> folders;
+  const char* own = getenv("TERMINFO");
+  if (own != nullptr && *own != 0) folders.push_back(own);
+  const char* home = getenv("HOME");
+  if (home != nullptr && *home != 0) {
+    folders.push_back(std::string(home) + "/.terminfo");
+  }
+  const std::string system[] = {"/etc/terminfo", "/lib/terminfo",
+                                "/usr/share/terminfo"};
+  const char* listed = getenv("TERMINFO_DIRS");
+  if (listed != nullptr) {
+    std::string list = listed;
+    size_t from = 0;
+    for (;;) {
+      const size_t colon = list.find(':', from);
+      const std::string folder = list.substr(from, colon - from);
+      if (!folder.empty()) folders.push_back(folder);
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+  }
+  folders.insert(folders.end(), std::begin(system), std::end(system));
+  return folders;
+}
+
+// The files of terminfo entries for `term`, in the library's order: in
+// each folder under the name's first letter, or its code in hex as some
+// systems keep them.
+std::vector<std::string> terminfoFiles(const char* term) {
+  std::vector<std::string> files;
+  if (term == nullptr || *term == 0 || strchr(term, '/') != nullptr) {
+    return files;
+  }
+  char hex[3];
+  snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (const std::string& folder : terminfoFolders()) {
+    for (const std::string& letter :
+         {std::string(1, term[0]), std::string(hex)}) {
+      const std::string path = folder + "/" + letter + "/" + term;
+      struct stat info;
+      if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        files.push_back(path);
+      }
+    }
+  }
+  return files;
+}
+
+// Whether a file holds a whole terminfo entry; one that cannot be opened
+// does not.
+bool wholeTerminfoFile(const std::string& path) {
+  // Far more than any entry takes: a longer file is not one.
+  constexpr size_t kMostBytes = 1 << 20;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::vector<uint8_t> bytes(kMostBytes);
+  const size_t size = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  return terminfoEntryIsWhole(bytes.data(), size);
+}
+
+// Why setupterm found no terminal it could use: a type no entry names, an
+// entry that is there but cannot be read, or one that is read but names no
+// particular terminal (a generic or hardcopy type).
+void explainUnknownTerminal(const char* term) {
+  const std::vector<std::string> files = terminfoFiles(term);
+  if (files.empty()) {
+    fprintf(stderr,
+            "tarvo: terminal type \"%s\" is not in the terminfo database; "
+            "set TERM to the terminal's type\n",
+            term == nullptr ? "" : term);
+    return;
+  }
+  for (const std::string& file : files) {
+    if (!wholeTerminfoFile(file)) continue;
+    fprintf(stderr,
+            "tarvo: terminal type \"%s\" is a generic or hardcopy type in "
+            "terminfo (%s), no screen this program can use; set TERM to the "
+            "terminal's own type\n",
+            term, file.c_str());
+    return;
+  }
+  fprintf(stderr,
+          "tarvo: the terminfo entry for \"%s\" (%s) cannot be read: it is "
+          "empty, cut short, damaged or not readable; install it again or "
+          "set TERM to another type\n",
+          term, files.front().c_str());
+}
+
 // Standard input and output are a terminal that terminfo knows, of at least
 // 80 × 25 cells, whose settings can be read. Every capability is read here,
 // once.
@@ -64,11 +159,7 @@ bool checkTerminal(TerminfoValues& values) {
 
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    const char* term = getenv("TERM");
-    fprintf(stderr,
-            "tarvo: terminal type \"%s\" is not in the terminfo database; "
-            "set TERM to the terminal's type\n",
-            term == nullptr ? "" : term);
+    explainUnknownTerminal(getenv("TERM"));
     return false;
   }
   values = readTerminfo();

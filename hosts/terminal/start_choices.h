@@ -4,6 +4,7 @@
 // raw mode.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <termios.h>
@@ -40,6 +41,41 @@ inline Palette paletteFor(int terminfoColours, bool directColour,
 inline bool codesetIsUtf8(const char* codeset) {
   return codeset != nullptr &&
          (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+}
+
+// Whether `bytes` hold a whole compiled terminfo entry, as term(5) lays one
+// out: the magic number (16- or 32-bit numbers), five section sizes, then
+// the names, booleans (and a byte that evens them out), numbers, string
+// offsets and string table, that many bytes in all. An extended part after
+// them is not looked at.
+inline bool terminfoEntryIsWhole(const uint8_t* bytes, size_t size) {
+  constexpr size_t kHeaderBytes = 12;
+  constexpr uint16_t kMagic16 = 0432;   // numbers of 16 bits
+  constexpr uint16_t kMagic32 = 01036;  // numbers of 32 bits
+  constexpr uint16_t kNegative = 0x8000;
+  if (bytes == nullptr || size < kHeaderBytes) return false;
+  uint16_t field[kHeaderBytes / 2];
+  for (size_t i = 0; i < kHeaderBytes / 2; ++i) {
+    field[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+  size_t numberBytes = 0;
+  if (field[0] == kMagic16) {
+    numberBytes = 2;
+  } else if (field[0] == kMagic32) {
+    numberBytes = 4;
+  } else {
+    return false;
+  }
+  for (size_t i = 1; i < kHeaderBytes / 2; ++i) {
+    if ((field[i] & kNegative) != 0) return false;
+  }
+  const size_t names = field[1], booleans = field[2], numbers = field[3],
+               strings = field[4], table = field[5];
+  if (names == 0) return false;
+  size_t whole = kHeaderBytes + names + booleans;
+  whole += whole % 2;
+  whole += numbers * numberBytes + strings * 2 + table;
+  return size >= whole;
 }
 
 // A colour terminal tall enough for 43 rows is a VGA; a shorter one an

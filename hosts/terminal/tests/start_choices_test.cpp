@@ -2,6 +2,9 @@
 #include "hosts/terminal/start_choices.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <vector>
 
 namespace terminalHost {
 namespace {
@@ -106,6 +109,83 @@ TEST(StartChoices, RawModeKeepsOutputProcessing) {
   EXPECT_NE(raw.c_lflag & ECHOE, 0u);
   EXPECT_NE(raw.c_cflag & CREAD, 0u);
   EXPECT_EQ(raw.c_cc[VINTR], 3);
+}
+
+// A compiled entry's legacy part: the header (magic, then the sizes of the
+// names, booleans, numbers, string offsets and string table), then as many
+// bytes as they add up to, a byte evening out names and booleans.
+std::vector<uint8_t> entryOf(uint16_t magic, int names, int booleans,
+                             int numbers, int strings, int table,
+                             int numberBytes) {
+  std::vector<uint8_t> bytes;
+  for (int field :
+       {static_cast<int>(magic), names, booleans, numbers, strings, table}) {
+    bytes.push_back(static_cast<uint8_t>(field & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((field >> 8) & 0xFF));
+  }
+  size_t body = static_cast<size_t>(names + booleans);
+  body += body % 2;
+  body += static_cast<size_t>(numbers * numberBytes + strings * 2 + table);
+  bytes.resize(bytes.size() + body, 'x');
+  return bytes;
+}
+
+TEST(StartChoices, TerminfoEntryIsWhole) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool whole;
+  };
+  const std::vector<uint8_t> legacy = entryOf(0432, 5, 2, 3, 4, 9, 2);
+  const std::vector<uint8_t> wide = entryOf(01036, 4, 1, 3, 4, 9, 4);
+  std::vector<uint8_t> oneShort = legacy;
+  oneShort.pop_back();
+  std::vector<uint8_t> wideAsLegacy = entryOf(01036, 4, 1, 3, 4, 9, 2);
+  std::vector<uint8_t> longer = legacy;
+  longer.resize(longer.size() + 100, 0);  // an extended part after it
+  const Case cases[] = {
+      {"16-bit numbers", legacy, true},
+      {"32-bit numbers", wide, true},
+      {"with more after it", longer, true},
+      {"one byte short", oneShort, false},
+      {"32-bit numbers counted as 16", wideAsLegacy, false},
+      {"header only", std::vector<uint8_t>(legacy.begin(), legacy.begin() + 12),
+       false},
+      {"cut in the header",
+       std::vector<uint8_t>(legacy.begin(), legacy.begin() + 11), false},
+      {"empty", {}, false},
+      {"not an entry", entryOf(0x1234, 5, 2, 3, 4, 9, 2), false},
+      {"no names", entryOf(0432, 0, 2, 3, 4, 9, 2), false},
+      {"a negative size", entryOf(0432, 5, 2, -1, 4, 9, 2), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(terminfoEntryIsWhole(c.bytes.data(), c.bytes.size()), c.whole)
+        << c.what;
+  }
+  EXPECT_FALSE(terminfoEntryIsWhole(nullptr, 100));
+}
+
+TEST(StartChoices, TheSystemsEntryWholeAndEveryCutOfIt) {
+  std::vector<uint8_t> bytes;
+  for (const char* path : {"/usr/share/terminfo/x/xterm",
+                           "/lib/terminfo/x/xterm", "/etc/terminfo/x/xterm"}) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) continue;
+    uint8_t buffer[1 << 16];
+    bytes.assign(buffer, buffer + fread(buffer, 1, sizeof buffer, file));
+    fclose(file);
+    break;
+  }
+  if (bytes.empty()) GTEST_SKIP() << "no xterm entry in the terminfo database";
+  EXPECT_TRUE(terminfoEntryIsWhole(bytes.data(), bytes.size()));
+  // The extended part is not looked at: every cut shorter than the legacy
+  // part is found, and none longer is taken for one.
+  size_t whole = bytes.size();
+  while (whole > 0 && terminfoEntryIsWhole(bytes.data(), whole - 1)) --whole;
+  EXPECT_GT(whole, 12u);
+  for (size_t size = 0; size < whole; ++size) {
+    EXPECT_FALSE(terminfoEntryIsWhole(bytes.data(), size)) << size;
+  }
 }
 
 }  // namespace

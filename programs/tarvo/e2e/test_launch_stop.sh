@@ -1,7 +1,11 @@
 # Ctrl+Z at any moment of the launch is a stop of the job: the shell gets the
 # terminal back, and `fg` goes on with the launch. A shim loaded into the
 # program holds the command's child just before it runs the interpreter
-# (after it took the terminal), long enough to type Ctrl+Z there.
+# (after it took the terminal), long enough to type Ctrl+Z there. The job
+# is the whole job, whatever started the program: run from `sh -c` (a shell
+# without job control, in the program's process group), Ctrl+Z while the
+# command runs stops that shell too, so the interactive shell says Stopped,
+# and `fg` continues all of them.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -73,5 +77,49 @@ send "$name" Enter
 wait_for_exit "$name" 5
 expect_restored "$name"
 pass "after fg the command ran and the program ended normally"
+
+name=stop-under-sh
+start_case "$name" 80 25 -- bash -c 'exec 2>/dev/tty; exec bash --rcfile "$0" -i' "$E2E_TMP/bashrc"
+dir=$(case_dir "$name")
+wait_for_text "$name" 'job-shell$' 10
+type_text "$name" "sh -c '$TARVO; echo after-\$?'"
+send "$name" Enter
+to_time_prompt "$name"
+enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "touch running; sleep 2; echo ran >out"
+deadline=$((SECONDS + E2E_EVENT_OFFSET + 15))
+until [[ -e $dir/running ]]; do
+  ((SECONDS >= deadline)) && fail "the command never ran"
+  sleep 0.05
+done
+send "$name" C-z
+wait_for_text "$name" "Stopped" 5
+deadline=$((SECONDS + 5))
+until screen "$name" | grep -q -x 'job-shell\$ *'; do
+  ((SECONDS >= deadline)) && fail "the interactive shell did not prompt after Ctrl+Z"
+  sleep "$E2E_POLL"
+done
+pid=$(pgrep -n -x tarvo -s "$(ps -o sid= -p "$(program_pid "$name")" | tr -d ' ')")
+[[ -n $pid ]] || fail "no program found"
+for who in "$pid" "$(awk '{ print $4 }' "/proc/$pid/stat")"; do
+  [[ $(awk '{ print $3 }' "/proc/$who/stat") == T ]] || fail "process $who of the job is not stopped"
+done
+sleep 2.5
+[[ ! -e $dir/out ]] || fail "the command went on while stopped"
+pass "Ctrl+Z while the command runs under sh -c stops the job; the shell says Stopped and prompts"
+
+type_text "$name" "fg"
+send "$name" Enter
+wait_for_text "$name" "after-0" 15
+deadline=$((SECONDS + 10))
+until screen "$name" | grep -q -x 'job-shell\$ *'; do
+  ((SECONDS >= deadline)) && fail "the shell did not prompt after the job"
+  sleep "$E2E_POLL"
+done
+[[ $(cat "$dir/out" 2>/dev/null) == ran ]] || fail "the command did not finish after fg"
+type_text "$name" "exit"
+send "$name" Enter
+wait_for_exit "$name" 5
+expect_restored "$name"
+pass "after fg the command, the program and the shell that started it went on and ended"
 
 e2e_done

@@ -22,6 +22,45 @@ for entry in "${small[@]}"; do
 done
 E2E_LAST_CASE=""
 
+# A terminal type that terminfo does not know, one whose entry is there but
+# cannot be read (cut short, empty; in a folder named for the first letter
+# or for its hex code), and one that is read but names no particular
+# terminal (generic, hardcopy), each get their own message.
+terminfo=$E2E_TMP/terminfo
+mkdir -p "$terminfo/t" "$terminfo/74"
+head -c 100 "$(infocmp -D | while read -r d; do [[ -f $d/x/xterm ]] && echo "$d/x/xterm" && break; done)" \
+  >"$terminfo/t/tarvo-cut" || fail "no xterm entry to cut short"
+: >"$terminfo/t/tarvo-empty"
+head -c 40 "$terminfo/t/tarvo-cut" >"$terminfo/74/tarvo-hex"
+printf '%s\n' 'tarvo-generic|a generic type,' '	gn, cols#80, lines#25,' \
+  'tarvo-paper|a hardcopy terminal,' '	hc, cols#80,' >"$terminfo/types.src"
+tic -o "$terminfo" "$terminfo/types.src" || fail "tic cannot compile the test's entries"
+# case name | TERM | the message says
+types=(
+  "unknown-type|tarvo-nosuch|\"tarvo-nosuch\" is not in the terminfo database"
+  "cut-entry|tarvo-cut|entry for \"tarvo-cut\" ($terminfo/t/tarvo-cut) cannot be read"
+  "empty-entry|tarvo-empty|entry for \"tarvo-empty\" ($terminfo/t/tarvo-empty) cannot be read"
+  "hex-entry|tarvo-hex|entry for \"tarvo-hex\" ($terminfo/74/tarvo-hex) cannot be read"
+  "generic-type|tarvo-generic|\"tarvo-generic\" is a generic or hardcopy type in terminfo"
+  "hardcopy-type|tarvo-paper|\"tarvo-paper\" is a generic or hardcopy type in terminfo"
+)
+for entry in "${types[@]}"; do
+  IFS='|' read -r name term _ <<<"$entry"
+  start_case "$name" 80 25 "TERM=$term" "TERMINFO=$terminfo" -- "$TARVO"
+done
+for entry in "${types[@]}"; do
+  IFS='|' read -r name term says <<<"$entry"
+  E2E_LAST_CASE=$name
+  wait_for_exit "$name" 10
+  expect_status "$name" 1
+  message=$(head -1 "$(case_dir "$name")/stderr")
+  [[ $message == *"$says"* ]] || fail "TERM=$term: the message is '$message', not one that says '$says'"
+  blank_screen "$name" || fail "something was drawn"
+  expect_restored "$name"
+  pass "TERM=$term: $message"
+done
+E2E_LAST_CASE=""
+
 # No terminal at all: a new session without a controlling terminal, standard
 # input and output not terminals.
 out=$E2E_TMP/notty
