@@ -11,11 +11,13 @@
 //  - the latency from Esc to the end of the program while waiting.
 // With --pauses it instead runs the program once without keys that cut a
 // pause short, and reports each pause that follows an animation, measured
-// from the animation's last frame.
+// from the animation's last frame; with --rows43 it runs `tarvo /43` on 80
+// x 43 and reports the times of its first frames.
 // Never pass/fail: it prints figures.
 //
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
-//                   [--pauses] [--palette=terminal] [--colorterm VALUE]
+//                   [--pauses] [--rows43 RUNS] [--palette=terminal]
+//                   [--colorterm VALUE]
 
 #include <curses.h>
 #include <fcntl.h>
@@ -48,7 +50,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRows = 25;  // the pseudo-terminal's size
+// The pseudo-terminal's size: 25 rows, or 43 for --rows43.
+int ptyRows = 25;
 constexpr int kCols = 80;
 // Chunks of output closer than this belong to one frame: frames are paced
 // at most about 70 per second (14 ms apart), and one frame is one write
@@ -61,6 +64,8 @@ constexpr int kDirect = 1 << 24;
 // What tarvo is started with: --palette=terminal, and COLORTERM ("" unset).
 bool keepPalette = false;
 std::string colourTerm;
+// The command tail (--rows43 gives "/43").
+std::string tarvoTail;
 
 double secondsSince(Clock::time_point start, Clock::time_point t) {
   return std::chrono::duration<double>(t - start).count();
@@ -84,7 +89,7 @@ struct Cell {
 // xterm-256color entry makes the renderer send.
 class Terminal {
  public:
-  Terminal() : cells_(kRows * kCols) {}
+  Terminal() : cells_(static_cast<size_t>(ptyRows * kCols)) {}
 
   const Cell& at(int r, int c) const {
     return cells_[static_cast<size_t>(r * kCols + c)];
@@ -99,7 +104,7 @@ class Terminal {
     return s;
   }
   bool shows(const std::string& text) const {
-    for (int r = 0; r < kRows; ++r)
+    for (int r = 0; r < ptyRows; ++r)
       if (rowText(r).find(text) != std::string::npos) return true;
     return false;
   }
@@ -199,12 +204,12 @@ class Terminal {
 
   void lineFeed() {
     wrap_ = false;
-    if (row_ < kRows - 1) {
+    if (row_ < ptyRows - 1) {
       ++row_;
       return;
     }
     cells_.erase(cells_.begin(), cells_.begin() + kCols);
-    cells_.resize(static_cast<size_t>(kRows * kCols));
+    cells_.resize(static_cast<size_t>(ptyRows * kCols));
   }
 
   void put(const std::string& glyph) {
@@ -244,14 +249,14 @@ class Terminal {
     switch (final) {
       case 'H':
       case 'f':
-        row_ = std::clamp(arg(0, 1) - 1, 0, kRows - 1);
+        row_ = std::clamp(arg(0, 1) - 1, 0, ptyRows - 1);
         col_ = std::clamp(arg(1, 1) - 1, 0, kCols - 1);
         break;
       case 'A':
         row_ = std::max(0, row_ - arg(0, 1));
         break;
       case 'B':
-        row_ = std::min(kRows - 1, row_ + arg(0, 1));
+        row_ = std::min(ptyRows - 1, row_ + arg(0, 1));
         break;
       case 'C':
         col_ = std::min(kCols - 1, col_ + arg(0, 1));
@@ -263,7 +268,7 @@ class Terminal {
         col_ = std::clamp(arg(0, 1) - 1, 0, kCols - 1);
         break;
       case 'd':
-        row_ = std::clamp(arg(0, 1) - 1, 0, kRows - 1);
+        row_ = std::clamp(arg(0, 1) - 1, 0, ptyRows - 1);
         break;
       case 'K': {
         int from = n[0] == 0 ? col_ : 0, to = n[0] == 1 ? col_ : kCols - 1;
@@ -274,7 +279,7 @@ class Terminal {
         if (n[0] == 2 || n[0] == 3)
           for (auto& c : cells_) c = blank();
         if (n[0] == 0)
-          for (int i = row_ * kCols + col_; i < kRows * kCols; ++i)
+          for (int i = row_ * kCols + col_; i < ptyRows * kCols; ++i)
             cells_[static_cast<size_t>(i)] = blank();
         break;
       case 'b':  // REP: the last glyph again
@@ -399,7 +404,7 @@ size_t lowerBound(const std::vector<Cell>& before,
                   size_t& changed) {
   size_t bytes = 0;
   changed = 0;
-  for (int i = 0; i < kRows * kCols; ++i) {
+  for (int i = 0; i < ptyRows * kCols; ++i) {
     const Cell& want = after[static_cast<size_t>(i)];
     if (want == before[static_cast<size_t>(i)]) continue;
     ++changed;
@@ -449,7 +454,7 @@ class Run {
   Run(const std::string& tarvo, const std::string& workDir,
       const char* baseline = nullptr) {
     winsize ws{};
-    ws.ws_row = kRows;
+    ws.ws_row = static_cast<unsigned short>(ptyRows);
     ws.ws_col = kCols;
     start_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
@@ -471,9 +476,11 @@ class Run {
         execl("/proc/self/exe", "tarvo_pty_bench", baseline,
               static_cast<char*>(nullptr));
       } else {
-        execl(tarvo.c_str(), tarvo.c_str(),
-              keepPalette ? "--palette=terminal" : nullptr,
-              static_cast<char*>(nullptr));
+        std::vector<const char*> args = {tarvo.c_str()};
+        if (keepPalette) args.push_back("--palette=terminal");
+        if (!tarvoTail.empty()) args.push_back(tarvoTail.c_str());
+        args.push_back(nullptr);
+        execv(tarvo.c_str(), const_cast<char* const*>(args.data()));
       }
       _exit(127);
     }
@@ -490,6 +497,12 @@ class Run {
   pid_t pid() const { return pid_; }
   Clock::time_point start() const { return start_; }
   const std::vector<Frame>& frames() const { return frames_; }
+  // When each read of the program's output came, in seconds since the
+  // start: a write of its own is a read of its own unless two come closer
+  // than the reader looks.
+  const std::vector<double>& reads() const { return reads_; }
+  // ... and those of the reads that changed a cell of the screen.
+  const std::vector<double>& drawingReads() const { return drawingReads_; }
   bool exited() const { return exited_; }
   Clock::time_point exitTime() const { return exitTime_; }
   // Keep each frame's screen text (for --pauses).
@@ -518,7 +531,7 @@ class Run {
                          f.changed);
     f.bannerDone = term_.at(0, 72).glyph == "\u2557";
     f.inputDone = term_.at(2, 5).glyph == "\u2552";
-    for (int r = 0; r < kRows; ++r)
+    for (int r = 0; r < ptyRows; ++r)
       for (int c = 0; c < kCols; ++c) {
         const std::string& g = term_.at(r, c).glyph;
         if (g == "\u2554" || g == "\u2552" || g == "\u2557" || g == "\u2555" ||
@@ -526,7 +539,7 @@ class Run {
           f.shape += " " + std::to_string(r + 1) + "," + std::to_string(c + 1);
       }
     if (keepScreens_)
-      for (int r = 0; r < kRows; ++r) f.rows.push_back(term_.rowText(r));
+      for (int r = 0; r < ptyRows; ++r) f.rows.push_back(term_.rowText(r));
     open_ = false;
   }
 
@@ -553,8 +566,11 @@ class Run {
           open_ = true;
         }
         frames_.back().bytes += static_cast<size_t>(n);
+        reads_.push_back(secondsSince(start_, now));
         lastChunk_ = now;
+        const std::vector<Cell> before = term_.snapshot();
         term_.feed(buf, static_cast<size_t>(n));
+        if (term_.snapshot() != before) drawingReads_.push_back(reads_.back());
         std::string reply = term_.takeReplies();
         if (!reply.empty()) type(reply);
       }
@@ -573,6 +589,8 @@ class Run {
   pid_t pid_ = -1;
   Clock::time_point start_;
   std::vector<Frame> frames_;
+  std::vector<double> reads_;
+  std::vector<double> drawingReads_;
   bool open_ = false;  // a frame is being received
   Clock::time_point lastChunk_;
   std::vector<Cell> frameBefore_;    // the screen before the open frame
@@ -654,7 +672,7 @@ std::string clockText(time_t t) {
 
 void die(const Run& run, const char* what) {
   std::fprintf(stderr, "pty_bench: %s; the screen shows:\n", what);
-  for (int r = 0; r < kRows; ++r)
+  for (int r = 0; r < ptyRows; ++r)
     std::fprintf(stderr, "%s\n", run.term().rowText(r).c_str());
   std::exit(1);
 }
@@ -832,6 +850,63 @@ void reportPauses(const std::string& tarvo, const std::string& dir) {
               at(bannerCollapseLast), at(clockLine), 18);
 }
 
+// --rows43 RUNS: `tarvo /43` on 80 x 43, RUNS times: the times of the
+// first 18 writes that draw (the mode set's clear and the banner's 17
+// explode frames), each read of the output apart, and how far apart they
+// came. A frame on screen for less than a frame period (70 a second), or
+// one that came in the read of the one after it, shows as a short gap.
+void reportRows43(const std::string& tarvo, const std::string& dir, int runs) {
+  constexpr int kFirstFrames = 18;
+  constexpr double kPeriod = 1.0 / 70;
+  ptyRows = 43;
+  tarvoTail = "/43";
+  std::vector<double> firstGaps, laterGaps, spans;
+  int short1 = 0, shortLater = 0, late = 0, incomplete = 0;
+  for (int i = 0; i < runs; ++i) {
+    Run run(tarvo, dir);
+    run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
+    run.until([] { return false; }, 0.05);
+    const std::vector<double>& t = run.drawingReads();
+    std::printf("run %2d:", i + 1);
+    for (size_t k = 0; k < t.size() && k < kFirstFrames; ++k)
+      std::printf(" %.1f", 1000 * t[k]);
+    std::printf(" ms\n");
+    if (t.size() < kFirstFrames) {
+      ++incomplete;
+      continue;
+    }
+    for (size_t k = 1; k < kFirstFrames; ++k) {
+      const double gap = t[k] - t[k - 1];
+      (k == 1 ? firstGaps : laterGaps).push_back(gap);
+      if (gap < 0.9 * kPeriod) ++(k == 1 ? short1 : shortLater);
+      if (gap > 1.5 * kPeriod) ++late;
+    }
+    spans.push_back(t[kFirstFrames - 1] - t[0]);
+    run.type("\x1b");
+    run.until([&] { return run.exited(); }, 5);
+  }
+  auto range = [](std::vector<double> v) {
+    if (v.empty()) return std::string("-");
+    std::sort(v.begin(), v.end());
+    char text[80];
+    std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f ms", 1000 * v.front(),
+                  1000 * v[v.size() / 2], 1000 * v.back());
+    return std::string(text);
+  };
+  std::printf(
+      "clear to frame 1 (min / median / max): %s; %d under 0.9 of a "
+      "frame period\n",
+      range(firstGaps).c_str(), short1);
+  std::printf(
+      "frame k to k+1, k = 1..16: %s; %d under 0.9 of a period, %d "
+      "gaps (any) over 1.5 periods\n",
+      range(laterGaps).c_str(), shortLater, late);
+  std::printf(
+      "clear to frame 17: %s (17 periods: %.1f ms); %d runs with "
+      "fewer than 18 drawing reads\n",
+      range(spans).c_str(), 1000 * 17 * kPeriod, incomplete);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -842,6 +917,7 @@ int main(int argc, char** argv) {
   int waitSeconds = 60;
   int escRuns = 3;
   bool pauses = false;
+  int rows43Runs = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--tarvo" && i + 1 < argc)
@@ -854,6 +930,8 @@ int main(int argc, char** argv) {
       showFrames = true;
     else if (a == "--pauses")
       pauses = true;
+    else if (a == "--rows43" && i + 1 < argc)
+      rows43Runs = std::atoi(argv[++i]);
     else if (a == "--palette=terminal")
       keepPalette = true;
     else if (a == "--colorterm" && i + 1 < argc)
@@ -862,7 +940,8 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] "
-          "[--pauses] [--palette=terminal] [--colorterm VALUE]\n",
+          "[--pauses] [--rows43 RUNS] [--palette=terminal] [--colorterm "
+          "VALUE]\n",
           argv[0]);
       return 2;
     }
@@ -874,6 +953,11 @@ int main(int argc, char** argv) {
   }
   const std::string dir = dirTemplate;
   const std::string stamp = dir + "/started";
+  if (rows43Runs > 0) {
+    reportRows43(tarvo, dir, rows43Runs);
+    rmdir(dir.c_str());
+    return 0;
+  }
   if (pauses) {
     reportPauses(tarvo, dir);
     rmdir(dir.c_str());

@@ -1,15 +1,11 @@
-# Warnings for every target of the project. The DOS build keeps the
-# shorter set it has always had.
+# Warnings for every target of the project, the DOS builds' (clang++ and
+# g++) included.
 function(tarvo_warnings target)
-  if(TARVO_DOS)
-    set(warnings -Wall -Wextra)
-  else()
-    set(warnings
-      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-      -Wcast-qual -Wold-style-cast -Wnon-virtual-dtor -Wnull-dereference
-      -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-      -Wmissing-declarations)
-  endif()
+  set(warnings
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wcast-qual -Wold-style-cast -Wnon-virtual-dtor -Wnull-dereference
+    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+    -Wmissing-declarations)
   if(TARVO_WERROR)
     list(APPEND warnings -Werror)
   endif()

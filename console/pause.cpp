@@ -25,11 +25,15 @@ void pause(int32_t seconds) {
   uint32_t startTicks = services.ticks;
   uint32_t startKeys = services.keyDowns;
   uint32_t startExpiries = services.expiries;
+  services.pausing = true;
+  tellNextTick();
   // The counters move only inside pcIdle, from the interrupt hooks.
   for (;;) {
-    if (services.keyDowns != startKeys) return;
-    if (services.expiries != startExpiries) return;
-    if (timed && services.ticks - startTicks >= span) return;
+    if (services.keyDowns != startKeys) break;
+    if (services.expiries != startExpiries) break;
+    if (timed && services.ticks - startTicks >= span) break;
     pcIdle(kIdleMs);
   }
+  services.pausing = false;
+  tellNextTick();
 }

@@ -17,6 +17,12 @@ namespace consoleInternal {
 
 Services services;
 
+void tellNextTick() {
+  const bool expiryAhead =
+      services.timerOn && !services.pausing && !services.pending;
+  pcTickMattersIn(expiryAhead ? services.countdown : 1);
+}
+
 namespace {
 
 void timerHook() {
@@ -31,6 +37,7 @@ void timerHook() {
       ++services.expiries;
     }
   }
+  tellNextTick();
   if (services.oldTimer != nullptr) services.oldTimer();
 }
 
@@ -49,6 +56,7 @@ void hook() {
 
 void unhook() {
   if (!services.hooked) return;
+  pcTickMattersIn(1);  // nothing of ours counts them any more
   dosSetVector(kVectorTimer, services.oldTimer);
   dosSetVector(kVectorKeyboard, services.oldKeyboard);
   services.hooked = false;

@@ -24,6 +24,7 @@ struct Services {
   bool timerOn;        // enableTimer was called
   bool suspended;      // its handler is running
   bool pending;        // expired and not delivered yet
+  bool pausing;        // a pause counts every tick
   // Counted by the interrupt hooks.
   uint32_t ticks;     // timer ticks seen
   uint32_t keyDowns;  // key-downs seen, shift keys alone included
@@ -44,6 +45,12 @@ extern Services services;
 // the end.
 void hook();
 void unhook();
+
+// Tells the machine the tick the program next needs: the timer event's next
+// expiry; the next tick while a pause counts them, while an expiry waits for
+// its boundary (the wait for it ends with the next tick, as it always has)
+// and while nothing counts towards an expiry.
+void tellNextTick();
 
 // Resizes the program block so that the heap has `paragraphs`, or as much
 // of it as DOS allows when growing.

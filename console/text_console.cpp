@@ -30,13 +30,18 @@ struct TextConsole {
   bool egaAdapter;       // an EGA, whose monochrome mode drops backgrounds
   bool rowsChanged;      // setScreenRows set a mode: end puts it back
   bool lastLineCursor;  // 8×8 cells: the entry cursor is one line at the bottom
-  uint8_t startupMode;       // text mode found at start
-  uint8_t startupRows;       // rows found at start
-  uint16_t startupShape;     // cursor shape found at start
-  uint8_t startupScanLines;  // a VGA's scan lines at start (kScanLines...)
+  uint8_t startupMode;        // text mode found at start
+  uint8_t startupCharHeight;  // cell height found at start
+  uint16_t startupShape;      // cursor shape found at start
+  uint8_t startupScanLines;   // a VGA's scan lines at start (kScanLines...)
 };
 
 TextConsole console;
+
+// The rows a mode set at the end keeps (see keepRows): as many as a 25-row
+// screen holds above its prompt.
+constexpr uint8_t kKeptRows = kStandardRows - 1;
+uint16_t keptCells[kKeptRows * kScreenCols];
 
 uint8_t clampRows(uint8_t rows) { return rows < kMinRows ? kMinRows : rows; }
 
@@ -95,14 +100,43 @@ void selectStartupScanLines() {
   }
 }
 
+uint16_t screenStride() {
+  uint16_t stride = biosScreenCols();
+  return stride < kScreenCols ? kScreenCols : stride;
+}
+
+// The screen's rows from `first`, `count` of them, into keptCells or back
+// to the top of the screen.
+void keepRows(uint8_t first, uint8_t count) {
+  const uint16_t pitch = static_cast<uint16_t>(screenStride() * 2);
+  pcReadCellRows(keptCells, biosVideoSegment(),
+                 static_cast<uint16_t>((first - 1) * pitch), pitch, kScreenCols,
+                 count);
+}
+void putKeptRows(uint8_t count) {
+  pcWriteCellRows(biosVideoSegment(), 0,
+                  static_cast<uint16_t>(screenStride() * 2), keptCells,
+                  kScreenCols, count);
+}
+
+// The start-up text mode with its scan lines and its character set, and so
+// its rows: a mode set alone gives a VGA found in 50 rows 25.
+void setStartupMode() {
+  selectStartupScanLines();
+  biosSetVideoMode(console.startupMode);
+  if (charHeight() != console.startupCharHeight) {
+    biosLoadCharacterSet(console.startupCharHeight);
+  }
+}
+
 }  // namespace
 
 void startText() {
   console = TextConsole{};
   console.rows = clampRows(biosScreenRows());
   console.colour = kDefaultColour;
-  console.startupRows = console.rows;
   console.startupMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  console.startupCharHeight = charHeight();
   // The scan lines a VGA gives its text modes, as its BIOS records them.
   console.startupScanLines =
       scanLinesOfVgaData(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData));
@@ -149,9 +183,8 @@ void writeCell(int16_t row, int16_t column, uint8_t ch) {
   if (row < 1 || row > console.rows || column < 1 || column > kScreenCols) {
     return;
   }
-  uint16_t stride = biosScreenCols();
-  if (stride < kScreenCols) stride = kScreenCols;
-  uint16_t index = static_cast<uint16_t>((row - 1) * stride + (column - 1));
+  uint16_t index =
+      static_cast<uint16_t>((row - 1) * screenStride() + (column - 1));
   pcPokeWord(biosVideoSegment(), static_cast<uint16_t>(index * 2),
              static_cast<uint16_t>((console.colour << 8) | ch));
 }
@@ -214,11 +247,26 @@ void cursorFromScreen() {
 
 void restoreStartupScreen() {
   if (console.rowsChanged) {
-    selectStartupScanLines();
-    biosSetVideoMode(console.startupMode);
-    console.rows = console.startupRows;
-    console.cursorRow = 1;
-    console.cursorColumn = 1;
+    // The mode set clears the screen; the rows up to the cursor's (the
+    // message that tells why the program ends, if there is one) come back
+    // at the top of the new screen, as many as fit above its last row.
+    const bool rowStarted = console.cursorColumn > 1;
+    const uint8_t last = rowStarted
+                             ? console.cursorRow
+                             : static_cast<uint8_t>(console.cursorRow - 1);
+    uint8_t count = last < kKeptRows ? last : kKeptRows;
+    if (count > 0) keepRows(static_cast<uint8_t>(last - count + 1), count);
+    setStartupMode();
+    console.rows = clampRows(biosScreenRows());
+    // A 40-column mode has no room for them.
+    if (biosScreenCols() < kScreenCols) count = 0;
+    putKeptRows(count);
+    if (count == 0) {
+      console.cursorRow = 1;
+      console.cursorColumn = 1;
+    } else {
+      console.cursorRow = rowStarted ? count : static_cast<uint8_t>(count + 1);
+    }
   }
   biosSetCursorShape(console.startupShape);
   console.cursorVisible = true;

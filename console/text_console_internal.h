@@ -40,8 +40,9 @@ void showCursor(uint8_t row, uint8_t column, bool insertMode);
 // Takes the console cursor from where something else left the hardware
 // cursor, and hides it again.
 void cursorFromScreen();
-// The start-up screen again: the mode when the rows were changed, the
-// start-up cursor shape, the hardware cursor at the console cursor.
+// The start-up screen again: when the rows were changed, the start-up mode
+// with its scan lines and character set (and so its rows); then the
+// start-up cursor shape, and the hardware cursor at the console cursor.
 void restoreStartupScreen();
 
 }  // namespace consoleInternal

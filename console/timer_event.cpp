@@ -23,6 +23,7 @@ void stepBoundary() {
   if (deliver) {
     services.pending = false;
     services.suspended = true;
+    tellNextTick();
   }
   pcEnableInterrupts();
   if (!deliver) return;
@@ -58,5 +59,6 @@ void enableTimer() {
   services.countdown = services.interval;
   services.pending = false;
   services.timerOn = true;
+  tellNextTick();
   pcEnableInterrupts();
 }

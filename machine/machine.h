@@ -61,7 +61,9 @@ constexpr uint32_t kPitDivisor = 65536;
 // The BIOS tick count wraps at midnight after this many ticks.
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-// Text modes the BIOS sets.
+// Text modes the BIOS sets. Below mode 3 lie 40 × 25 (0 and 1) and 80 × 25
+// in black and white on a colour adapter (2).
+constexpr uint8_t kModeBlackWhite80 = 2;
 constexpr uint8_t kModeColour80 = 3;
 constexpr uint8_t kModeMono80 = 7;
 // Their screens: 80 columns, and 25 rows as the BIOS sets a mode, or 43 in
@@ -229,6 +231,16 @@ void pcEnableInterrupts();
 // maxMs milliseconds, without reading the keyboard buffer.
 void pcIdle(uint16_t maxMs);
 
+// The next tick that matters: a hooked timer handler says, each time it has
+// counted a tick, that the program has nothing to do for a tick before the
+// `ticks`-th from now (1, the next, is what the machine assumes until it is
+// told). A waiting processor may then sleep through the ticks before that
+// one; none is lost: when it wakes, for that tick or for any other news (a
+// key), every tick that came is delivered, each to the handler in order and
+// each counted in the BIOS data area, before the program goes on. On a real
+// PC the timer interrupts regardless, and this does nothing.
+void pcTickMattersIn(uint32_t ticks);
+
 // in al, dx. Only the CRT status registers (3BAh, 3DAh) answer; other ports
 // read FFh. Reading the status register lets the host deliver news.
 uint8_t pcInPort(uint16_t port);
@@ -236,14 +248,24 @@ uint8_t pcInPort(uint16_t port);
 // ---------------------------------------------------------------------------
 // BIOS video services (INT 10h).
 
-// AH=00h: sets a text mode (3 colour, 7 monochrome) with 25 rows and clears
-// the screen; the cursor goes home. Other modes are ignored.
+// AH=00h: sets a text mode (3 colour, 7 monochrome; on a real PC also 0 to
+// 2, the 40-column and black-and-white ones) with 25 rows and clears the
+// screen; the cursor goes home. Other modes are ignored.
 void biosSetVideoMode(uint8_t mode);
 // AX=1201h BL=30h, mode set, AX=1112h: the 350-scan-line text mode with the
-// 8×8 character set, 43 rows, in the current text mode (colour, or
-// monochrome on an EGA with a monochrome display). Answers false (and
-// changes nothing) when there is no EGA or VGA BIOS.
+// 8×8 character set, 43 rows, in the current 80-column text mode (colour,
+// black and white, or monochrome on an EGA with a monochrome display; mode
+// 3 from a 40-column one). Answers false (and changes nothing) when there
+// is no EGA or VGA BIOS.
 bool biosSetEga43Rows();
+// AX=1111h, 1112h or 1114h with BL=0: the ROM character set of an 8×14,
+// 8×8 or 8×16 cell into the current text mode, whose rows follow from its
+// scan lines (an 8×8 set on a VGA's 400 lines gives 50). Set just after a
+// mode set, it puts back a screen that started with other rows than the
+// mode's own. Other heights, and a PC without an EGA or VGA BIOS, are
+// ignored; so is every height on the emulated PC, whose text modes always
+// have the cell of its start-up.
+void biosLoadCharacterSet(uint8_t cellHeight);
 // AH=12h BL=30h: the scan lines of the text modes set from now on
 // (kScanLines200, 350 or 400). A VGA BIOS keeps the choice, the 43-row
 // mode's 350 included, for every later mode set and records it in

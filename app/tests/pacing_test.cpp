@@ -104,5 +104,72 @@ TEST(PacedFrames, EveryPauseLastsItsLengthFromTheAnimationsLastFrame) {
   }
 }
 
+// Each show as the screen stood, its rows all, for a screen of 25 or 43.
+struct Show {
+  uint64_t micros;
+  int rows;
+  std::string picture;
+};
+
+std::vector<Show> shows;
+
+void RecordEveryShow() {
+  const int rows = pcScreen().rows;
+  std::string picture;
+  for (int row = 1; row <= rows; ++row) picture += RowPicture(row) + "\n";
+  shows.push_back({simMicroseconds(), rows, picture});
+}
+
+// The banner's explode draws 17 frames (16 in its loop and the last at full
+// size), each in a show of its own, one frame interval after the one before,
+// from one interval after the screen is first shown: on 43 rows that is the
+// mode set's clearing, which no show before it (the start-up's hidden
+// cursor, which changes no cell) holds back.
+TEST(PacedFrames, EveryExplodeFrameHasItsOwnSlotAlsoAfterTheModeSet) {
+  struct Case {
+    const char* tail;
+    int rows;
+  };
+  for (const Case& c : {Case{"", 25}, Case{"/43", 43}}) {
+    SCOPED_TRACE(c.tail);
+    SimConfig config;
+    config.showMicroseconds = kPacedShowMicroseconds;
+    config.tail = c.tail;
+    config.limitSeconds = 2;  // the banner is up long before
+    shows.clear();
+    loadProgram(config);
+    simOnShow(RecordEveryShow);
+    ASSERT_EQ(simRun(tarvoStart), kSimTimedOut) << ScreenDump();
+
+    // The first show of the screen at its rows, and the banner's frames:
+    // the shows from the first with its frame to the one that completes it.
+    size_t screenShown = 0;
+    while (screenShown < shows.size() && shows[screenShown].rows != c.rows)
+      ++screenShown;
+    ASSERT_LT(screenShown, shows.size());
+    std::vector<size_t> banner;
+    for (size_t i = screenShown; i < shows.size(); ++i) {
+      if (shows[i].picture.find("╔") == std::string::npos) continue;
+      if (!banner.empty() && shows[i].picture == shows[banner.back()].picture)
+        break;
+      banner.push_back(i);
+      if (shows[i].picture.find(BannerPicture()[0]) != std::string::npos) break;
+    }
+    ASSERT_EQ(banner.size(), 17u) << ScreenDump();
+    EXPECT_LT(shows[screenShown].micros, kPacedShowMicroseconds)
+        << "the screen's first show waited for a slot";
+    uint64_t before = shows[screenShown].micros;
+    for (size_t k = 0; k < banner.size(); ++k) {
+      SCOPED_TRACE("banner frame " + std::to_string(k + 1));
+      const uint64_t at = shows[banner[k]].micros;
+      if (k > 0 || c.rows == kEgaRows) {
+        EXPECT_GE(at - before, kPacedShowMicroseconds);
+        EXPECT_LT(at - before, 2 * kPacedShowMicroseconds);
+      }
+      before = at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvo_test

@@ -437,13 +437,14 @@ TEST(RunCommand, ACommandLeavingTheCursorOnTheLastRowEndsTheLine) {
 TEST(RunCommand, NoTicksCountWhileTheCommandRuns) {
   SimConfig config = quickConfig();
   config.launchMilliseconds = 5000;  // about 91 ticks
+  config.keys = {{10, 'k'}};         // the command starts with this key
   startConsole(config);
   resetCounts();
   simRun([] {
     setTimer(1, countingHandler);
     enableTimer();
-    uint32_t until = simTicks() + 10;
-    while (simTicks() < until) readKey();
+    while (readKey().length == 0) {
+    }
     runCommand(textOf("sleep 5"));
     gTick = simTicks();
     while (gCalls < 1) readKey();

@@ -358,6 +358,60 @@ TEST(SetScreenRows, FortyThreeRowsThenBackAtTheEnd) {
   EXPECT_EQ(pcScreen().cursorShape, config.cursorShape);
 }
 
+// The switch back from 43 rows clears the screen, and the rows above the
+// cursor come back at the top (the last 24 where there are more), so that a
+// message printed last stays readable; the cursor follows them.
+int16_t gLastRow;
+bool gEndTheLine;
+
+TEST(SetScreenRows, TheRowsAboveTheCursorComeBackAtTheEnd) {
+  struct Case {
+    const char* name;
+    int16_t lastRow;  // rows 1..lastRow hold "row NN"
+    bool endTheLine;  // the cursor on the next row, or just after the text
+    int firstKept;    // the row that comes back as row 1
+    int keptRows;
+    int cursorRow;  // 1-based, after the end
+    int cursorColumn;
+  };
+  const Case cases[] = {
+      {"a message on row 1", 1, true, 1, 1, 2, 1},
+      {"rows down to 40", 40, true, 17, 24, 25, 1},
+      {"the cursor within row 30", 30, false, 7, 24, 24, 7},
+      {"nothing printed", 0, true, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gLastRow = c.lastRow;
+    gEndTheLine = c.endTheLine;
+    startConsole(quickConfig());
+    int status = simRun([] {
+      setScreenRows(43);
+      for (int16_t r = 1; r <= gLastRow; ++r) {
+        char label[] = "row 00";
+        label[4] = static_cast<char>('0' + r / 10);
+        label[5] = static_cast<char>('0' + r % 10);
+        setCursor(r, 1);
+        printText(textOf(label));
+        if (r < gLastRow || gEndTheLine) endLine();
+      }
+      endProgram();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pcScreen().rows, 25);
+    for (int row = 1; row <= 25; ++row) {
+      std::string want;
+      if (row <= c.keptRows) {
+        const int from = c.firstKept + row - 1;
+        want = "row " + std::to_string(from / 10) + std::to_string(from % 10);
+      }
+      EXPECT_EQ(trimmedRow(row), want) << "row " << row;
+    }
+    EXPECT_EQ(pcScreen().cursorRow + 1, c.cursorRow);
+    EXPECT_EQ(pcScreen().cursorCol + 1, c.cursorColumn);
+  }
+}
+
 // The end after 43 rows leaves the adapter as it was found: a VGA gets back
 // the scan lines of its start-up mode (its cell height with them), which it
 // would otherwise keep at the 43-row mode's 350; an EGA has 350 anyway. The

@@ -1,5 +1,6 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// its first news (the next tick, scripted key or turn of the clock)
+// its first news (the tick the machine needs, scripted key or turn of the
+// clock)
 // or by the allowed wait, and a poll that may not wait costs a few
 // microseconds, so busy loops still see the clock move.
 #include "hosts/sim/sim_host.h"
@@ -32,6 +33,8 @@ struct SimState {
   SimLog log;
   bool framed = false;     // a paced frame was shown (lastFrame is valid)
   uint64_t lastFrame = 0;  // when
+  std::vector<uint16_t> framedCells;  // video memory as that frame showed it
+  bool modeSet = false;               // a mode set cleared the screen since
   std::function<void()> onShow;
   std::function<void()> onLaunch;
   bool running = false;
@@ -159,10 +162,12 @@ void hostPoll(uint16_t waitMs) {
   if (waitMs == 0) {
     sim.now += c.pollMicroseconds;
   } else {
-    // A halted processor wakes at the first news: the next tick, the next
-    // key, the clock's next turn, or the end of the allowed wait.
+    // A halted processor wakes at the first news: the tick the machine
+    // needs (the next, or a later one it said), the next key, the clock's
+    // next turn, or the end of the allowed wait.
     uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
-    until = std::min(until, sim.now + microsToTick(ticksNow() + 1));
+    until = std::min(until,
+                     sim.now + microsToTick(ticksNow() + pcTicksUntilNeeded()));
     until = std::min(until, sim.now + microsToClockTurn());
     if (!sim.keys.empty()) {
       until = std::min(until, sim.now + microsToTick(sim.keys.front().tick));
@@ -201,26 +206,54 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
   day = static_cast<uint8_t>(d);
 }
 
+namespace {
+
+// Whether the screen shows other cells than at the last paced frame (a mode
+// set's clearing included); before the first, whether the program wrote any.
+bool changesCells() {
+  const PcScreen screen = pcScreen();
+  const size_t count = static_cast<size_t>(screen.rows) * screen.cols;
+  if (sim.modeSet) return true;
+  if (!sim.framed) {
+    return std::any_of(screen.touched, screen.touched + count,
+                       [](uint8_t touched) { return touched != 0; });
+  }
+  return count != sim.framedCells.size() ||
+         !std::equal(screen.cells, screen.cells + count,
+                     sim.framedCells.begin());
+}
+
+}  // namespace
+
 void hostShow() {
-  // Showing a changed screen with the cursor hidden may keep the processor
-  // for what is left of the frame interval, as the terminal's pacing does;
-  // the clock and the keyboard go on meanwhile.
+  // Showing a screen with other cells and the cursor hidden may keep the
+  // processor for what is left of the frame interval, as the terminal's
+  // pacing does; the clock and the keyboard go on meanwhile. A show that only
+  // moves, shows or hides the cursor goes at once and starts no interval.
   const bool paced = sim.config.showMicroseconds > 0 &&
                      (pcScreen().cursorShape & kCursorOff) != 0 &&
-                     pcTakeScreenChanged();
+                     pcTakeScreenChanged() && changesCells();
   if (paced) {
     if (sim.framed) {
       sim.now = std::max(sim.now, sim.lastFrame + sim.config.showMicroseconds);
     }
     sim.lastFrame = sim.now;
     sim.framed = true;
+    sim.modeSet = false;
+    const PcScreen screen = pcScreen();
+    sim.framedCells.assign(
+        screen.cells,
+        screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
   }
   ++sim.log.shows;
   if (sim.onShow) sim.onShow();
   if (paced) deliverNews();
 }
 
-void hostModeSet(uint8_t rows) { sim.log.modeSets.push_back(rows); }
+void hostModeSet(uint8_t rows) {
+  sim.log.modeSets.push_back(rows);
+  sim.modeSet = true;
+}
 
 void hostBell() { ++sim.log.bells; }
 
@@ -262,6 +295,8 @@ void simPowerOn(const SimConfig& config) {
   sim.log = SimLog{};
   sim.framed = false;
   sim.lastFrame = 0;
+  sim.framedCells.clear();
+  sim.modeSet = false;
   sim.onShow = nullptr;
   sim.onLaunch = nullptr;
   sim.running = false;

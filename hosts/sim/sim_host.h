@@ -62,9 +62,11 @@ struct SimConfig : AdapterAnswers {
   uint32_t pollMicroseconds = 20;
   // The frame interval of paced shows, in virtual microseconds (the
   // terminal shows at most about 70 frames a second: 14286); 0 shows at
-  // once. A show of a changed screen with the cursor hidden then keeps the
-  // processor for what is left of the interval, and ticks and keys that come
-  // meanwhile are delivered before it returns.
+  // once. A show that changes cells with the cursor hidden then keeps the
+  // processor for what is left of the interval after the last such show, and
+  // ticks and keys that come meanwhile are delivered before it returns; one
+  // that only moves, shows or hides the cursor goes at once and starts no
+  // interval, as on the terminal.
   uint32_t showMicroseconds = 0;
   // A run that lasts longer than this in virtual time is stopped
   // (simRun returns kSimTimedOut).

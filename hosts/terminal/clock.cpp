@@ -135,8 +135,9 @@ void startClock() {
 
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
-int64_t nanosToNextTick() {
-  return hostPc::nanosToTickAfter(timer.ticksDelivered, nanosSincePowerOn());
+int64_t nanosToNeededTick() {
+  return hostPc::nanosToTickAfter(
+      timer.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {

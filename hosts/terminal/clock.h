@@ -16,8 +16,10 @@ void startClock();
 
 // Milliseconds since power-on for the key decoder.
 uint32_t decoderNow();
-// Nanoseconds until the next timer tick is due.
-int64_t nanosToNextTick();
+// Nanoseconds until the timer tick the machine needs next is due (the
+// next, or a later one: pcTicksUntilNeeded); the ticks before it are
+// delivered with it, or at any wake before.
+int64_t nanosToNeededTick();
 // Nanoseconds until the rounded time of day next turns (its half second,
 // or midnight's whole second).
 int64_t nanosToNextClockTurn();

@@ -23,14 +23,8 @@ void leaveAtCommandCursor() {
 
 }  // namespace
 
-void leaveTerminal() {
-  if (!rawActive()) return;
-  writeAll(leaveBytes(pcScreen()));
-  leaveRaw();
-}
-
 void exitProgram(uint8_t status) {
-  showFrame(Pace::kNow);
+  showFrameNow();
   swallowLateReport();
   const bool drew = rawActive();
   if (drew && cursorLeftByCommand()) {
@@ -50,7 +44,7 @@ void exitProgram(uint8_t status) {
 
 void quitOnSignal(int signal) {
   if (rawActive() && hasRenderer()) {
-    showFrame(Pace::kNow);
+    showFrameNow();
     swallowLateReport();
     if (cursorLeftByCommand()) {
       leaveAtCommandCursor();

@@ -1,15 +1,11 @@
-// The ways out of the terminal: for a launched command, at the program's
-// exit and at a quit from outside. Each leaves the terminal as found, and
-// the shell's prompt on a line below what the program drew.
+// The ways out of the program: its exit and a quit from outside. Each
+// leaves the terminal as found, and the shell's prompt on a line below what
+// the program drew (and below a command's output).
 #pragma once
 
 #include <stdint.h>
 
 namespace terminalHost {
-
-// Before a command: the screen as the program leaves it, the cursor
-// visible at the hardware cursor, the settings as found.
-void leaveTerminal();
 
 // Ends the process with `status` (the program's exit).
 [[noreturn]] void exitProgram(uint8_t status);

@@ -1,17 +1,14 @@
 #include "hosts/terminal/frames.h"
 
-#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
-#include "hosts/terminal/input.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/start_choices.h"
 #include "hosts/terminal/terminal_modes.h"
@@ -30,8 +27,7 @@ struct Frames {
   std::string modeClear;    // a mode set's clearing, sent with the frame
   bool framed = false;      // a frame of cells was written (lastFrame
   timespec lastFrame = {};  // is valid), and when
-  std::vector<uint16_t> framedCells;  // video memory as that frame showed it
-  uint8_t modeRows = kStandardRows;   // rows of the current video mode
+  uint8_t modeRows = kStandardRows;  // rows of the current video mode
   // Keys were typed while the command ran, so its cursor was not asked for:
   // the terminal's cursor stays where the command left it until the program
   // draws again.
@@ -54,23 +50,12 @@ bool drewSinceCommand() {
   return !frames.modeClear.empty() || hostPc::anyTouched(pcScreen());
 }
 
-// Whether the pending frame changes cells (else it only moves, shows or
-// hides the cursor). Before the first, only cells the program wrote show.
+// Whether the pending frame changes cells on the terminal (else it only
+// moves, shows or hides the cursor), as the renderer's record of what the
+// terminal shows tells: a repaint after the terminal was forgotten changes
+// every cell it draws, though video memory has not changed.
 bool changesCells() {
-  if (!frames.modeClear.empty()) return true;
-  const PcScreen screen = pcScreen();
-  if (frames.framedCells.empty()) return hostPc::anyTouched(screen);
-  const size_t count = static_cast<size_t>(screen.rows) * screen.cols;
-  return count != frames.framedCells.size() ||
-         memcmp(screen.cells, frames.framedCells.data(),
-                count * sizeof(uint16_t)) != 0;
-}
-
-void keepFramedCells() {
-  const PcScreen screen = pcScreen();
-  frames.framedCells.assign(
-      screen.cells,
-      screen.cells + static_cast<size_t>(screen.rows) * screen.cols);
+  return !frames.modeClear.empty() || frames.renderer->drawsCells(pcScreen());
 }
 
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
@@ -81,14 +66,36 @@ int64_t frameWaitFor(bool cells) {
                         cells);
 }
 
-// Waits out the frame interval; the terminal's input is read meanwhile, so
-// that keys typed during an animation reach the machine with it (reading
-// input changes no cell).
-void waitForFrameSlot(bool cells) {
-  for (int64_t wait = frameWaitFor(cells); wait > 0;
-       wait = frameWaitFor(cells)) {
-    if (!readInput(wait)) sleepFor(frameWaitFor(cells));
+// Writes the pending frame, when there is one, at once or (`paced`) when
+// its slot has come; the nanoseconds until then when it has not.
+int64_t writeFrame(bool paced) {
+  noteScreenChanged();
+  ringPendingBell();
+  if (!frames.pending || !frames.renderer || !rawActive()) return 0;
+  if (frames.cursorUnknown) {
+    // Nothing drawn since the command: the cursor stays where it left it.
+    if (!drewSinceCommand()) {
+      frames.pending = false;
+      return 0;
+    }
+    frames.cursorUnknown = false;
   }
+  const bool cells = changesCells();
+  if (paced) {
+    const int64_t wait = frameWaitFor(cells);
+    if (wait > 0) return wait;
+  }
+  std::string frame = std::move(frames.modeClear);
+  frames.modeClear.clear();
+  frame += frames.renderer->render(pcScreen());
+  frames.pending = false;
+  if (frame.empty()) return 0;
+  writeAll(frame);
+  if (cells) {
+    frames.lastFrame = monotonicNow();
+    frames.framed = true;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -126,42 +133,9 @@ void noteScreenChanged() {
   if (pcTakeScreenChanged()) frames.pending = true;
 }
 
-bool framePending() { return frames.pending; }
+int64_t showFrame() { return writeFrame(true); }
 
-int64_t frameWait() {
-  if (!frames.framed || !frames.pending) return 0;
-  return frameWaitFor(changesCells());
-}
-
-void showFrame(Pace pace) {
-  noteScreenChanged();
-  ringPendingBell();
-  if (!frames.pending || !frames.renderer || !rawActive()) return;
-  if (frames.cursorUnknown) {
-    // Nothing drawn since the command: the cursor stays where it left it.
-    if (!drewSinceCommand()) {
-      frames.pending = false;
-      return;
-    }
-    frames.cursorUnknown = false;
-  }
-  const bool cells = changesCells();
-  if (pace != Pace::kNow && frameWaitFor(cells) > 0) {
-    if (pace == Pace::kLater) return;
-    waitForFrameSlot(cells);
-  }
-  std::string frame = std::move(frames.modeClear);
-  frames.modeClear.clear();
-  frame += frames.renderer->render(pcScreen());
-  frames.pending = false;
-  if (frame.empty()) return;
-  writeAll(frame);
-  if (cells) {
-    frames.lastFrame = monotonicNow();
-    frames.framed = true;
-    keepFramedCells();
-  }
-}
+void showFrameNow() { writeFrame(false); }
 
 void repaintAll() {
   if (!frames.renderer) return;

@@ -26,16 +26,17 @@ void resetFrames();
 
 // Notes that video memory changed, if it did.
 void noteScreenChanged();
-bool framePending();
-// Nanoseconds until the next frame may be written.
-int64_t frameWait();
-// How a frame that comes sooner than the frame interval after the last
-// is shown: after waiting out the rest of it (reading input meanwhile),
-// later (it stays pending), or now (the last frame before the program ends
-// or a command runs: nothing follows it to be spaced from).
-enum class Pace { kWait, kLater, kNow };
-// Writes pending screen changes as one frame.
-void showFrame(Pace pace);
+// Writes the pending screen changes, if any, as one frame once its slot has
+// come: a frame that changes cells goes at least one frame interval after
+// the last one that did. A frame that changes no cell (the cursor moved,
+// shown or hidden) goes at once and starts no interval, so that the first
+// frame that shows something, or the last one, is not held back by it.
+// Returns the nanoseconds until the pending frame's slot, 0 when nothing is
+// left pending.
+int64_t showFrame();
+// The same at once: the last frame before the program ends or a command
+// runs, which nothing follows to be spaced from.
+void showFrameNow();
 // The terminal shows who knows what (a resize, a stop, a command that did
 // not run): every touched cell is drawn again at the next frame.
 void repaintAll();

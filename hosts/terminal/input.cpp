@@ -10,7 +10,6 @@
 
 #include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
-#include "hosts/terminal/frames.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
@@ -32,6 +31,7 @@ constexpr int kUndecidedKeyRounds = KeyDecoder::kMaxSequence + 1;
 
 struct Input {
   KeyDecoder decoder;       // terminal bytes to PC keys
+  uint32_t refused = 0;     // typed characters the screen cannot show
   std::string cursorQuery;  // terminfo u7
   // Bytes read around a cursor report that could not be given back to the
   // terminal; they are the program's next input.
@@ -51,9 +51,7 @@ void feedDecoder(const uint8_t* bytes, size_t count) {
   if (count > 0) {
     input.decoder.feed(bytes, static_cast<uint32_t>(count), decoderNow());
   }
-  // A typed character the screen cannot show as itself is not typed: the
-  // bell says so, as for a key without a function.
-  if (input.decoder.takeRefused() > 0) ringBell();
+  input.refused += input.decoder.takeRefused();
 }
 
 void feedDecoder(const std::string& bytes) {
@@ -137,10 +135,12 @@ bool deliverKeys() {
   return any;
 }
 
-bool takeNews() {
-  input.decoder.expire(decoderNow());
-  bool news = deliverKeys();
-  return deliverElapsedTicks() || news;
+void expireUndecided() { input.decoder.expire(decoderNow()); }
+
+bool takeRefused() {
+  const bool any = input.refused > 0;
+  input.refused = 0;
+  return any;
 }
 
 uint16_t keysQueued() { return input.decoder.queued(); }

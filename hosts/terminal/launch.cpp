@@ -14,7 +14,6 @@
 
 #include "hosts/pc/command_line.h"
 #include "hosts/pc/placement.h"
-#include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/locale_charset.h"
@@ -38,6 +37,14 @@ struct Launch {
 };
 
 Launch launch;
+
+// Before a command: the screen as the program leaves it, the cursor
+// visible at the hardware cursor, the settings as found.
+void leaveTerminal() {
+  if (!rawActive()) return;
+  writeAll(leaveBytes(pcScreen()));
+  leaveRaw();
+}
 
 // What a DOS error answers for a program that cannot be run, or 0.
 uint8_t checkProgram(const std::string& path) {

@@ -13,8 +13,8 @@
 namespace terminalHost {
 namespace {
 
-// A quit ends the program here; after a stop the terminal is ours again,
-// and after either a stop or a resize it shows who knows what.
+// Step 1. A quit ends the program here; after a stop the terminal is ours
+// again, and after either a stop or a resize it shows who knows what.
 void handleSignals() {
   if (quitSignal() != 0) quitOnSignal(quitSignal());
   if (takeContinued()) {
@@ -28,36 +28,57 @@ void handleSignals() {
   }
 }
 
-// How long a poll may halt the processor: until the first of its news (the
-// next tick due, the decoder's deadline, a pending frame due, the next turn
-// of the rounded clock, or input), at most waitMs. A poll that may not wait
-// reads no clock: a refresh polls as it copies.
-int64_t haltFor(uint16_t waitMs) {
+// Step 2. True when anything reached the machine.
+bool deliverNews() {
+  expireUndecided();
+  bool news = deliverElapsedTicks();
+  news = deliverKeys() || news;
+  if (takeRefused()) ringBell();
+  return news;
+}
+
+// Step 3. The nanoseconds until the pending frame's slot, -1 when none is
+// left pending.
+int64_t showPending(Pace pace) {
+  int64_t wait = pace == Pace::kNone ? 0 : showFrame();
+  while (pace == Pace::kWait && wait > 0) {
+    if (!readInput(wait)) sleepFor(wait);
+    wait = showFrame();
+  }
+  ringPendingBell();
+  return wait > 0 ? wait : -1;
+}
+
+// Steps 1 to 3.
+bool takeTurn(const Wake& how, int64_t& toFrame) {
+  handleSignals();
+  const bool news = deliverNews();
+  toFrame = showPending(how.pace);
+  return news;
+}
+
+// Step 4's halt: until the first of the next news (the tick the machine
+// needs, the decoder's deadline, a pending frame's slot, the next turn of
+// the rounded clock, or input), at most waitMs. A wake that may not wait reads
+// no clock: a refresh polls as it copies.
+int64_t haltFor(uint16_t waitMs, int64_t toFrame) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
-  const int64_t toTick = nanosToNextTick();
-  const int64_t toDecoder = nanosToDecoderDeadline();
-  const int64_t toFrame = framePending() ? frameWait() : -1;
-  return haltNanos(waitMs, toTick, toDecoder, toFrame, nanosToNextClockTurn());
+  return haltNanos(waitMs, nanosToNeededTick(), nanosToDecoderDeadline(),
+                   toFrame, nanosToNextClockTurn());
 }
 
 }  // namespace
 
-void pollTerminal(uint16_t waitMs, bool keyTest) {
+void wake(const Wake& how) {
   // The program waits, or looks for a key: input is its own again.
-  if (waitMs > 0 || keyTest) releaseInput();
-  handleSignals();
-  bool news = deliverElapsedTicks();
-  news = deliverKeys() || news;
-  noteScreenChanged();
-  // Frames are shown while the program waits, not in the middle of its work
-  // (a refresh polls the status port as it copies).
-  if (waitMs > 0) showFrame(Pace::kLater);
-  ringPendingBell();
-  if (!readInput(news ? 0 : haltFor(waitMs))) quitOnSignal(SIGHUP);
-  if (keyTest) waitForUndecidedKey();
-  takeNews();
-  handleSignals();
-  if (waitMs > 0) showFrame(Pace::kLater);
+  if (how.waitMs > 0 || how.keyTest) releaseInput();
+  int64_t toFrame = -1;
+  const bool news = takeTurn(how, toFrame);
+  if (!readInput(news ? 0 : haltFor(how.waitMs, toFrame))) {
+    quitOnSignal(SIGHUP);
+  }
+  if (how.keyTest) waitForUndecidedKey();
+  takeTurn(how, toFrame);
 }
 
 }  // namespace terminalHost

@@ -566,6 +566,21 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
   return out_;
 }
 
+bool ScreenRenderer::drawsCells(const PcScreen& screen) const {
+  if (screen.cells == nullptr || screen.touched == nullptr) return false;
+  const bool mono = screen.mono || monoCaps_;
+  const int rows =
+      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
+  const int cols =
+      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (needsDrawing(screen, r, c, mono)) return true;
+    }
+  }
+  return false;
+}
+
 std::string ScreenRenderer::leave(const PcScreen& screen) {
   out_.clear();
   sgrStart_ = std::string::npos;

@@ -20,6 +20,10 @@ class ScreenRenderer {
   // touched cells that differ from what the terminal shows, then the cursor.
   // "" when nothing changed.
   std::string render(const PcScreen& screen);
+  // Whether render would write cells, not only move, show or hide the
+  // cursor: a touched cell that the terminal does not show as it is (after
+  // forget or a resize, every touched cell).
+  bool drawsCells(const PcScreen& screen) const;
   // Bytes that leave the terminal as found: attributes and cursor style
   // reset, cursor visible at the hardware cursor of `screen`.
   std::string leave(const PcScreen& screen);

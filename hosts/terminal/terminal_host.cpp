@@ -4,19 +4,28 @@
 //   start.cpp           start-up (terminalStart, main's) and power-on
 //   capabilities.cpp    every terminfo capability, read once from one table
 //   terminal_modes.cpp  raw and cooked modes, the bytes every way out writes
-//   signals.cpp         the signal handlers and what they leave for a poll
-//   poll.cpp            a poll: signals seen, news delivered, the halt
+//   signals.cpp         the signal handlers and what they leave for a wake
+//   poll.cpp            a wake, every time in the same steps: signals, news,
+//                       the frame, input and the halt (poll.h lists them)
 //   clock.cpp           ticks since power-on, the time of day and the date
 //   input.cpp           reading the terminal, the key decoder, the cursor query
-//   frames.cpp          the renderer, the terminal's size, frames, the bell
+//   frames.cpp          the renderer, the terminal's size, frame and bell
+//                       pacing
 //   launch.cpp          a command as a job on the terminal, and after it
 //   ending.cpp          the ways out: exit, a quit from outside
 //
+// Calls run one way: the wake (poll.cpp) calls signals, clock, input,
+// frames and the ways out; ending.cpp calls launch.cpp, and both call
+// frames.cpp and input.cpp; frames.cpp and input.cpp call neither each other
+// nor anything above them.
+//
 // The parts that need no terminal: render.cpp (video memory to terminal
-// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC keys).
+// bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC
+// keys); what every host shares (ticks, PC keys, code page 437, the
+// command line, the cursor after a command) is in hosts/pc.
+//
 // Their arithmetic is in timing.h and start_choices.h, where the unit tests
-// reach it; what every host shares (ticks, PC keys, code page 437, command
-// lines, where the cursor goes) is in hosts/pc.
+// reach it.
 
 #include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
@@ -33,9 +42,15 @@ using namespace terminalHost;
 
 void hostPowerOn(HostSetup& setup) { powerOn(setup); }
 
-void hostPoll(uint16_t waitMs) { pollTerminal(waitMs, false); }
+// A frame is shown while the program waits, not in the middle of its work
+// (a refresh polls the status port as it copies).
+void hostPoll(uint16_t waitMs) {
+  wake({waitMs, false, waitMs > 0 ? Pace::kLater : Pace::kNone});
+}
 
-void hostPollKeyboard(uint16_t waitMs) { pollTerminal(waitMs, true); }
+void hostPollKeyboard(uint16_t waitMs) {
+  wake({waitMs, true, waitMs > 0 ? Pace::kLater : Pace::kNone});
+}
 
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
                    uint8_t& hundredths) {
@@ -59,9 +74,8 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // is shown at the next wait for a key. Either way the clock and the
 // keyboard go on while the host holds the processor.
 void hostShow() {
-  showFrame(hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
-  readInput(0);
-  takeNews();
+  wake({0, false,
+        hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait});
 }
 
 void hostModeSet(uint8_t rows) { noteModeSet(rows); }
@@ -69,7 +83,7 @@ void hostModeSet(uint8_t rows) { noteModeSet(rows); }
 void hostBell() { ringBell(); }
 
 uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
-  showFrame(Pace::kNow);
+  showFrameNow();
   return launchCommand(program, tail, localeIsUtf8());
 }
 

@@ -20,18 +20,67 @@ bool egaBiosPresent() {
 
 uint8_t currentMode() { return pcPeekByte(kBiosDataSegment, kBdaVideoMode); }
 
+uint8_t currentCharHeight() {
+  return pcPeekByte(kBiosDataSegment, kBdaCharHeight);
+}
+
+// The screen as the program found it, for restoreStartupVideo.
+struct StartupVideo {
+  bool recorded;
+  uint8_t mode;
+  uint8_t rows;
+  uint8_t charHeight;
+  uint8_t scanLines;  // kScanLines..., as a VGA keeps them in 0040:0089
+  uint16_t cursorShape;
+};
+
+StartupVideo startupVideo;
+
 }  // namespace
 
+void recordStartupVideo() {
+  StartupVideo& s = startupVideo;
+  s.mode = currentMode();
+  s.rows = biosScreenRows();
+  s.charHeight = currentCharHeight();
+  const uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
+  s.scanLines = (data & kVgaData200Lines) != 0   ? kScanLines200
+                : (data & kVgaData400Lines) != 0 ? kScanLines400
+                                                 : kScanLines350;
+  uint8_t row = 0;
+  uint8_t col = 0;
+  biosGetCursor(row, col, s.cursorShape);
+  s.recorded = true;
+}
+
+void restoreStartupVideo() {
+  const StartupVideo& s = startupVideo;
+  if (!s.recorded) return;
+  if (currentMode() != s.mode || biosScreenRows() != s.rows ||
+      currentCharHeight() != s.charHeight) {
+    // The 43-row mode's 350 lines stay chosen on a VGA for the next mode
+    // set unless other ones are.
+    if (s.scanLines != kScanLines350) biosSelectScanLines(s.scanLines);
+    biosSetVideoMode(s.mode);
+    if (currentCharHeight() != s.charHeight) {
+      biosLoadCharacterSet(s.charHeight);
+    }
+  }
+  biosSetCursorShape(s.cursorShape);
+}
+
 void biosSetVideoMode(uint8_t mode) {
-  if (mode != kModeColour80 && mode != kModeMono80) return;
+  if (mode > kModeColour80 && mode != kModeMono80) return;
   Registers r = withAx(mode);
   video(r);
 }
 
 bool biosSetEga43Rows() {
   if (!egaBiosPresent()) return false;
-  // An EGA on a monochrome display keeps mode 7 and its screen at B000h.
-  uint8_t mode = currentMode() == kModeMono80 ? kModeMono80 : kModeColour80;
+  // An EGA on a monochrome display keeps mode 7 and its screen at B000h;
+  // black and white stays so. The 40-column modes have no room for 80.
+  uint8_t mode = currentMode();
+  if (mode != kModeMono80 && mode != kModeBlackWhite80) mode = kModeColour80;
   biosSelectScanLines(kScanLines350);  // a VGA's choice; an EGA has them
   Registers r = withAx(mode);
   video(r);
@@ -39,6 +88,17 @@ bool biosSetEga43Rows() {
   r.bx = 0;
   video(r);
   return true;
+}
+
+void biosLoadCharacterSet(uint8_t cellHeight) {
+  uint16_t ax = cellHeight == 8    ? 0x1112
+                : cellHeight == 14 ? 0x1111
+                : cellHeight == 16 ? 0x1114
+                                   : 0;
+  if (ax == 0 || !egaBiosPresent()) return;
+  Registers r = withAx(ax);
+  r.bx = 0;
+  video(r);
 }
 
 void biosSelectScanLines(uint8_t choice) {

@@ -67,8 +67,30 @@ void setBreakChecking(uint8_t on) {
   dos(r);
 }
 
+bool sameTarget(FarPointer a, FarPointer b) {
+  return a.offset == b.offset && a.segment == b.segment;
+}
+
+// Puts `old` back into a vector that still leads to `entry`, and says so;
+// one that leads elsewhere now belongs to whoever set it last and stays as
+// it is.
+bool giveBack(uint8_t vector, void (*entry)(), FarPointer old) {
+  if (!sameTarget(readVector(vector), entryOf(entry))) return false;
+  writeVector(vector, old);
+  return true;
+}
+
+// The vectors and the BREAK setting are taken as they are now, not as they
+// were at start: a resident program the command left keeps its hooks, behind
+// ours while the program runs and alone after it.
 void hookServices() {
   if (hooks.servicesHooked) return;
+  hooks.oldBreak = readVector(kVectorCtrlBreak);
+  hooks.oldCtrlC = readVector(kVectorCtrlC);
+  hooks.oldCritical = readVector(kVectorCriticalError);
+  Registers r = withAx(0x3300);
+  dos(r);
+  hooks.oldBreakChecking = static_cast<uint8_t>(r.dx & 1);
   writeVector(kVectorCtrlBreak, entryOf(dosBreakEntry));
   writeVector(kVectorCtrlC, entryOf(dosCtrlCEntry));
   writeVector(kVectorCriticalError, entryOf(dosCriticalEntry));
@@ -81,9 +103,9 @@ void hookServices() {
 void unhookServices() {
   if (!hooks.servicesHooked) return;
   setBreakChecking(hooks.oldBreakChecking);
-  writeVector(kVectorCtrlBreak, hooks.oldBreak);
-  writeVector(kVectorCtrlC, hooks.oldCtrlC);
-  writeVector(kVectorCriticalError, hooks.oldCritical);
+  giveBack(kVectorCtrlBreak, dosBreakEntry, hooks.oldBreak);
+  giveBack(kVectorCtrlC, dosCtrlCEntry, hooks.oldCtrlC);
+  giveBack(kVectorCriticalError, dosCriticalEntry, hooks.oldCritical);
   hooks.servicesHooked = false;
 }
 
@@ -113,8 +135,11 @@ const CoreVector* coreVector(uint8_t vector) {
 
 void unhook(const CoreVector& v) {
   if (!*v.hooked) return;
-  writeVector(v.vector, *v.old);
-  *v.hooked = false;
+  // A vector taken over since leads to whoever took it, and they chain to
+  // the entry: it stays in place, passing every interrupt on while no
+  // handler is set, and is not hooked again over them (which would chain
+  // it to itself).
+  if (giveBack(v.vector, v.entry, *v.old)) *v.hooked = false;
 }
 
 // DOS answers a failed call with the carry flag set and the error in AL.
@@ -169,10 +194,14 @@ extern "C" void dosKeyboardInterrupt(uint32_t scanCode) {
 extern "C" void dosProgramEnded() {
   restoreAllVectors();
   writeVector(kVectorTerminate, dosParentReturn);
+  // Ended where the core could not put its screen back itself: a 43-row
+  // mode or a hidden cursor would outlive the program.
+  restoreStartupVideo();
 }
 
 void dosMachineStart() {
   hooks = Hooks{};
+  recordStartupVideo();
   // However DOS ends the program, it goes through dosTerminateEntry first.
   const uint16_t psp = programSegment();
   dosParentReturn = FarPointer{pcPeekWord(psp, kPspTerminateAddress),
@@ -180,21 +209,13 @@ void dosMachineStart() {
   const FarPointer cleanUp = entryOf(dosTerminateEntry);
   pcPokeWord(psp, kPspTerminateAddress, cleanUp.offset);
   pcPokeWord(psp, kPspTerminateAddress + 2, cleanUp.segment);
-  hooks.oldBreak = readVector(kVectorCtrlBreak);
-  hooks.oldCtrlC = readVector(kVectorCtrlC);
-  hooks.oldCritical = readVector(kVectorCriticalError);
-  Registers r = withAx(0x3300);
-  dos(r);
-  hooks.oldBreakChecking = static_cast<uint8_t>(r.dx & 1);
-  dosOldTimer = readVector(kVectorTimer);
-  dosOldKeyboard = readVector(kVectorKeyboard);
   hooks.started = true;
   hookServices();
 }
 
 InterruptHandler dosGetVector(uint8_t vector) {
-  // The vectors found at start are the BIOS's own to the core: the entries
-  // chain to them themselves.
+  // The vectors found before hooking are the BIOS's own to the core: the
+  // entries chain to them themselves.
   const CoreVector* v = coreVector(vector);
   return v != nullptr && *v->hooked ? *v->handler : nullptr;
 }
@@ -210,6 +231,8 @@ void dosSetVector(uint8_t vector, InterruptHandler handler) {
   }
   *v->handler = handler;
   if (!*v->hooked) {
+    // Chained to whatever the vector holds now (see hookServices).
+    *v->old = readVector(v->vector);
     writeVector(v->vector, entryOf(v->entry));
     *v->hooked = true;
   }
@@ -304,9 +327,10 @@ uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
       {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb1)), self},
       {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(fcb2)), self}};
 
-  // The command gets the start-up handlers, so that its own Ctrl+C and
-  // errors end it and not this program; the core has put back the timer
-  // and keyboard ones.
+  // The command gets the handlers found before hooking, so that its own
+  // Ctrl+C and errors end it and not this program; the core has put back
+  // the timer and keyboard ones. Hooking again afterwards takes the vectors
+  // as the command left them.
   const bool servicesHooked = hooks.servicesHooked;
   unhookServices();
   uint32_t result = dosExecRaw(program, &block);

@@ -83,3 +83,11 @@ extern InterruptHandler dosKeyboardHandler;
 // Puts every vector the program changed back, and the Ctrl+Break checking
 // state; safe to call more than once.
 void restoreAllVectors();
+
+// The screen found at start (mode, rows, character set, cursor shape), kept
+// by the machine itself for when DOS ends the program and the core never
+// runs again to put its own start-up screen back.
+void recordStartupVideo();
+// Sets the start-up mode, scan lines and character set again where the
+// screen has other ones now, and the start-up cursor shape.
+void restoreStartupVideo();

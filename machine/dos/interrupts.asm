@@ -118,11 +118,16 @@ dosCriticalEntry:
 ; DOS would have sent it, with the registers and flags DOS gave it. The
 ; program's memory is free by now but nothing has used it yet; its own
 ; interrupted code and handlers are gone, so the entry starts the nesting
-; count afresh and runs on the interrupt stack.
+; count afresh and runs on the interrupt stack. Interrupts stay off until
+; that stack is set: a timer interrupt in between would find the nesting
+; count at one and run its handler on the parent's stack. The screen goes
+; back too (the clean-up calls the BIOS), so they come on again for that.
 dosTerminateEntry:
         pushfd
+        cli
         mov     byte [cs:nesting], 0
         enter_handler
+        sti
         call    dword dosProgramEnded
         leave_handler
         popfd

@@ -195,6 +195,9 @@ void pcIdle(uint16_t) {
   asm volatile("sti\n\thlt" ::: "memory");
 }
 
+// The timer interrupts every tick whatever the handler says.
+void pcTickMattersIn(uint32_t) {}
+
 uint8_t pcInPort(uint16_t port) {
   uint8_t value;
   asm volatile("inb %%dx, %%al" : "=a"(value) : "d"(port));

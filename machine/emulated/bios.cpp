@@ -84,6 +84,14 @@ uint8_t modeCellHeight() {
                                       : kCellHeights[choice];
 }
 
+// How long a test of the keyboard that found nothing new halts at most:
+// past the tick that matters.
+uint16_t haltMs() {
+  const uint32_t ticks = pcTicksUntilNeeded();
+  if (ticks >= 0xFFFFu / kHaltMaxMs) return 0xFFFF;
+  return static_cast<uint16_t>(ticks * kHaltMaxMs);
+}
+
 uint8_t keyCount() {
   return static_cast<uint8_t>((pc.keyTail + kKeyBufferSize - pc.keyHead) %
                               kKeyBufferSize);
@@ -128,6 +136,10 @@ bool biosSetEga43Rows() {
                      : kModeColour80;
   startTextPage(mode, kEgaRows, kEga43CharHeight);
   return true;
+}
+
+void biosLoadCharacterSet(uint8_t) {
+  // Its modes always come with the start-up cell (see modeCellHeight).
 }
 
 void biosSelectScanLines(uint8_t choice) {
@@ -255,7 +267,7 @@ bool biosTestKey(uint16_t& key) {
   } else {
     // A first look answers at once; a look that finds nothing new since the
     // last one halts until the next news.
-    hostPollKeyboard(pc.newsSinceKeyTest ? 0 : kHaltMaxMs);
+    hostPollKeyboard(pc.newsSinceKeyTest ? 0 : haltMs());
   }
   pc.newsSinceKeyTest = false;
   if (keyCount() == 0) return false;
@@ -265,7 +277,7 @@ bool biosTestKey(uint16_t& key) {
 
 uint16_t biosReadKey() {
   hostPoll(0);
-  while (keyCount() == 0) hostPollKeyboard(kHaltMaxMs);
+  while (keyCount() == 0) hostPollKeyboard(haltMs());
   uint16_t key = pc.keyBuffer[pc.keyHead];
   pc.keyHead = static_cast<uint8_t>((pc.keyHead + 1) % kKeyBufferSize);
   return key;

@@ -13,7 +13,8 @@ constexpr uint8_t kKeyBufferSize = 16;
 constexpr uint8_t kMaxScreenRows = 50;
 constexpr uint16_t kMaxScreenCells = kScreenCols * kMaxScreenRows;
 // How long a halted processor waits at most for news: a little over one
-// timer tick, so that the next tick always wakes it first. A program that
+// timer tick (for each tick until the one that matters), so that that tick
+// always wakes it first. A program that
 // tests the keyboard again before any news came is waiting in a loop, and
 // halts until the next tick, key, half second of the clock or due frame
 // (the host knows which comes first), as a PC sleeps until its next
@@ -28,9 +29,11 @@ struct PcState {
 
   // Processor.
   bool interruptsEnabled;
-  uint32_t heldTicks;     // ticks that came while interrupts were off
-  bool newsSinceKeyTest;  // a tick or key came since the keyboard was last
-                          // tested
+  uint32_t heldTicks;      // ticks that came while interrupts were off
+  uint32_t tickMattersIn;  // ticks until the one the timer handler needs
+                           // (0 or 1: the next)
+  bool newsSinceKeyTest;   // a tick or key came since the keyboard was last
+                           // tested
   InterruptHandler vectors[256];
 
   // Keyboard: a ring of 16 slots, at most 15 keys.

@@ -13,6 +13,7 @@ namespace {
 void deliverTicks(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     biosCountTick();
+    if (pc.tickMattersIn > 1) --pc.tickMattersIn;
     if (pc.vectors[kVectorTimer] != nullptr) pc.vectors[kVectorTimer]();
   }
 }
@@ -40,6 +41,15 @@ void pcEnableInterrupts() {
 }
 
 void pcIdle(uint16_t maxMs) { hostPoll(maxMs); }
+
+void pcTickMattersIn(uint32_t ticks) { pc.tickMattersIn = ticks; }
+
+uint32_t pcTicksUntilNeeded() {
+  // Ticks held back have not reached the handler's count yet.
+  const uint32_t ahead =
+      pc.tickMattersIn > pc.heldTicks ? pc.tickMattersIn - pc.heldTicks : 0;
+  return ahead > 1 ? ahead : 1;
+}
 
 void pcTimerTicks(uint32_t count) {
   if (count > 0) pc.newsSinceKeyTest = true;

@@ -324,6 +324,31 @@ TEST(RenderDiff, ForgetRedrawsEveryTouchedCell) {
       "<cup0,0><sgr0><setaf7><setab0>abc<cup24,79><setaf0><setab7>z<civis>");
 }
 
+// Whether a frame draws cells decides its pacing: it follows what the
+// terminal shows, so a repaint draws cells though video memory is the same,
+// and a cursor move alone draws none.
+TEST(RenderDiff, DrawsCellsWhereTheTerminalShowsOtherwise) {
+  Rig rig;
+  EXPECT_FALSE(rig.renderer.drawsCells(rig.screen.view())) << "nothing written";
+  rig.screen.put(2, 3, "ab", 0x07);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "first frame";
+  rig.frame();
+  EXPECT_FALSE(rig.renderer.drawsCells(rig.screen.view())) << "shown";
+  rig.screen.cursorShape = 0x0E0F;
+  rig.screen.cursorRow = 7;
+  EXPECT_FALSE(rig.renderer.drawsCells(rig.screen.view())) << "cursor only";
+  rig.frame();
+  rig.screen.put(2, 3, "x", 0x07);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "a cell changed";
+  rig.screen.put(2, 3, "a", 0x07);
+  EXPECT_FALSE(rig.renderer.drawsCells(rig.screen.view())) << "changed back";
+  rig.renderer.forget();
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "repaint";
+  rig.frame();
+  rig.renderer.clearArea(25, 80);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "after a clear";
+}
+
 TEST(RenderDiff, ClipsToTheTerminalSize) {
   Rig rig(fakeCaps(), 10, 30);
   rig.screen.touchAll();

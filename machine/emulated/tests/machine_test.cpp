@@ -189,6 +189,75 @@ TEST_F(MachineTest, RepeatedEmptyKeyboardTestsHaltUntilTheNextNews) {
   EXPECT_EQ(simTicks(), keyTick);
 }
 
+// A timer handler that needs only every 18th tick (as the clock line's
+// timer event does) says so; it counts the ticks it sees and checks that
+// the BIOS count has each one.
+struct EveryEighteenth {
+  static constexpr uint32_t kPeriod = 18;
+  static uint32_t calls;
+  static bool inOrder;
+  static std::vector<uint64_t> lateMicros;  // each 18th tick: how late
+
+  static uint32_t biosTicks() {
+    return static_cast<uint32_t>(
+        pcPeekWord(kBiosDataSegment, kBdaTimerTicks) |
+        pcPeekWord(kBiosDataSegment, kBdaTimerTicks + 2) << 16);
+  }
+  static void handler() {
+    ++calls;
+    inOrder = inOrder && biosTicks() == calls;
+    if (calls % kPeriod == 0) {
+      // The first virtual microsecond at which the tick is due.
+      const uint64_t due =
+          (static_cast<uint64_t>(calls) * 65536 * 1000000 + 1193181) / 1193182;
+      lateMicros.push_back(simMicroseconds() - due);
+    }
+    pcTickMattersIn(kPeriod - calls % kPeriod);
+  }
+};
+uint32_t EveryEighteenth::calls = 0;
+bool EveryEighteenth::inOrder = true;
+std::vector<uint64_t> EveryEighteenth::lateMicros;
+
+// A waiting program's key tests sleep through the ticks its handler does not
+// need, and wake for the one it does, for the clock's half seconds and for
+// keys; every tick still reaches the handler, in order, and the BIOS count
+// is exact whenever the program runs.
+TEST_F(MachineTest, KeyTestsSleepUntilTheTickThatMatters) {
+  config.hundredths = 30;
+  powerOn();
+  EveryEighteenth::calls = 0;
+  EveryEighteenth::inOrder = true;
+  EveryEighteenth::lateMicros.clear();
+  dosSetVector(kVectorTimer, EveryEighteenth::handler);
+  uint16_t key = 0;
+  const int haltsBefore = simLog().halts;
+  while (simMicroseconds() < 60000000u) {
+    biosTestKey(key);
+    ASSERT_EQ(EveryEighteenth::biosTicks(), simTicks());
+    ASSERT_EQ(EveryEighteenth::calls, simTicks());
+  }
+  EXPECT_TRUE(EveryEighteenth::inOrder);
+  // About a tick a second that matters and a turn of the clock, where
+  // waking for every tick takes more than 18 a second.
+  const int halts = simLog().halts - haltsBefore;
+  EXPECT_GE(halts, 60 * 2 - 5);
+  EXPECT_LE(halts, 60 * 2 + 5);
+  ASSERT_GE(EveryEighteenth::lateMicros.size(), 60u);
+  for (uint64_t late : EveryEighteenth::lateMicros) {
+    EXPECT_LT(late, 100u) << "each 18th tick is delivered when it is due";
+  }
+
+  // A key wakes the test in its own tick, between two that matter.
+  const uint32_t keyTick = simTicks() + 3;
+  simAddKey(keyTick, 'k');
+  while (!biosTestKey(key)) {
+  }
+  EXPECT_EQ(key, 'k');
+  EXPECT_EQ(simTicks(), keyTick);
+  dosSetVector(kVectorTimer, nullptr);
+}
+
 TEST_F(MachineTest, ArenaAllocatesSplitsAndJoinsBlocks) {
   config.freeParagraphs = 1000;
   powerOn();

@@ -82,9 +82,12 @@ field() { tr -d '\r' <"$1" | awk -v k="$2" '$1 == k {$1 = ""; sub(/^ /, ""); pri
 
 # The result of one feeder run: it ran, the child ended normally with
 # status STATUS (hex, default 0), every step happened, no wait timed out,
-# and the vectors and free memory are as before.
+# and the vectors and free memory are as before. VECTORS, when given, is a
+# pattern (grep -E) the vectors changed by the child must match instead;
+# after an "after" program, its free memory and vectors count, which must
+# be as before.
 check_result() {
-  local name=$1 res=$work/$1/c/$2 status=${3:-0000}
+  local name=$1 res=$work/$1/c/$2 status=${3:-0000} want_vectors=${4:-}
   if [[ ! -f $res ]]; then
     fail "$name" "$2 missing (DOSBox ended with $(cat "$work/$name/rc"))"
     return 1
@@ -101,7 +104,19 @@ check_result() {
   [[ ${timeouts%% *} == 0 ]] || fail "$name" "$2: a wait timed out ($timeouts)"
   read -r done total <<<"$steps"
   [[ $done == "$total" ]] || fail "$name" "$2: script stopped at step $done of $total"
-  [[ $vectors == same ]] || fail "$name" "$2: vectors changed: $vectors"
+  if [[ -n $want_vectors ]]; then
+    grep -qE "$want_vectors" <<<"$vectors" ||
+      fail "$name" "$2: vectors after the child: $vectors, expected $want_vectors"
+  else
+    [[ $vectors == same ]] || fail "$name" "$2: vectors changed: $vectors"
+  fi
+  if [[ -n $(field "$res" after-exec) ]]; then
+    [[ $(field "$res" after-exec) == 0 ]] ||
+      fail "$name" "$2: the after program failed: $(field "$res" after-exec)"
+    vectors=$(field "$res" vectors-end)
+    [[ $vectors == same ]] || fail "$name" "$2: vectors changed at the end: $vectors"
+    free=$(field "$res" free-end)
+  fi
   read -r before after <<<"$free"
   [[ $before == "$after" ]] || fail "$name" "$2: free memory $before before, $after after"
   read -r before after <<<"$(field "$res" break)"
@@ -110,8 +125,9 @@ check_result() {
 }
 
 # The video state a run left (rows - 1, cell height and VGA display data at
-# 0040:0084, 0085 and 0089, CRT controller registers 0Ah and 0Bh) must be
-# the one it found; HEIGHT, when given, is the cell height it must have found.
+# 0040:0084, 0085 and 0089, CRT controller registers 0Ah and 0Bh, the mode
+# and the cursor shape at 0040:0049 and 0060) must be the one it found;
+# HEIGHT, when given, is the cell height it must have found.
 check_video() {
   local name=$1 res=$work/$1/c/$2 height=${3:-}
   [[ -f $res ]] || return 0

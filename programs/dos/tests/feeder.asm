@@ -1,7 +1,8 @@
 ; FEEDER.COM's keyboard entry, in front of the BIOS's: an interrupt the
 ; feeder raised delivers its scripted key and ends here; any other goes on
 ; to the BIOS. And its video entry, in front of the BIOS's INT 10h: the
-; child's every video call is a moment to look at the screen.
+; child's every video call is a moment to look at the screen. And the
+; Ctrl+Break handler a steal step puts in the child's way.
 
 bits 16
 cpu 386
@@ -14,6 +15,7 @@ global feederKeyboardEntry
 global feederOldKeyboard
 global feederVideoEntry
 global feederOldVideo
+global feederBreakEntry
 
 feederKeyboardEntry:
         pushad
@@ -71,6 +73,10 @@ feederVideoEntry:
         pop     ds
         popad
         jmp     far [cs:feederOldVideo]
+
+; INT 1Bh as a steal step leaves it: a Ctrl+Break that does nothing.
+feederBreakEntry:
+        iret
 
 section .data
 align 4

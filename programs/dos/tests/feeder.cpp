@@ -13,8 +13,15 @@
 //
 // Usage: FEEDER script-file. Script lines (one command each):
 //   run PATH TAIL      the program and its tail (first line)
+//   after PATH TAIL    a program run once the child has ended and what it
+//                      left is taken (a resident program's remover); the
+//                      vectors and free memory after it go to RESULT.TXT
 //   memory N           leave the child about N paragraphs (hex)
 //   dosbreak on        BREAK checking on while the child runs
+//   video AX BX CX     an INT 10h call (hex) before the child starts, to
+//                      give it another screen to find (a mode, a character
+//                      set, a cursor shape); the feeder's own mode 3 comes
+//                      back afterwards
 //   wait TEXT          until TEXT shows on the screen (at most 40 s)
 //   waitscreen NAME    until the screen is the one in file NAME, in the
 //                      snap format (at most 40 s)
@@ -31,6 +38,10 @@
 //   abort              DOS ends the child at its next video call, as it
 //                      does after an Abort answer to a critical error: the
 //                      child's own code never runs again (exit 00ABh)
+//   ended              until the child has ended (at most 40 s)
+//   steal              points vector 1Bh at the feeder, as a resident
+//                      program woken while the child runs would; the child
+//                      must leave it so (the vector is put back afterwards)
 #include <stdint.h>
 
 #include "machine/dos/dos_machine.h"
@@ -41,6 +52,7 @@
 extern "C" {
 // feeder.asm: the keyboard entry in front of the BIOS's.
 void feederKeyboardEntry();
+void feederBreakEntry();
 extern uint32_t feederOldKeyboard;
 void feederVideoEntry();
 extern uint32_t feederOldVideo;
@@ -48,7 +60,6 @@ void feederVideo(uint32_t ax);
 // Called from feederKeyboardEntry with the byte read from port 60h; returns
 // nonzero when the interrupt was one of ours and is finished.
 uint32_t feederKeyboard(uint32_t portByte);
-[[noreturn]] void dosMain();
 }
 
 namespace {
@@ -63,7 +74,9 @@ enum Op : uint8_t {
   kOpFlood,
   kOpSnap,
   kOpMark,
-  kOpAbort
+  kOpAbort,
+  kOpSteal,
+  kOpEnded
 };
 
 constexpr uint16_t kMaxSteps = 64;
@@ -131,8 +144,15 @@ uint8_t timerMode;  // channel 0's counting mode, as the timer reports it
 
 uint8_t runPath[80];
 uint8_t runTail[128];
+uint8_t afterPath[80];
+uint8_t afterTail[128];
 uint16_t leaveParagraphs;
 bool breakOn;  // BREAK checking on for the child
+// The video lines' calls.
+constexpr uint8_t kMaxVideoCalls = 8;
+Registers videoCalls[kMaxVideoCalls];
+uint8_t videoCallCount;
+uint32_t stolenBreak;  // where the steal step pointed vector 1Bh, or 0
 
 // ---------------------------------------------------------------------------
 // Small helpers.
@@ -308,17 +328,29 @@ bool parseScript(const char* text, uint16_t n) {
     uint16_t len = static_cast<uint16_t>(end - at);
     at = static_cast<uint16_t>(end + 1);
     if (len == 0) continue;
-    if (startsWith(line, len, "run")) {
-      uint16_t i = 4;
+    const bool after = startsWith(line, len, "after");
+    if (after || startsWith(line, len, "run")) {
+      uint8_t* path = after ? afterPath : runPath;
+      uint8_t* tail = after ? afterTail : runTail;
+      uint16_t i = after ? 6 : 4;
       uint16_t p = 0;
-      while (i < len && line[i] != ' ' && p + 1 < sizeof runPath)
-        runPath[p++] = static_cast<uint8_t>(line[i++]);
-      runPath[p] = 0;
+      while (i < len && line[i] != ' ' && p + 1u < sizeof runPath)
+        path[p++] = static_cast<uint8_t>(line[i++]);
+      path[p] = 0;
       uint16_t t = 0;
       while (i < len && t < 126)
-        runTail[1 + t++] = static_cast<uint8_t>(line[i++]);
-      runTail[0] = static_cast<uint8_t>(t);
-      runTail[1 + t] = 13;
+        tail[1 + t++] = static_cast<uint8_t>(line[i++]);
+      tail[0] = static_cast<uint8_t>(t);
+      tail[1 + t] = 13;
+      continue;
+    }
+    if (startsWith(line, len, "video")) {
+      if (videoCallCount >= kMaxVideoCalls || len < 10) return false;
+      Registers& r = videoCalls[videoCallCount++];
+      r = Registers{};
+      uint16_t* fields[3] = {&r.ax, &r.bx, &r.cx};
+      for (uint16_t f = 0, i = 6; f < 3 && i + 4 <= len; ++f, i += 5)
+        *fields[f] = hexValue(line + i, 4);
       continue;
     }
     if (startsWith(line, len, "memory")) {
@@ -390,6 +422,10 @@ bool parseScript(const char* text, uint16_t n) {
       takeText(5);
     } else if (startsWith(line, len, "abort")) {
       s.op = kOpAbort;
+    } else if (startsWith(line, len, "steal")) {
+      s.op = kOpSteal;
+    } else if (startsWith(line, len, "ended")) {
+      s.op = kOpEnded;
     } else
       return false;
   }
@@ -537,7 +573,7 @@ void runSteps(bool atFrame) {
     Step& s = steps[current];
     if (keyPending) return;
     if (atFrame && s.op != kOpWait && s.op != kOpWaitScreen &&
-        s.op != kOpMark && s.op != kOpAbort) {
+        s.op != kOpMark && s.op != kOpAbort && s.op != kOpEnded) {
       return;
     }
     switch (s.op) {
@@ -602,6 +638,23 @@ void runSteps(bool atFrame) {
             p.cells[i] = pcPeekWord(segment, static_cast<uint16_t>(i * 2));
           }
         }
+        nextStep();
+        continue;
+      case kOpEnded:
+        if (childEnded) {
+          nextStep();
+          continue;
+        }
+        if (atFrame) return;
+        if (waitTimedOut()) continue;
+        return;
+      case kOpSteal:
+        stolenBreak = (static_cast<uint32_t>(dosProgramSegment()) << 16) |
+                      static_cast<uint16_t>(
+                          reinterpret_cast<uintptr_t>(feederBreakEntry));
+        pcPokeWord(0, kVectorCtrlBreak * 4, static_cast<uint16_t>(stolenBreak));
+        pcPokeWord(0, kVectorCtrlBreak * 4 + 2,
+                   static_cast<uint16_t>(stolenBreak >> 16));
         nextStep();
         continue;
       case kOpMark:
@@ -698,13 +751,16 @@ void setBreakChecking(uint8_t on) {
 
 // What the program under test must leave as it found it on the screen's
 // side: rows − 1, cell height and VGA display data from the BIOS data area,
-// and the CRT controller's cursor start and end registers.
+// the CRT controller's cursor start and end registers, then the mode and
+// the cursor shape the BIOS data area keeps.
 struct VideoState {
   uint8_t rowsLess1;
   uint8_t charHeight;
   uint8_t displayData;
   uint8_t cursorStart;
   uint8_t cursorEnd;
+  uint8_t mode;
+  uint16_t cursorShape;
 };
 
 uint8_t crtcRegister(uint16_t port, uint8_t index) {
@@ -717,17 +773,46 @@ VideoState videoState() {
   return VideoState{pcPeekByte(kBiosDataSegment, kBdaScreenRowsLess1),
                     pcPeekByte(kBiosDataSegment, kBdaCharHeight),
                     pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData),
-                    crtcRegister(crtc, 0x0A), crtcRegister(crtc, 0x0B)};
+                    crtcRegister(crtc, 0x0A),
+                    crtcRegister(crtc, 0x0B),
+                    pcPeekByte(kBiosDataSegment, kBdaVideoMode),
+                    pcPeekWord(kBiosDataSegment, kBdaCursorShape)};
 }
 
 void putVideoState(const char* label, const VideoState& v) {
   out.put(label);
-  const uint8_t bytes[5] = {v.rowsLess1, v.charHeight, v.displayData,
-                            v.cursorStart, v.cursorEnd};
-  for (uint8_t i = 0; i < 5; ++i) {
+  const uint8_t bytes[6] = {v.rowsLess1,   v.charHeight, v.displayData,
+                            v.cursorStart, v.cursorEnd,  v.mode};
+  for (uint8_t i = 0; i < 6; ++i) {
     out.put(" ");
     out.hex(bytes[i], 2);
   }
+  out.put(" ");
+  out.hex(v.cursorShape, 4);
+}
+
+// The vectors that differ between two readings, as "NN:before>after ...",
+// or "same".
+void putVectorChanges(const Vectors& before, const Vectors& after) {
+  bool same = true;
+  for (uint8_t i = 0; i < 5; ++i) {
+    if (before.v[i] != after.v[i]) {
+      same = false;
+      out.hex(kCheckedVectors[i], 2);
+      out.put(":");
+      out.hex(before.v[i], 8);
+      out.put(">");
+      out.hex(after.v[i], 8);
+      out.put(" ");
+    }
+  }
+  if (same) out.put("same");
+}
+
+Vectors checkedVectors() {
+  Vectors v{};
+  for (uint8_t i = 0; i < 5; ++i) v.v[i] = feederVector(kCheckedVectors[i]);
+  return v;
 }
 
 }  // namespace
@@ -778,6 +863,11 @@ extern "C" [[noreturn]] void dosMain() {
     }
   }
 
+  for (uint8_t i = 0; i < videoCallCount; ++i) {
+    Registers r = videoCalls[i];
+    softwareInterrupt<0x10>(r);
+  }
+
   dosSetVector(kVectorTimer, feederTick);
   feederOldKeyboard = feederVector(kVectorKeyboard);
   feederSetVector(kVectorKeyboard,
@@ -793,9 +883,7 @@ extern "C" [[noreturn]] void dosMain() {
 
   const uint8_t breakFound = breakChecking();
   if (breakOn) setBreakChecking(1);
-  Vectors before{};
-  for (uint8_t i = 0; i < 5; ++i)
-    before.v[i] = feederVector(kCheckedVectors[i]);
+  const Vectors before = checkedVectors();
   const uint16_t freeBefore = largestFreeBlock();
   const uint8_t breakBefore = breakChecking();
   const VideoState videoBefore = videoState();
@@ -808,12 +896,26 @@ extern "C" [[noreturn]] void dosMain() {
 
   const VideoState videoAfter = videoState();
   const uint8_t breakAfter = breakChecking();
-  Vectors after{};
-  for (uint8_t i = 0; i < 5; ++i) after.v[i] = feederVector(kCheckedVectors[i]);
+  const Vectors after = checkedVectors();
   const uint16_t freeAfter = largestFreeBlock();
   setBreakChecking(breakFound);
   // Steps left (a dump of the screen the program left) get two seconds.
   while (current < stepCount && ticks - endedAt < 36) pcIdle(0);
+
+  const uint8_t afterResult =
+      afterPath[0] != 0 ? dosExec(afterPath, afterTail) : 0;
+  if (stolenBreak != 0) {
+    feederSetVector(kVectorCtrlBreak, before.v[2]);
+  }
+  const Vectors end = checkedVectors();
+  const uint16_t freeEnd = largestFreeBlock();
+  if (videoCallCount > 0) {
+    Registers r = withAx(0x1202);  // a VGA's 400 scan lines, then mode 3
+    r.bx = 0x30;
+    softwareInterrupt<0x10>(r);
+    r = withAx(0x0003);
+    softwareInterrupt<0x10>(r);
+  }
 
   feederSetVector(kVectorVideo, feederOldVideo);
   feederSetVector(kVectorKeyboard, feederOldKeyboard);
@@ -834,19 +936,19 @@ extern "C" [[noreturn]] void dosMain() {
   out.put(" first ");
   out.number(firstTimeout);
   out.put("\r\nvectors ");
-  bool same = true;
-  for (uint8_t i = 0; i < 5; ++i) {
-    if (before.v[i] != after.v[i]) {
-      same = false;
-      out.hex(kCheckedVectors[i], 2);
-      out.put(":");
-      out.hex(before.v[i], 8);
-      out.put(">");
-      out.hex(after.v[i], 8);
-      out.put(" ");
-    }
+  putVectorChanges(before, after);
+  if (afterPath[0] != 0 || stolenBreak != 0) {
+    out.put("\r\nafter-exec ");
+    out.number(afterResult);
+    out.put("\r\nvectors-end ");
+    putVectorChanges(before, end);
+    out.put("\r\nfree-end ");
+    out.hex(freeBefore, 4);
+    out.put(" ");
+    out.hex(freeEnd, 4);
+    out.put("\r\nstolen ");
+    out.hex(stolenBreak, 8);
   }
-  if (same) out.put("same");
   out.put("\r\nfree ");
   out.hex(freeBefore, 4);
   out.put(" ");

@@ -23,7 +23,7 @@ source "$(dirname "$0")/dosbox_lib.sh"
 new_case() {
   mkdir -p "$work/$1/c"
   cp "$build/TARVO.COM" "$build/feeder/FEEDER.COM" "$build/feeder/WAITKEY.COM" \
-    "$work/$1/c/"
+    "$build/feeder/RESIDENT.COM" "$work/$1/c/"
   dosbox_config "$1" "$2" "${3:-}"
 }
 
@@ -93,6 +93,42 @@ for adapter in "${rows_adapters[@]}"; do
     "wait Tarvo Executing"
 done
 
+# Other start-up screens, each with /43 and back: a VGA in 50 rows (its 8x8
+# character set on 400 lines, and a block cursor) by every way out, in 28
+# (8x14 on 400), in 43 already, and in modes 2 (black and white) and 1 (40
+# columns). Each must come back as it was found: mode, rows, character
+# set and cursor shape. (DOSBox's font load keeps the CRT controller's
+# cursor lines of the mode before; a cursor shape set after it gives them
+# for the new cell, as the end's does.)
+# case | video lines (INT 10h AX BX CX) | cell height found
+starts=(
+  "start50|0003;1112;0100 0000 0007|08"
+  "start28|0003;1111;0100 0000 0607|0E"
+  "start43|1201 0030;0003;1112;0100 0000 0607|08"
+  "startbw80|0002|10"
+  "startmode1|0001|10"
+)
+for entry in "${starts[@]}"; do
+  IFS='|' read -r name calls _ <<<"$entry"
+  IFS=';' read -ra calls <<<"$calls"
+  video=()
+  for c in "${calls[@]}"; do video+=("video $c"); done
+  new_case "$name" vgaonly
+  script "$name" ROWS.TXT "${video[@]}" "run TARVO.COM /43" \
+    "wait Tarvo Timed Event Program" "delay 9" "esc"
+  [[ $name == start50 ]] || continue
+  script "$name" PLAIN.TXT "${video[@]}" "run TARVO.COM" \
+    "wait Tarvo Timed Event Program" "delay 9" "esc"
+  script "$name" RENTRY.TXT "${video[@]}" "run TARVO.COM /43" \
+    "${to_time_prompt[@]}" "type 12" "ctrlc" \
+    "wait Hit any key to return to system" "delay 5" "key 2D78"
+  script "$name" RWAIT.TXT "${video[@]}" "run TARVO.COM /43" "${to_wait[@]}" \
+    "delay 20" "esc"
+  script "$name" RLAUNCH.TXT "${video[@]}" "run TARVO.COM /43" \
+    "${to_time_prompt[@]}" "typetime 20" "enter" "wait COMMAND:" \
+    "type echo hello>OUT.TXT" "enter" "wait Tarvo Executing"
+done
+
 # The longest command line DOS's tail carries after "/C " (123 characters)
 # runs whole; one more is refused like any longer line, and nothing runs.
 a_run() { head -c "$1" /dev/zero | tr '\0' A; }
@@ -118,11 +154,16 @@ script tail124 LONG124.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" 
 # DOS ending the program behind its back (as after an Abort answer to a
 # critical error) with every vector hooked, in the banner's explode and as
 # the time entry starts (the abort comes at the program's next video call):
-# the vectors and the BREAK setting come back all the same.
+# the vectors and the BREAK setting come back all the same, and so does the
+# screen: the cursor the program hid, and after /43 the rows and character
+# set, 25 or the 50 of a VGA found so.
 new_case abort vgaonly
 script abort ABORT.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" "abort"
 script abort ABORTBRK.TXT "dosbreak on" "run TARVO.COM" "${to_time_prompt[@]}" \
   "abort"
+script abort ABORT43.TXT "run TARVO.COM /43" "${to_time_prompt[@]}" "abort"
+script abort ABORT50.TXT "video 0003" "video 1112" "video 0100 0000 0607" \
+  "run TARVO.COM /43" "wait Tarvo Timed Event Program" "abort"
 
 new_case same vgaonly
 script same SAME.TXT "run TARVO.COM" "wait Questions? Write" "delay 18" \
@@ -161,6 +202,27 @@ script memory SMALL.TXT "memory 0E00" "run TARVO.COM"
 script memory HEAP.TXT "memory 1040" "run TARVO.COM" \
   "wait Error: insufficient memory"
 
+# After /43 the switch back to 25 rows clears the screen, but the message
+# that tells why the program ends comes back on it: too little memory for
+# the window system, for the banner, for the input window, and an
+# incorrect time. (The screen is cleared between the runs: a message the
+# run before left must not be taken for this one's.)
+new_case message43 vgaonly
+script message43 HEAP43.TXT "memory 1040" "run TARVO.COM /43" \
+  "wait Error: insufficient memory" "delay 9" "snap HEAP43.BIN"
+add_line message43 cls
+script message43 BANNER43.TXT "memory 13A0" "run TARVO.COM /43" \
+  "wait Not Enough Memory" "delay 9" "snap BANNER43.BIN"
+add_line message43 cls
+script message43 INPUT43.TXT "memory 1440" "run TARVO.COM /43" \
+  "wait Tarvo Timed Event Program" "wait Not Enough Memory" "delay 9" \
+  "snap INPUT43.BIN"
+add_line message43 cls
+script message43 INVAL43.TXT "run TARVO.COM /43" "${to_time_prompt[@]}" \
+  "type 25:00:00" "enter" "wait You Have Entered An Incorrect Time!" \
+  "delay 9" "snap INVAL43.BIN"
+add_line message43 cls
+
 # Too little memory left for the command interpreter: a COMMAND.COM the size
 # of MS-DOS 6.22's cannot be loaded into the ~16 KiB the program gives back.
 new_case oom vgaonly
@@ -183,6 +245,20 @@ for key in ctrlc; do
     "wait WAITKEY: waiting for q" "delay 5" "$key" "wait WAITKEY: going on" \
     "snap SCREEN.BIN" "key 1071"
 done
+
+# A resident program as the command (RESIDENT.COM hooks the timer, keyboard
+# and Ctrl+Break vectors and stays): the program chains to its hooks
+# afterwards and leaves them in place at its end. RESIDENT /U, run by the
+# feeder once the program has ended, tells which hooks it still found and
+# takes them out again. And a vector that leads elsewhere by the end (1Bh,
+# taken over while the program waits) is left as it is.
+new_case resident vgaonly
+script resident KEEP.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
+  "enter" "wait COMMAND:" "type RESIDENT" "enter" "wait Tarvo Executing" \
+  "ended" "delay 18" "after RESIDENT.COM /U"
+add_line resident "copy RESIDENT.TXT KEEP.REP"
+script resident STEAL.TXT "run TARVO.COM" "wait Tarvo Timed Event Program" \
+  "steal" "esc"
 
 new_case flood vgaonly
 script flood FLOOD.TXT "run TARVO.COM" "wait [ Tarvo Active" "flood 200" \
@@ -224,7 +300,7 @@ snap_byte() { od -An -v -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 
 check_again() {
   local name=$1 first=$2
-  check_result "$name" AGAIN.RES "${3:-0000}"
+  check_result "$name" AGAIN.RES "${3:-0000}" "${4:-}"
   local a b
   a=$(field "$work/$name/c/$first" free)
   b=$(field "$work/$name/c/AGAIN.RES" free)
@@ -301,6 +377,18 @@ for adapter in "${rows_adapters[@]}"; do
   grep -q "Tarvo Timed Event Program" <<<"$banner" || fail "$name" "no banner on the screen"
 done
 
+for entry in "${starts[@]}"; do
+  IFS='|' read -r name _ height <<<"$entry"
+  for res in "$work/$name/c/"*.RES; do
+    res=$(basename "$res")
+    [[ $res == AGAIN.RES ]] || check_result "$name" "$res"
+    check_video "$name" "$res" "$height"
+  done
+  check_again "$name" ROWS.RES
+done
+[[ $(tr -d '\r' <"$work/start50/c/OUT.TXT" 2>/dev/null) == hello ]] ||
+  fail start50 "the command did not write OUT.TXT"
+
 check_result same SAME.RES
 check_again same SAME.RES
 if ! cmp -s "$work/same/c/BANNER.BIN" "$sim_screen"; then
@@ -318,6 +406,21 @@ check_again comspec COMSPEC.RES
 check_result memory SMALL.RES 0001
 check_result memory HEAP.RES
 check_again memory SMALL.RES 0001
+
+# message43: which message, on row 1 of the 25-row screen left
+messages=("HEAP43|Error: insufficient memory" "BANNER43|Not Enough Memory"
+  "INPUT43|Not Enough Memory" "INVAL43|You Have Entered An Incorrect Time!")
+for entry in "${messages[@]}"; do
+  IFS='|' read -r stem message <<<"$entry"
+  check_result message43 "$stem.RES"
+  check_video message43 "$stem.RES"
+  snap=$work/message43/c/$stem.BIN
+  rows=$(snap_byte "$snap" 0 2>/dev/null)
+  [[ $rows == 25 ]] || fail message43 "$stem: the program left ${rows:-no} rows, expected 25"
+  [[ $(snap_row "$snap" 1 2>/dev/null) == "$message"* ]] ||
+    fail message43 "$stem: row 1 after the switch back is '$(snap_row "$snap" 1 2>/dev/null)', not '$message'"
+done
+check_again message43 HEAP43.RES
 
 check_result oom OOM.RES
 check_again oom OOM.RES
@@ -342,11 +445,34 @@ check_again tail124 LONG124.RES
 ls "$work/tail124/c" | grep -qi '^M\.' &&
   fail tail124 "the 124-character line ran: $(ls "$work/tail124/c" | grep -i '^M\.' | tr '\n' ' ')"
 
-check_result abort ABORT.RES 00AB
-check_result abort ABORTBRK.RES 00AB
+for res in ABORT.RES ABORTBRK.RES ABORT43.RES ABORT50.RES AGAIN.RES; do
+  [[ $res == AGAIN.RES ]] || check_result abort "$res" 00AB
+  check_video abort "$res"
+done
 check_again abort ABORT.RES 00AB
 [[ $(field "$work/abort/c/ABORTBRK.RES" break) == "1 1" ]] ||
   fail abort "ABORTBRK.RES: BREAK was not on for the program: $(field "$work/abort/c/ABORTBRK.RES" break)"
+
+# The hooks the resident program left: 08h, 09h and 1Bh into its segment.
+for pair in KEEP.RES:KEEP.REP AGAIN.RES:RESIDENT.TXT; do
+  res=${pair%:*} report=$work/resident/c/${pair#*:}
+  segment=$(tr -d '\r' <"$report" 2>/dev/null | awk '$1 == "segment" {print $2}')
+  hooks=$(tr -d '\r' <"$report" 2>/dev/null | grep '^08 ')
+  [[ $hooks == "08 kept 09 kept 1B kept" ]] ||
+    fail resident "${pair#*:}: the resident program's hooks at the end: ${hooks:-no report}"
+  # Its timer handler still runs in the second the feeder waits afterwards.
+  ticks=$(tr -d '\r' <"$report" 2>/dev/null | awk '$1 == "ticks" {print $2}')
+  ((16#${ticks:-0} >= 16)) ||
+    fail resident "${pair#*:}: the resident program saw ${ticks:-no} ticks (hex), expected 10h or more"
+  kept="^08:[0-9A-F]{8}>${segment:-none}[0-9A-F]{4} 09:[0-9A-F]{8}>${segment:-none}[0-9A-F]{4} 1B:[0-9A-F]{8}>${segment:-none}[0-9A-F]{4}\$"
+  if [[ $res == AGAIN.RES ]]; then
+    check_again resident KEEP.RES 0000 "$kept"
+  else
+    check_result resident "$res" 0000 "$kept"
+  fi
+done
+stolen=$(field "$work/resident/c/STEAL.RES" stolen)
+check_result resident STEAL.RES 0000 "^1B:[0-9A-F]{8}>${stolen:-none}\$"
 
 check_result flood FLOOD.RES
 check_again flood FLOOD.RES

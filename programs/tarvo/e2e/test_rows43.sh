@@ -1,8 +1,10 @@
 # The "/43" switch. On a terminal of 43 rows it sets the 43-row mode: the
 # screen is cleared at the start, the text area that scrolls is rows 1-42 and
 # row 43 stays out of it, and the end puts the start-up mode back, which
-# clears the screen. On 25 rows it is ignored, and without it a 43-row
-# terminal keeps its rows 26-43 untouched. The cases run side by side.
+# clears the screen but for the rows above the cursor: the message that
+# tells why the program ended stays readable. On 25 rows it is ignored, and
+# without it a 43-row terminal keeps its rows 26-43 untouched. The cases run
+# side by side.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -70,8 +72,16 @@ for entry in "${cases[@]}"; do
   expect_status "$name" 0
   message="You Have Entered An Incorrect Time!"
   if ((area == 42)); then
-    # Putting the start-up mode back clears the message away at once.
-    blank_screen "$name" || fail "the start-up mode was not put back (screen not cleared)"
+    # Putting the start-up mode back clears the screen, and the message
+    # comes back on its red row 1.
+    [[ $(row "$name" 1) == "$message" ]] || fail "no message on row 1 after the switch back: '$(row "$name" 1)'"
+    grid=$(case_dir "$name")/cells
+    cells "$name" >"$grid"
+    [[ $(background_of "$(look "$grid" 1 80)") == 1 ]] || fail "row 1 not red after the switch back"
+    for ((r = 2; r <= rows; r++)); do
+      [[ -z $(row "$name" "$r" | tr -d ' ') ]] || fail "row $r not cleared by the switch back: '$(row "$name" "$r")'"
+    done
+    [[ $(background_of "$(look "$grid" 2 1)") != 1 ]] || fail "row 2 red after the switch back"
   else
     grep -q -F "$message" "$(case_dir "$name")/output" || fail "the message never reached the terminal"
     [[ $(row "$name" 1) == "$message" ]] || fail "no message on row 1"
