@@ -41,6 +41,18 @@ namespace {
 
 FuzzInput input;
 
+// TARVO_RENDER_FUZZ_OUT names a file that gets every byte the renderer
+// writes, so that two builds can be compared on one corpus.
+FILE* rendered = nullptr;
+
+const std::string& Rendered(const std::string& out) {
+  if (rendered != nullptr) {
+    fwrite(out.data(), 1, out.size(), rendered);
+    fflush(rendered);
+  }
+  return out;
+}
+
 // --- Terminals -------------------------------------------------------------
 
 // Entries the program is run on, from Debian's ncurses-base: 256, 8 and no
@@ -82,7 +94,8 @@ Terminal TerminalOf(const char* name, const TerminfoValues& values) {
 }
 
 // The system's entries, and an xterm-like one written out by hand, so that
-// the target runs without a terminfo database too.
+// the target runs without a terminfo database too, with its direct-colour
+// variant (setaf takes 8 and up as red, green and blue).
 void LoadTerminals() {
   for (const char* name : kEntryNames) {
     TerminfoValues values;
@@ -92,6 +105,7 @@ void LoadTerminals() {
     terminals.push_back(std::move(t));
   }
   terminals.push_back(TerminalOf("built-in", xtermLikeTerminfo()));
+  terminals.push_back(TerminalOf("built-in direct", xtermDirectLikeTerminfo()));
 }
 
 // --- The model terminal ----------------------------------------------------
@@ -115,8 +129,9 @@ struct Look {
 
 // A byte stream interpreter with the behaviour of a VT100-family terminal
 // where it matters: cursor addressing clamps, autowrap as am/xenl say, EL,
-// ED and ECH fill as bce says, REP repeats the glyph just written. The first
-// fault is kept and the rest of the stream is not interpreted.
+// ED and ECH fill as bce says, REP repeats the glyph just written (an ASCII
+// one only, as tmux does). The first fault is kept and the rest of the
+// stream is not interpreted.
 class ModelTerminal {
  public:
   int rows = 0;
@@ -415,6 +430,8 @@ class ModelTerminal {
     }
     if (prefix == 0 && final == 'b') {
       if (!glyphBefore) return fail("REP without a glyph just before");
+      // tmux, mosh and PuTTY repeat only ASCII.
+      if (lastGlyph >= 0x80) return fail("REP after a multi-byte character");
       const int count = param(params, 0, 1);
       for (int k = 0; k < count && fault.empty(); ++k) glyph(lastGlyph);
       return;
@@ -670,7 +687,7 @@ int FreshCursorStyle(Run& run) {
 
 void Frame(Run& run, ScreenRenderer& renderer) {
   const PcScreen view = run.screen.view();
-  const std::string out = renderer.render(view);
+  const std::string out = Rendered(renderer.render(view));
   run.lastMono = run.screen.mono || run.monoCaps;
   run.model.feed(out);
   CheckFault(run, out);
@@ -746,7 +763,7 @@ void Frame(Run& run, ScreenRenderer& renderer) {
 }
 
 void Leave(Run& run, ScreenRenderer& renderer) {
-  const std::string out = renderer.leave(run.screen.view());
+  const std::string out = Rendered(renderer.leave(run.screen.view()));
   run.model.feed(out);
   CheckFault(run, out);
   const TerminalCaps& caps = run.caps;
@@ -778,7 +795,7 @@ void Leave(Run& run, ScreenRenderer& renderer) {
 void ModeSet(Run& run, ScreenRenderer& renderer, int rows, int cols) {
   const int clearRows = std::max(run.screen.rows, rows);
   const int clearCols = std::max(run.screen.cols, cols);
-  const std::string out = renderer.clearArea(clearRows, clearCols);
+  const std::string out = Rendered(renderer.clearArea(clearRows, clearCols));
   run.model.feed(out);
   CheckFault(run, out);
   const Look want = Expected(0x0720, run.lastMono, run.caps);
@@ -932,6 +949,10 @@ void RunInput() {
   if (run.caps.palette == Palette::kCube && run.caps.colours < 256) {
     run.caps.palette = Palette::kTerminal;
   }
+  // ... and not where setaf takes red, green and blue.
+  if (run.caps.palette == Palette::kCube && run.caps.coloursAreRgb) {
+    run.caps.palette = Palette::kDirect;
+  }
   if ((offers & 0x04) != 0) run.caps.backColourErase = false;
   if ((offers & 0x08) != 0) run.caps.repeat = nullptr;
   if ((offers & 0x10) != 0) run.caps.eraseChars = nullptr;
@@ -1035,6 +1056,9 @@ void RunInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* path = std::getenv("TARVO_RENDER_FUZZ_OUT")) {
+    rendered = std::fopen(path, "wb");
+  }
   LoadTerminals();
   FindNearestEntries();
   for (int ch = 0; ch < 256; ++ch) {

@@ -37,6 +37,7 @@ struct SimState {
   bool modeSet = false;               // a mode set cleared the screen since
   std::function<void()> onShow;
   std::function<void()> onLaunch;
+  std::function<void()> onPoll;
   bool running = false;
   jmp_buf jump;
   int result = kSimReturned;
@@ -178,6 +179,7 @@ void hostPoll(uint16_t waitMs) {
     stopRun(kSimTimedOut);
   }
   if (waitMs > 0) ++sim.log.halts;
+  if (sim.onPoll) sim.onPoll();
   deliverNews();
 }
 
@@ -299,6 +301,7 @@ void simPowerOn(const SimConfig& config) {
   sim.modeSet = false;
   sim.onShow = nullptr;
   sim.onLaunch = nullptr;
+  sim.onPoll = nullptr;
   sim.running = false;
   sim.result = kSimReturned;
   pcPowerOn();
@@ -362,4 +365,8 @@ void simOnShow(std::function<void()> observer) {
 
 void simOnLaunch(std::function<void()> observer) {
   sim.onLaunch = std::move(observer);
+}
+
+void simOnPoll(std::function<void()> observer) {
+  sim.onPoll = std::move(observer);
 }

@@ -113,3 +113,6 @@ const SimLog& simLog();
 void simOnShow(std::function<void()> observer);
 // Called when a launch happens, before it returns.
 void simOnLaunch(std::function<void()> observer);
+// Called on every poll, before the news it brings (the terminal host shows
+// what changed at its polls; a recording of its frames looks there).
+void simOnPoll(std::function<void()> observer);

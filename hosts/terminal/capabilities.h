@@ -13,9 +13,11 @@
 
 #include <stdint.h>
 
-#include <functional>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "hosts/pc/pc_keys.h"
 #include "machine/machine.h"
@@ -188,26 +190,72 @@ enum class Palette : uint8_t {
   kDirect,    // as their own red, green and blue (SGR 38;2 and 48;2)
 };
 
-// What terminfo offers the renderer; an empty string or a null function
-// means "not offered".
+// A terminfo string with one or two numbers to fill in (cup, setaf, rep ...),
+// turned once into its text and the places where the numbers go, so that
+// filling it in formats nothing. A string whose numbers are not simply
+// shown (conditions, arithmetic beyond adding a constant, widths) is
+// formatted by tiparm once for each set of numbers and kept. Either way the
+// bytes are tiparm's, without padding.
+//
+//   ParamString cup("\x1b[%i%p1%d;%p2%dH", 2);
+//   cup.append(out, 4, 9);   // "\x1b[5;10H"
+//   cup.length(4, 9);        // 7
+class ParamString {
+ public:
+  ParamString() = default;
+  ParamString(std::nullptr_t) {}  // NOLINT: "not offered", as for a function
+  // `format` without padding; `parameters` 1 or 2.
+  ParamString(std::string format, int parameters);
+
+  explicit operator bool() const { return !format_.empty(); }
+  // Filled in without tiparm.
+  bool compiled() const { return compiled_; }
+  void append(std::string& out, int first, int second = 0) const;
+  size_t length(int first, int second = 0) const;
+  std::string operator()(int first, int second = 0) const;
+  // rep: `glyph`'s bytes where the string shows its first number as a
+  // character (%c), the second the count.
+  std::string operator()(const std::string& glyph, int count) const;
+
+ private:
+  // A run of literal text, then a number filled in (or none).
+  struct Piece {
+    uint32_t textEnd;  // the literal text runs up to here in text_
+    int8_t parameter;  // 0 or 1, or -1: no number after the text
+    bool character;    // %c rather than %d
+    int32_t offset;    // added to the number (%i, %{n}%+)
+  };
+  bool compile();
+  const std::string& formatted(int first, int second) const;
+
+  std::string format_;
+  int parameters_ = 0;
+  bool compiled_ = false;
+  std::string text_;
+  std::vector<Piece> pieces_;
+  // tiparm's answers by their numbers, where the string did not compile.
+  mutable std::unordered_map<uint64_t, std::string> formattedBy_;
+};
+
+// What terminfo offers the renderer; an empty string or an empty
+// ParamString means "not offered".
 struct TerminalCaps {
-  std::function<std::string(int row, int col)> moveTo;  // cup, 0-based
-  std::function<std::string(int colour)>
-      setForeground;  // setaf (ANSI colour number)
-  std::function<std::string(int colour)> setBackground;  // setab
-  std::string resetAttributes;                           // sgr0
+  ParamString moveTo;                           // cup: row, column, 0-based
+  ParamString setForeground;                    // setaf: an ANSI colour number
+  ParamString setBackground;                    // setab
+  std::string resetAttributes;                  // sgr0
   std::string bold, blink, reverse, underline;  // bold, blink, rev, smul
   std::string hideCursor, showCursor;           // civis, cnorm
-  std::function<std::string(int style)>
-      cursorStyle;                 // Ss (DECSCUSR), may be empty
+  ParamString cursorStyle;         // Ss: a DECSCUSR style, may be empty
   std::string resetCursorStyle;    // Se
   std::string syncBegin, syncEnd;  // synchronized output, may be empty
   std::string clearToEnd;          // el, optional optimisation
   std::string clearToScreenEnd;    // ed, optional
-  std::function<std::string(int count)> eraseChars;  // ech, may be empty
-  // rep: `glyph` (its bytes, a character of the terminal's own encoding)
-  // shown `count` times from the cursor on; may be empty.
-  std::function<std::string(const std::string& glyph, int count)> repeat;
+  ParamString eraseChars;          // ech: a count, may be empty
+  // rep: a character (a byte of the terminal's own encoding, or as glyph
+  // bytes where its %c goes) and how many times in all it is shown from
+  // the cursor on; may be empty.
+  ParamString repeat;
   int colours = 0;  // 0 or < 8: no colours (monochrome attributes)
   bool utf8 = true;
   // am without xenl: writing the bottom-right cell scrolls the terminal, so
@@ -216,8 +264,13 @@ struct TerminalCaps {
   // bce: el, ed and ech fill with the background in force rather than the
   // default one.
   bool backColourErase = false;
-  // RGB or Tc: the terminal takes colours as red, green and blue.
+  // RGB or Tc (or colors of 2^24 and more): the terminal takes colours as
+  // red, green and blue.
   bool directColour = false;
+  // RGB or colors of 2^24 and more: setaf and setab take a colour as red,
+  // green and blue (xterm-direct), not as a palette entry; Tc leaves them
+  // as they are.
+  bool coloursAreRgb = false;
   // Chosen at start-up (paletteFor); the renderer uses kCube only with 256
   // colours or more.
   Palette palette = Palette::kTerminal;

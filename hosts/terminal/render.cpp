@@ -50,6 +50,31 @@ constexpr int kUnderlineFraction = 3;
 constexpr int kStyleBlinkingBlock = 1;
 constexpr int kStyleBlinkingUnderline = 3;
 
+// SGR's palette colours: 30–37 and 90–97 the foreground's, 40–47 and
+// 100–107 the background's.
+constexpr int kSgrForeground = 30;
+constexpr int kSgrBackground = 40;
+constexpr int kSgrBright = 60;
+
+// Decimal digits of a number 0 or more.
+void appendDecimal(std::string& out, int value) {
+  char digits[12];
+  int n = 0;
+  auto magnitude = static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0) out += digits[--n];
+}
+
+// SGR for ANSI colour 0–15 as foreground (kSgrForeground) or background.
+void appendAnsiColour(std::string& out, int base, int colour) {
+  out += "\x1b[";
+  appendDecimal(out, base + (colour & 7) + (colour >= 8 ? kSgrBright : 0));
+  out += 'm';
+}
+
 bool isBlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // Where a select graphic rendition of plain parameters (ESC [ digits and
@@ -67,6 +92,14 @@ size_t trailingSgr(const std::string& text) {
   return i - 2;
 }
 
+// The cube needs 256 colours, and entries that setaf takes as entries: where
+// it takes red, green and blue instead the PC's own colours go out.
+Palette paletteOf(const TerminalCaps& caps) {
+  if (caps.palette != Palette::kCube) return caps.palette;
+  if (caps.coloursAreRgb) return Palette::kDirect;
+  return caps.colours < kCubeColours ? Palette::kTerminal : Palette::kCube;
+}
+
 }  // namespace
 
 ScreenRenderer::ScreenRenderer(TerminalCaps caps)
@@ -74,14 +107,15 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
       monoCaps_(caps_.colours < 8 || !caps_.setForeground ||
                 !caps_.setBackground),
       brightColours_(caps_.colours >= 16),
-      palette_(caps_.palette == Palette::kCube && caps_.colours < kCubeColours
-                   ? Palette::kTerminal
-                   : caps_.palette),
+      palette_(paletteOf(caps_)),
       front_(static_cast<size_t>(kFrontRows) * kFrontCols),
       lastMono_(monoCaps_),
       rowTail_(kFrontRows),
       rowTailLook_(kFrontRows),
-      rowTailFrame_(kFrontRows, 0) {
+      rowTailKnown_(kFrontRows, 0),
+      rowTailDropped_(kFrontRows, 0),
+      rowClean_(kFrontRows, 0),
+      rowDirty_(kFrontRows, 0) {
   for (int ch = 0; ch < 256; ++ch) {
     const auto code = static_cast<uint8_t>(ch);
     glyphBytes_[ch] =
@@ -110,6 +144,7 @@ void ScreenRenderer::forget() {
   const size_t used = static_cast<size_t>(knownRows_) * kFrontCols;
   for (size_t i = 0; i < used; ++i) front_[i].known = false;
   knownRows_ = 0;
+  std::fill(rowClean_.begin(), rowClean_.end(), 0);
   penKnown_ = false;
   cursorRow_ = -1;
   cursorCol_ = -1;
@@ -211,29 +246,56 @@ void ScreenRenderer::appendSgr(const std::string& sequence) {
 // Foreground and background in one sequence: terminfo's setaf and setab
 // (joined by appendSgr), or in direct colour SGR 38;2 and 48;2, the form
 // that Tc and COLORTERM promise. xterm-direct's setaf would take a colour
-// below 8 for one of the terminal's own, PC black among them.
+// below 8 for one of the terminal's own, PC black among them, and 8 and up
+// as red, green and blue: the terminal's own sixteen go out as the SGR
+// numbers of its palette there.
 void ScreenRenderer::appendColours(const Pen& want) {
   const bool foreground =
       want.foreground >= 0 && want.foreground != pen_.foreground;
   const bool background =
       want.background >= 0 && want.background != pen_.background;
+  if (palette_ == Palette::kTerminal && caps_.coloursAreRgb) {
+    if (foreground) {
+      scratch_.clear();
+      appendAnsiColour(scratch_, kSgrForeground, want.foreground);
+      appendSgr(scratch_);
+    }
+    if (background) {
+      scratch_.clear();
+      appendAnsiColour(scratch_, kSgrBackground, want.background);
+      appendSgr(scratch_);
+    }
+    return;
+  }
   if (palette_ != Palette::kDirect) {
-    if (foreground) appendSgr(caps_.setForeground(want.foreground));
-    if (background) appendSgr(caps_.setBackground(want.background));
+    if (foreground) {
+      scratch_.clear();
+      caps_.setForeground.append(scratch_, want.foreground);
+      appendSgr(scratch_);
+    }
+    if (background) {
+      scratch_.clear();
+      caps_.setBackground.append(scratch_, want.background);
+      appendSgr(scratch_);
+    }
     return;
   }
   if (!foreground && !background) return;
-  char text[48];
-  size_t length = 0;
-  auto add = [&](int selector, int colour) {
-    length += static_cast<size_t>(
-        snprintf(text + length, sizeof text - length, "%s%d;2;%d;%d;%d",
-                 length == 0 ? "" : ";", selector, colour >> 16 & 0xFF,
-                 colour >> 8 & 0xFF, colour & 0xFF));
+  scratch_ = "\x1b[";
+  auto add = [this](int selector, int colour) {
+    if (scratch_.size() > 2) scratch_ += ';';
+    appendDecimal(scratch_, selector);
+    scratch_ += ";2;";
+    appendDecimal(scratch_, colour >> 16 & 0xFF);
+    scratch_ += ';';
+    appendDecimal(scratch_, colour >> 8 & 0xFF);
+    scratch_ += ';';
+    appendDecimal(scratch_, colour & 0xFF);
   };
   if (foreground) add(38, want.foreground);
   if (background) add(48, want.background);
-  appendSgr(std::string("\x1b[") + text + "m");
+  scratch_ += 'm';
+  appendSgr(scratch_);
 }
 
 void ScreenRenderer::setPen(const Pen& pen, bool blank) {
@@ -311,9 +373,9 @@ void ScreenRenderer::moveTo(const PcScreen* screen, int row, int col,
                             bool mono) {
   if (cursorRow_ == row && cursorCol_ == col) return;
   if (!caps_.moveTo) return;
-  std::string move = caps_.moveTo(row, col);
-  if (screen == nullptr || !bridge(*screen, row, col, mono, move.size())) {
-    out_ += move;
+  if (screen == nullptr ||
+      !bridge(*screen, row, col, mono, caps_.moveTo.length(row, col))) {
+    caps_.moveTo.append(out_, row, col);
   }
   cursorRow_ = row;
   cursorCol_ = col;
@@ -337,7 +399,7 @@ void ScreenRenderer::drawCursor(const PcScreen& screen, bool mono) {
     const bool underline = end >= start && start * 2 >= height &&
                            (end - start + 1) * kUnderlineFraction <= height;
     const int style = underline ? kStyleBlinkingUnderline : kStyleBlinkingBlock;
-    if (style != cursorStyle_) out_ += caps_.cursorStyle(style);
+    if (style != cursorStyle_) caps_.cursorStyle.append(out_, style);
     cursorStyle_ = style;
   }
   moveTo(&screen, row, col, mono);
@@ -380,8 +442,9 @@ int ScreenRenderer::eraseLook(const PcScreen& screen, int row, int col,
 int ScreenRenderer::rowTail(const PcScreen& screen, int row, int cols,
                             bool mono) {
   const auto r = static_cast<size_t>(row);
-  if (rowTailFrame_[r] == frame_) return rowTail_[r];
-  rowTailFrame_[r] = frame_;
+  if (rowTailDropped_[r] == frame_) return kFrontCols;
+  if (rowTailKnown_[r] != 0) return rowTail_[r];
+  rowTailKnown_[r] = 1;
   const int look = eraseLook(screen, row, cols - 1, mono);
   int col = kFrontCols;
   if (look != kNotErasable) {
@@ -402,14 +465,14 @@ bool ScreenRenderer::findScreenTail(const PcScreen& screen, int rows, int cols,
     int row = rows - 1;
     if (rowTail(screen, row, cols, mono) < cols) {
       const int look = rowTailLook_[static_cast<size_t>(row)];
-      while (row > 0 && rowTail_[static_cast<size_t>(row)] == 0 &&
+      while (row > 0 && rowTail(screen, row, cols, mono) == 0 &&
              rowTail(screen, row - 1, cols, mono) < cols &&
              rowTailLook_[static_cast<size_t>(row - 1)] == look) {
         --row;
       }
       screenTailState_ = 1;
       screenTailRow_ = row;
-      screenTailCol_ = rowTail_[static_cast<size_t>(row)];
+      screenTailCol_ = rowTail(screen, row, cols, mono);
       screenTailLook_ = look;
     }
   }
@@ -423,6 +486,8 @@ int ScreenRenderer::drawingLeft(const PcScreen& screen, int row, int col,
   int count = 0;
   const int lastRow = rows == 0 ? row : rows - 1;
   for (int r = row; r <= lastRow; ++r) {
+    // The rows this frame does not visit show what they should.
+    if (rowDirty_[static_cast<size_t>(r)] == 0) continue;
     for (int c = r == row ? col : 0; c < cols; ++c) {
       if (needsDrawing(screen, r, c, mono)) ++count;
     }
@@ -481,7 +546,7 @@ ScreenRenderer::Erased ScreenRenderer::eraseToEnd(const PcScreen& screen,
       markShown(screen, row, col, cols - col, mono);
       return Erased::kRow;
     }
-    rowTail_[static_cast<size_t>(row)] = kFrontCols;
+    rowTailDropped_[static_cast<size_t>(row)] = frame_;
   }
   return Erased::kNothing;
 }
@@ -502,13 +567,15 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   moveTo(&screen, row, col, mono);
   setPen(penFor(static_cast<uint8_t>(cell >> 8), mono), isBlankGlyph(glyph));
   const size_t glyphsBytes = static_cast<size_t>(count) * glyphBytes_[glyph];
-  if (count > 1 && caps_.repeat) {
-    const std::string one =
-        caps_.utf8 ? std::string(hostPc::cp437ToUtf8(glyph), glyphBytes_[glyph])
-                   : std::string(1, hostPc::cp437ToAscii(glyph));
-    const std::string repeat = caps_.repeat(one, count);
-    if (!repeat.empty() && repeat.size() < glyphsBytes) {
-      out_ += repeat;
+  // tmux, mosh and PuTTY repeat only a character of one byte: after a
+  // multi-byte one they show it once, and the row comes out short.
+  if (count > 1 && caps_.repeat && glyphBytes_[glyph] == 1) {
+    const auto byte =
+        static_cast<uint8_t>(caps_.utf8 ? hostPc::cp437ToUtf8(glyph)[0]
+                                        : hostPc::cp437ToAscii(glyph));
+    const size_t repeatBytes = caps_.repeat.length(byte, count);
+    if (repeatBytes > 0 && repeatBytes < glyphsBytes) {
+      caps_.repeat.append(out_, byte, count);
       for (int k = 0; k < count; ++k) advanceCursor();
       markShown(screen, row, col, count, mono);
       return count;
@@ -517,9 +584,9 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   // ech leaves the cursor where it was: the next cell needs a move.
   if (count > 1 && caps_.eraseChars && caps_.moveTo &&
       eraseLook(screen, row, col, mono) != kNotErasable) {
-    const std::string erase = caps_.eraseChars(count);
-    if (erase.size() + caps_.moveTo(row, col + count).size() < glyphsBytes) {
-      out_ += erase;
+    if (caps_.eraseChars.length(count) + caps_.moveTo.length(row, col + count) <
+        glyphsBytes) {
+      caps_.eraseChars.append(out_, count);
       markShown(screen, row, col, count, mono);
       return count;
     }
@@ -530,6 +597,51 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   }
   markShown(screen, row, col, count, mono);
   return count;
+}
+
+// Marks the rows whose cells or touched flags differ from what the terminal
+// was last brought to show there, or that it may not show any more.
+void ScreenRenderer::findDirtyRows(const PcScreen& screen, int rows, int cols,
+                                   bool mono) {
+  if (rows != lastRows_ || cols != lastCols_ || mono != lastLayoutMono_) {
+    std::fill(rowClean_.begin(), rowClean_.end(), 0);
+    lastRows_ = rows;
+    lastCols_ = cols;
+    lastLayoutMono_ = mono;
+    // Only the rows in use are kept.
+    const size_t used = static_cast<size_t>(rows) * kFrontCols;
+    if (lastCells_.size() < used) {
+      lastCells_.resize(used);
+      lastTouched_.resize(used);
+    }
+  }
+  const auto bytes = static_cast<size_t>(cols);
+  for (int r = 0; r < rows; ++r) {
+    const auto row = static_cast<size_t>(r);
+    const size_t kept = row * kFrontCols;
+    const size_t at = row * screen.cols;
+    const bool dirty =
+        rowClean_[row] == 0 ||
+        memcmp(&lastCells_[kept], screen.cells + at, bytes * 2) != 0 ||
+        memcmp(&lastTouched_[kept], screen.touched + at, bytes) != 0;
+    rowDirty_[row] = dirty ? 1 : 0;
+    if (dirty) rowTailKnown_[row] = 0;
+  }
+}
+
+// After a frame every row shows what the screen has: the dirty ones are
+// kept as they are now.
+void ScreenRenderer::keepRows(const PcScreen& screen, int rows, int cols) {
+  const auto bytes = static_cast<size_t>(cols);
+  for (int r = 0; r < rows; ++r) {
+    const auto row = static_cast<size_t>(r);
+    if (rowDirty_[row] == 0) continue;
+    const size_t kept = row * kFrontCols;
+    const size_t at = row * screen.cols;
+    memcpy(&lastCells_[kept], screen.cells + at, bytes * 2);
+    memcpy(&lastTouched_[kept], screen.touched + at, bytes);
+    rowClean_[row] = 1;
+  }
 }
 
 std::string ScreenRenderer::render(const PcScreen& screen) {
@@ -546,8 +658,10 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
   const int cols =
       std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   if (screen.cells != nullptr && screen.touched != nullptr) {
+    findDirtyRows(screen, rows, cols, mono);
     bool erasedToEnd = false;
     for (int r = 0; r < rows && !erasedToEnd; ++r) {
+      if (rowDirty_[static_cast<size_t>(r)] == 0) continue;
       for (int c = 0; c < cols;) {
         if (!needsDrawing(screen, r, c, mono)) {
           ++c;
@@ -559,6 +673,7 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
         c += drawRun(screen, r, c, cols, mono);
       }
     }
+    keepRows(screen, rows, cols);
   }
   drawCursor(screen, mono);
   if (out_.size() == bodyStart) return {};
@@ -626,6 +741,7 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
     }
     Shown* front = &front_[static_cast<size_t>(r * kFrontCols)];
     knownRows_ = std::max(knownRows_, r + 1);
+    rowClean_[static_cast<size_t>(r)] = 0;
     for (int c = 0; c < cols; ++c) {
       front[c].cell = kBlankCell;
       front[c].known = true;

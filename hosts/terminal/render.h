@@ -62,6 +62,8 @@ class ScreenRenderer {
   bool needsDrawing(const PcScreen& screen, int row, int col, bool mono) const;
   int eraseLook(const PcScreen& screen, int row, int col, bool mono) const;
   int rowTail(const PcScreen& screen, int row, int cols, bool mono);
+  void findDirtyRows(const PcScreen& screen, int rows, int cols, bool mono);
+  void keepRows(const PcScreen& screen, int rows, int cols);
   bool findScreenTail(const PcScreen& screen, int rows, int cols, bool mono);
   int drawingLeft(const PcScreen& screen, int row, int col, int rows, int cols,
                   bool mono) const;
@@ -96,6 +98,7 @@ class ScreenRenderer {
   bool lastMono_;             // the last screen drawn used MDA attributes
   int knownRows_ = 0;         // rows below this hold no known cell
   std::string out_;           // frame bytes, reused so frames don't allocate
+  std::string scratch_;       // one sequence while it is put together
   int cursorRow_ = -1;        // terminal cursor, -1 = unknown
   int cursorCol_ = -1;
   bool penKnown_ = false;   // false: SGR state unknown, reset first
@@ -106,14 +109,28 @@ class ScreenRenderer {
   // not end with one), so that the next can join it.
   size_t sgrStart_ = std::string::npos;
   size_t sgrEnd_ = 0;  // ... and out_ ended with it at this size
-  // Per frame, found when first needed: from which column each row's cells
-  // to the terminal's right edge can all be erased in one look (kFrontCols:
-  // none) and that look, then from which cell the same holds to the end of
-  // the terminal.
+  // Found when first needed and kept while the row stays as it is: from
+  // which column each row's cells to the terminal's right edge can all be
+  // erased in one look (kFrontCols: none) and that look; then, per frame,
+  // from which cell the same holds to the end of the terminal.
   std::vector<int> rowTail_;
   std::vector<int> rowTailLook_;
-  std::vector<uint32_t> rowTailFrame_;  // the frame each row's tail is of
-  uint32_t frame_ = 0;                  // counts render calls
+  std::vector<uint8_t> rowTailKnown_;
+  // The frame in which a row's tail was found not worth erasing.
+  std::vector<uint32_t> rowTailDropped_;
+  uint32_t frame_ = 0;  // counts render calls
+  // A frame visits only the rows that changed: the cells and touched flags
+  // each row had when the terminal was last brought to show it (kFrontCols
+  // per row), whether it still does (rowClean_), and which rows this frame
+  // visits (rowDirty_). Any other screen layout than the last frame's makes
+  // every row dirty.
+  std::vector<uint16_t> lastCells_;
+  std::vector<uint8_t> lastTouched_;
+  std::vector<uint8_t> rowClean_;
+  std::vector<uint8_t> rowDirty_;
+  int lastRows_ = -1;
+  int lastCols_ = -1;
+  bool lastLayoutMono_ = false;
   int screenTailState_ = 0;  // 0 not yet looked for, 1 found, -1 none
   int screenTailRow_ = 0;
   int screenTailCol_ = 0;

@@ -58,3 +58,16 @@ TerminfoValues xtermLikeTerminfo() {
   values.set(Cap::kBackColourErase, 1);
   return values;
 }
+
+TerminfoValues xtermDirectLikeTerminfo() {
+  TerminfoValues values = xtermLikeTerminfo();
+  values.set(Cap::kSetForeground,
+             "\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/"
+             "%{255}%&%d:%p1%{255}%&%d%;m");
+  values.set(Cap::kSetBackground,
+             "\x1b[%?%p1%{8}%<%t4%p1%d%e48:2::%p1%{65536}%/%d:%p1%{256}%/"
+             "%{255}%&%d:%p1%{255}%&%d%;m");
+  values.set(Cap::kColours, 1 << 24);
+  values.set(Cap::kDirectColour, 1);
+  return values;
+}

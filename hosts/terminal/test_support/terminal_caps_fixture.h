@@ -25,3 +25,8 @@ bool readTerminfoEntry(const char* name, TerminfoValues& values);
 // bce, el, cursor styles, no synchronized output), for a machine without a
 // terminfo database.
 TerminfoValues xtermLikeTerminfo();
+
+// The same with xterm-direct's colours: 2^24 of them and the RGB flag, and
+// setaf and setab that take 0–7 as the palette's and anything else as red,
+// green and blue.
+TerminfoValues xtermDirectLikeTerminfo();

@@ -2,6 +2,7 @@
 #include "hosts/terminal/capabilities.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <set>
 #include <string>
@@ -126,6 +127,68 @@ TEST(CapsFrom, RepeatAndDirectColour) {
     values.set(flag, 1);
     EXPECT_TRUE(capsFrom(values, true).directColour);
   }
+}
+
+// setaf takes red, green and blue where the entry says RGB or has 2^24
+// colours; Tc promises SGR 38;2 and leaves setaf's palette entries.
+TEST(CapsFrom, ColourNumbersAsRedGreenBlue) {
+  struct Case {
+    Cap flag;  // kColours: no flag
+    int colours;
+    bool rgb;
+  };
+  const Case cases[] = {{Cap::kDirectColour, 256, true},
+                        {Cap::kColours, 1 << 24, true},
+                        {Cap::kTrueColour, 256, false},
+                        {Cap::kColours, 256, false}};
+  for (const Case& c : cases) {
+    TerminfoValues values;
+    values.set(Cap::kColours, c.colours);
+    if (c.flag != Cap::kColours) values.set(c.flag, 1);
+    const TerminalCaps caps = capsFrom(values, true);
+    EXPECT_EQ(caps.coloursAreRgb, c.rgb) << c.colours;
+    EXPECT_EQ(caps.directColour, c.rgb || c.flag == Cap::kTrueColour)
+        << c.colours;
+  }
+}
+
+// Strings that only show their numbers are filled in without tiparm; the
+// rest are tiparm's, kept by their numbers. Either way the bytes and the
+// lengths are tiparm's.
+TEST(ParamString, FillsInAsTiparmWould) {
+  struct Case {
+    const char* format;
+    int parameters;
+    bool compiled;
+    int first, second;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH", 2, true, 4, 9, "\x1b[5;10H"},
+      {"\x1b[%i%p1%d;%p2%dH", 2, true, 254, 99, "\x1b[255;100H"},
+      // The column first, and offsets added as characters (adm3a).
+      {"\x1b[%i%p2%d;%p1%dH", 2, true, 0, 0, "\x1b[1;1H"},
+      {"\x1b=%p1%' '%+%c%p2%' '%+%c", 2, true, 2, 3, "\x1b=\"#"},
+      {"\x1b[%p1%dX", 1, true, 12, 0, "\x1b[12X"},
+      {"%p1%c\x1b[%p2%{1}%-%db", 2, true, 'x', 7, "x\x1b[6b"},
+      // Conditions and widths: tiparm's.
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1,
+       false, 12, 0, "\x1b[94m"},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1,
+       false, 200, 0, "\x1b[38;5;200m"},
+      {"\x1b[%p1%03dG", 1, false, 7, 0, "\x1b[007G"},
+  };
+  for (const Case& c : cases) {
+    const ParamString string(c.format, c.parameters);
+    EXPECT_EQ(string.compiled(), c.compiled) << c.format;
+    EXPECT_EQ(string(c.first, c.second), c.want) << c.format;
+    EXPECT_EQ(string.length(c.first, c.second), strlen(c.want)) << c.format;
+    std::string out = "before";
+    string.append(out, c.first, c.second);
+    EXPECT_EQ(out, std::string("before") + c.want) << c.format;
+  }
+  EXPECT_FALSE(ParamString());
+  EXPECT_EQ(ParamString()(1, 2), "");
 }
 
 TEST(WithoutPadding, DropsDelaysOnly) {

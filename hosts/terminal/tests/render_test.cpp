@@ -120,6 +120,9 @@ struct FakeTerminal {
       } else if (name == "ech" && !args.empty()) {
         for (int c = col; c < std::min(cols, col + std::stoi(args)); ++c)
           erase(row, c);
+      } else if (name == "rep" && !args.empty() && lastGlyph >= 0x80) {
+        // tmux, mosh and PuTTY show a character of several bytes once.
+        faults.push_back("rep after a multi-byte character");
       } else if (name == "rep" && !args.empty() && lastGlyph >= 0) {
         const long glyph = lastGlyph;
         for (int k = 1; k < std::stoi(args); ++k) this->glyph(glyph);
@@ -309,6 +312,21 @@ TEST(RenderDiff, UntouchedCellsAreNeverWritten) {
       EXPECT_EQ(rig.terminal.writesAt(r, c) > 0, touched) << r << "," << c;
     }
   }
+}
+
+// A frame looks only at the rows that changed: a row changes when the
+// program first writes a cell there, even with what video memory already
+// held, and after the terminal was cleared under it.
+TEST(RenderDiff, RowsChangeWithTouchedCellsAndClears) {
+  Rig rig;
+  for (auto& cell : rig.screen.cells) cell = 0x4E41;
+  rig.screen.put(1, 1, "ok", 0x07);
+  rig.frame();
+  rig.screen.touched[static_cast<size_t>(1 * 80 + 10)] = 1;  // the same 'A'
+  EXPECT_EQ(readable(rig.frame()), moveTag(1, 10) + "<setaf11><setab1>A");
+  rig.terminal.feed(rig.renderer.clearArea(2, 80));
+  EXPECT_EQ(readable(rig.frame()),
+            moveTag(1, 1) + "ok" + moveTag(1, 10) + "<setaf11><setab1>A");
 }
 
 TEST(RenderDiff, ForgetRedrawsEveryTouchedCell) {
@@ -905,16 +923,84 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
   EXPECT_NE(out.find("\x1b[0;38;5;248;48;5;19mb"), std::string::npos);
 }
 
+// On xterm-direct and tmux-direct setaf takes 8 and up as red, green and
+// blue (15 would be 0,0,15, near black): the terminal's own palette goes
+// out as SGR 30–37, 90–97 and 40–47, which such terminals keep as the
+// palette's. In the cube's place, the PC's own colours.
+TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
+  std::vector<std::pair<std::string, TerminfoValues>> entries = {
+      {"built-in", xtermDirectLikeTerminfo()}};
+  for (const char* name : {"xterm-direct", "tmux-direct"}) {
+    TerminfoValues values;
+    if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
+  }
+  for (const auto& [name, values] : entries) {
+    for (int pc = 0; pc < 16; ++pc) {
+      TerminalCaps caps = capsFrom(values, true);
+      ASSERT_TRUE(caps.coloursAreRgb) << name;
+      caps.palette = Palette::kTerminal;
+      ScreenRenderer renderer(std::move(caps));
+      renderer.setTerminalSize(25, 80);
+      OwnedScreen screen;
+      const int back = pc & 7;
+      screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
+      const std::string out = renderer.render(screen.view());
+      const int ansi = kPcToAnsi[pc & 7];
+      const std::string want = "\x1b[0;" +
+                               std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
+                               std::to_string(40 + kPcToAnsi[back]) + "mX";
+      EXPECT_NE(out.find(want), std::string::npos)
+          << name << " PC " << pc << ": " << readable(out);
+      EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
+    }
+    TerminalCaps cube = capsFrom(values, true);
+    cube.palette = Palette::kCube;
+    ScreenRenderer renderer(std::move(cube));
+    renderer.setTerminalSize(25, 80);
+    OwnedScreen screen;
+    screen.put(0, 0, "X", 0x1F);
+    EXPECT_NE(renderer.render(screen.view())
+                  .find("\x1b[0;38;2;255;255;255;48;2;0;0;170mX"),
+              std::string::npos)
+        << name;
+  }
+}
+
 // --- erase and repeat -----------------------------------------------------
 
 TEST(RenderErase, RepeatsARunOfTheSameCell) {
-  Rig rig(fakeCaps(16, {Cap::kRepeat}));
-  rig.screen.put(0, 0, std::string(20, '\xcd'), 0x1F);  // ═ twenty times
-  rig.screen.put(0, 20, "ab", 0x1F);
-  EXPECT_EQ(readable(rig.frame()),
-            "<cup0,0><sgr0><setaf15><setab4>═<rep20>ab<civis>");
-  for (int c = 0; c < 20; ++c) EXPECT_EQ(rig.terminal.at(0, c).glyph, 0x2550);
-  EXPECT_EQ(rig.terminal.at(0, 20).glyph, 'a');
+  // rep only where the character is one byte on the terminal: tmux, mosh
+  // and PuTTY show a multi-byte one once and the rest of the run is lost.
+  std::string boxes;
+  for (int k = 0; k < 20; ++k) boxes += "═";
+  struct Case {
+    const char* what;
+    char ch;
+    bool utf8;
+    std::string run;  // what the twenty cells go out as
+    long glyph;       // what each shows
+  };
+  const Case cases[] = {
+      {"ASCII", '-', true, "-<rep20>", '-'},
+      {"box drawing in UTF-8", '\xcd', true, boxes, 0x2550},
+      {"box drawing as ASCII", '\xcd', false, "=<rep20>", '='},
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = fakeCaps(16, {Cap::kRepeat});
+    caps.utf8 = c.utf8;
+    Rig rig(std::move(caps));
+    rig.screen.put(0, 0, std::string(20, c.ch), 0x1F);
+    rig.screen.put(0, 20, "ab", 0x1F);
+    EXPECT_EQ(readable(rig.frame()),
+              "<cup0,0><sgr0><setaf15><setab4>" + c.run + "ab<civis>")
+        << c.what;
+    EXPECT_TRUE(rig.terminal.faults.empty())
+        << c.what << ": " << rig.terminal.faults[0];
+    for (int col = 0; col < 20; ++col) {
+      EXPECT_EQ(rig.terminal.at(0, col).glyph, c.glyph) << c.what << col;
+    }
+    EXPECT_EQ(rig.terminal.at(0, 20).glyph, 'a') << c.what;
+  }
   // Two cells cost less as glyphs.
   Rig two(fakeCaps(16, {Cap::kRepeat}));
   two.screen.put(0, 0, "xx", 0x07);
