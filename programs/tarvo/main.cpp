@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "app/tarvo.h"
-#include "hosts/terminal/terminal_host.h"
+#include "hosts/terminal/start.h"
 #include "machine/emulated/emulated_machine.h"
 #include "programs/tarvo/arguments.h"
 
