@@ -24,8 +24,8 @@
 
 #include "bench/frame_record.h"
 #include "hosts/pc/cp437.h"
+#include "hosts/pc/pc_colours.h"
 #include "hosts/pc/test_support/owned_screen.h"
-#include "hosts/terminal/pc_colours.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "hosts/pc/cp437.h"
-#include "hosts/terminal/pc_colours.h"
+#include "hosts/pc/pc_colours.h"
 
 namespace {
 

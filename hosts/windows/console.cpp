@@ -6,7 +6,7 @@
 #include <atomic>
 #include <iterator>
 
-#include "hosts/terminal/pc_colours.h"
+#include "hosts/pc/pc_colours.h"
 #include "machine/machine.h"  // kScreenCols, kStandardRows, kEgaRows
 
 namespace windowsHost {
