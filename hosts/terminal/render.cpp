@@ -15,11 +15,11 @@
 
 namespace {
 
-using pcColours::kAnsiBright;
-using pcColours::kAnsiOfPc;
-using pcColours::kCubeColours;
-using pcColours::kCubeOfPc;
-using pcColours::kRgbOfPc;
+using hostPc::kAnsiBright;
+using hostPc::kAnsiOfPc;
+using hostPc::kCubeColours;
+using hostPc::kCubeOfPc;
+using hostPc::kRgbOfPc;
 
 // PcScreen counts rows and columns in a byte, so every screen fits.
 constexpr int kFrontRows = 256;
