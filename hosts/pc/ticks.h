@@ -14,6 +14,7 @@
 namespace hostPc {
 
 constexpr int64_t kNanosPerSecond = 1000000000;
+constexpr int64_t kNanosPerMilli = 1000000;
 
 // PIT input cycles to nanoseconds, split so that nothing overflows.
 constexpr int64_t nanosOfCycles(uint64_t cycles) {

@@ -10,6 +10,7 @@
 namespace windowsHost {
 namespace {
 
+using hostPc::kNanosPerMilli;
 using hostPc::kNanosPerSecond;
 
 struct Clock {

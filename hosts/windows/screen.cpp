@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "hosts/pc/pacing.h"
 #include "hosts/pc/placement.h"
-#include "hosts/terminal/timing.h"  // the pacing of frames and of the bell
 #include "hosts/windows/cells.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
@@ -16,9 +16,9 @@
 namespace windowsHost {
 namespace {
 
+using hostPc::bellMayRing;
+using hostPc::frameWaitNanos;
 using hostPc::kNanosPerSecond;
-using terminalHost::bellMayRing;
-using terminalHost::frameWaitNanos;
 
 // A VGA turns blinking characters every 16 of its 70 frames a second.
 constexpr int64_t kBlinkHalfPeriodNs = 16 * kNanosPerSecond / 70;
