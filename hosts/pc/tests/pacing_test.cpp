@@ -40,6 +40,11 @@ TEST(Pacing, FramesAndTheBellAtMost70ASecond) {
   EXPECT_EQ(frameWaitNanos(true, 10000000), kFrameIntervalNs - 10000000);
   EXPECT_EQ(frameWaitNanos(true, kFrameIntervalNs), 0);
   EXPECT_EQ(frameWaitNanos(true, kNanosPerSecond), 0);
+  // Frames another interval apart, as the simulated host may pace them.
+  EXPECT_EQ(frameWaitNanos(true, 4000, int64_t{10000}), 6000);
+  EXPECT_EQ(frameWaitNanos(true, 10000, int64_t{10000}), 0);
+  EXPECT_EQ(frameWaitNanos(false, 0, int64_t{10000}), 0);
+  EXPECT_EQ(frameWaitNanos(true, 4000, false, int64_t{10000}), 0);
 
   EXPECT_TRUE(bellMayRing(false, 0));
   EXPECT_FALSE(bellMayRing(true, 0));
