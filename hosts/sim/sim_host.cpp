@@ -77,10 +77,7 @@ uint64_t microsToTick(uint64_t tick) {
 }
 
 void deliverUpTo(uint64_t tick) {
-  if (tick > sim.ticksDelivered) {
-    pcTimerTicks(static_cast<uint32_t>(tick - sim.ticksDelivered));
-    sim.ticksDelivered = tick;
-  }
+  hostPc::deliverTicks(tick, sim.ticksDelivered);
 }
 
 void deliverNews() {
