@@ -52,4 +52,21 @@ constexpr bool bellMayRing(bool belled, int64_t sinceLast) {
   return !belled || sinceLast >= kFrameIntervalNs;
 }
 
+// The bell the program rang, kept until it may ring (bellMayRing): rings
+// that come closer together than that are one.
+struct BellPacing {
+  bool pending = false;  // the program rang and the host has not yet
+  bool belled = false;   // the host has rung it (last is valid)
+  int64_t last = 0;      // when
+
+  // Whether the pending bell rings at `now`; when it does, it has rung.
+  bool ringsAt(int64_t now) {
+    if (!pending || !bellMayRing(belled, now - last)) return false;
+    pending = false;
+    belled = true;
+    last = now;
+    return true;
+  }
+};
+
 }  // namespace hostPc

@@ -16,10 +16,6 @@
 
 namespace terminalHost {
 
-using hostPc::bellMayRing;
-using hostPc::frameWaitNanos;
-using hostPc::haltNanos;
-using hostPc::kFrameIntervalNs;
 using hostPc::kNanosPerMilli;
 using hostPc::kNanosPerSecond;
 

@@ -16,7 +16,6 @@
 namespace windowsHost {
 namespace {
 
-using hostPc::bellMayRing;
 using hostPc::frameWaitNanos;
 using hostPc::kNanosPerSecond;
 
@@ -42,14 +41,8 @@ struct Frames {
   bool cursorShown = true;
 };
 
-struct Bell {
-  bool pending = false;
-  bool belled = false;
-  int64_t last = 0;
-};
-
 Frames frames;
-Bell bell;
+hostPc::BellPacing bell;
 
 constexpr CHAR_INFO blankCell() {
   CHAR_INFO cell = {};
@@ -309,14 +302,9 @@ void ringBell() {
 }
 
 void ringPendingBell() {
-  if (!bell.pending) return;
-  const int64_t now = monotonicNanos();
-  if (!bellMayRing(bell.belled, now - bell.last)) return;
+  if (!bell.ringsAt(monotonicNanos())) return;
   DWORD written = 0;
   WriteConsoleW(consoleOutput(), L"\a", 1, &written, nullptr);
-  bell.last = now;
-  bell.belled = true;
-  bell.pending = false;
 }
 
 }  // namespace windowsHost

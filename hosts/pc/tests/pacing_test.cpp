@@ -74,5 +74,20 @@ TEST(Pacing, OnlyFramesOfCellsFollowingEachOtherWait) {
   }
 }
 
+TEST(Pacing, RingsCloserThanAFrameAreOne) {
+  BellPacing bell;
+  EXPECT_FALSE(bell.ringsAt(0));  // nothing rang
+  bell.pending = true;
+  EXPECT_TRUE(bell.ringsAt(5));  // the first rings at once
+  EXPECT_FALSE(bell.ringsAt(6));
+  bell.pending = true;
+  bell.pending = true;  // two more within the frame: one ring, held back
+  EXPECT_FALSE(bell.ringsAt(5 + kFrameIntervalNs - 1));
+  EXPECT_TRUE(bell.pending);
+  EXPECT_TRUE(bell.ringsAt(5 + kFrameIntervalNs));
+  EXPECT_FALSE(bell.pending);
+  EXPECT_FALSE(bell.ringsAt(5 + 3 * kFrameIntervalNs));
+}
+
 }  // namespace
 }  // namespace hostPc
