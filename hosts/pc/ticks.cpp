@@ -6,6 +6,10 @@
 
 namespace hostPc {
 
+int64_t nanosToNeededTick(uint64_t delivered, int64_t elapsed) {
+  return nanosToTickAfter(delivered + pcTicksUntilNeeded() - 1, elapsed);
+}
+
 bool deliverTicks(uint64_t ticks, uint64_t& delivered) {
   if (ticks <= delivered) return false;
   uint64_t fresh = ticks - delivered;

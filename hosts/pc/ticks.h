@@ -62,6 +62,11 @@ constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
   return nextSecond != nowSecond + 1;
 }
 
+// Nanoseconds from `elapsed` after power-on until the tick the machine needs
+// is due (the next after the `delivered` ones, or a later one:
+// pcTicksUntilNeeded); 0 when it is.
+int64_t nanosToNeededTick(uint64_t delivered, int64_t elapsed);
+
 // Hands the machine the timer ticks up to `ticks` since power-on that it
 // has not had (`delivered` counts those it has, and is moved on); false
 // when there are none.

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "hosts/pc/ticks.h"
-#include "machine/emulated/emulated_machine.h"
 
 extern char** environ;
 
@@ -135,8 +134,7 @@ void startClock() {
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
 int64_t nanosToNeededTick() {
-  return hostPc::nanosToTickAfter(
-      timer.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
+  return hostPc::nanosToNeededTick(timer.ticksDelivered, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {

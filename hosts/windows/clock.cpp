@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "hosts/pc/ticks.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
@@ -45,8 +44,7 @@ void startClock() {
 }
 
 int64_t nanosToNeededTick() {
-  return hostPc::nanosToTickAfter(
-      clock.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
+  return hostPc::nanosToNeededTick(clock.ticksDelivered, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
