@@ -202,7 +202,7 @@ elif ! cmake --build --preset dos >/dev/null; then
   fail "BIN\TARVO.COM on FreeDOS: the dos build of the runner's helpers failed"
 else
   freedos_log=$work/freedos.log
-  python3 "$runner" --builds "${files#"$PWD"/build/}/BIN" --only launch \
+  python3 "$runner" --builds "$files/BIN" --only launch \
     --work "$work/freedos" >"$freedos_log" 2>&1
   status=$?
   if ((status == 77)); then

@@ -190,6 +190,23 @@ if [[ -n $windows ]]; then
     test "$(awk '{print $7}' <<<"$entries" | sort -u)" = "$zip_times"
   check "strings of tarvo.exe name no folder of the build" \
     test -z "$(strings -a "$unpacked/windows/tarvo.exe" | grep -F -e "$tmp" -e "$repo" -e /build/)"
+
+  # The zip's own tarvo.exe under wine: its version, and the banner case of
+  # the end-to-end driver (built by the preset windows of this tree).
+  if command -v wine >/dev/null; then
+    wine_env=(env WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+    check "the zip's tarvo.exe --version under wine says Tarvo $version" \
+      grep -qF "$version" <<<"$("${wine_env[@]}" wine "$unpacked/windows/tarvo.exe" --version 2>&1)"
+    if cmake --preset windows >/dev/null && cmake --build --preset windows --target tarvo_windows_e2e >/dev/null; then
+      check "the zip's tarvo.exe shows the banner in a pseudo console under wine" \
+        "${wine_env[@]}" wine build/windows/programs/tarvo/windows_e2e/tarvo_windows_e2e.exe \
+        "$unpacked/windows/tarvo.exe" banner
+    else
+      fail "the Windows end-to-end driver does not build (cmake --build --preset windows)"
+    fi
+  else
+    fail "wine is missing for the zip's tarvo.exe (bash scripts/setup.sh test installs it)"
+  fi
 fi
 
 # --- The dates: the Debian changelog's entry and TARVO.LSM's Entered-date
