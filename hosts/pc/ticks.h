@@ -10,7 +10,8 @@
 
 #include <algorithm>
 
-#include "machine/machine.h"  // kPitHz, kPitDivisor
+#include "machine/emulated/emulated_machine.h"  // pcTimerTicks, pcTicksUntilNeeded
+#include "machine/machine.h"                    // kPitHz, kPitDivisor
 
 namespace hostPc {
 
@@ -65,11 +66,26 @@ constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
 // Nanoseconds from `elapsed` after power-on until the tick the machine needs
 // is due (the next after the `delivered` ones, or a later one:
 // pcTicksUntilNeeded); 0 when it is.
-int64_t nanosToNeededTick(uint64_t delivered, int64_t elapsed);
+// Inline, as is deliverTicks, so that code which only does the arithmetic
+// needs no emulated PC linked beside it.
+inline int64_t nanosToNeededTick(uint64_t delivered, int64_t elapsed) {
+  return nanosToTickAfter(delivered + pcTicksUntilNeeded() - 1, elapsed);
+}
 
 // Hands the machine the timer ticks up to `ticks` since power-on that it
 // has not had (`delivered` counts those it has, and is moved on); false
 // when there are none.
-bool deliverTicks(uint64_t ticks, uint64_t& delivered);
+inline bool deliverTicks(uint64_t ticks, uint64_t& delivered) {
+  if (ticks <= delivered) return false;
+  uint64_t fresh = ticks - delivered;
+  delivered = ticks;
+  while (fresh > 0) {
+    const auto chunk =
+        static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));
+    pcTimerTicks(chunk);
+    fresh -= chunk;
+  }
+  return true;
+}
 
 }  // namespace hostPc
