@@ -12,12 +12,13 @@
 // With --pauses it instead runs the program once without keys that cut a
 // pause short, and reports each pause that follows an animation, measured
 // from the animation's last frame; with --rows43 it runs `tarvo /43` on 80
-// x 43 and reports the times of its first frames.
+// x 43 and reports the times of its first frames; with --first-frame it
+// only compares the start to the first visible frame with ncurses'.
 // Never pass/fail: it prints figures.
 //
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
-//                   [--pauses] [--rows43 RUNS] [--palette=terminal]
-//                   [--colorterm VALUE]
+//                   [--pauses] [--rows43 RUNS] [--first-frame RUNS]
+//                   [--palette=terminal] [--colorterm VALUE]
 
 #include <curses.h>
 #include <fcntl.h>
@@ -907,6 +908,68 @@ void reportRows43(const std::string& tarvo, const std::string& dir, int runs) {
       range(spans).c_str(), 1000 * 17 * kPeriod, incomplete);
 }
 
+// Start to the first read of the output that changed a cell of the screen,
+// tarvo and a minimal ncurses program, taken in turns, `runs` times each;
+// for tarvo also start to its first write (the cursor position query). The
+// read, not the frame: a frame is the chunks closer than kFrameGapSeconds,
+// and tarvo's query and its first drawing come closer than that.
+void reportFirstFrame(const std::string& tarvo, const std::string& dir,
+                      int runs) {
+  std::vector<double> ours, theirs, queries, ratios;
+  for (int i = 0; i < runs; ++i) {
+    double our = 0, their = 0;
+    {
+      Run run(tarvo, dir);
+      run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
+      run.until([] { return false; }, 0.05);
+      run.closeFrame();
+      if (!run.reads().empty()) queries.push_back(run.reads().front());
+      if (!run.drawingReads().empty()) our = run.drawingReads().front();
+      run.type("\x1b");
+      run.until([&] { return run.exited(); }, 5);
+    }
+    {
+      Run run(tarvo, dir, "--baseline-ncurses");
+      run.until([&] { return run.exited(); }, 5);
+      run.until([] { return false; }, 0.02);
+      run.closeFrame();
+      if (!run.drawingReads().empty()) their = run.drawingReads().front();
+    }
+    if (our > 0) ours.push_back(our);
+    if (their > 0) theirs.push_back(their);
+    if (our > 0 && their > 0) ratios.push_back(our / their);
+  }
+  if (ours.empty() || theirs.empty()) {
+    std::printf("start to first visible frame: no frame seen (%s)\n",
+                ours.empty() ? "tarvo" : "ncurses");
+    return;
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  auto low = [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  };
+  auto high = [](const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+  };
+  const double a = median(ours), b = median(theirs);
+  std::printf(
+      "start to first visible frame: median %.1f ms; minimal ncurses program "
+      "%.1f ms (%.2f x)\n",
+      1000 * a, 1000 * b, a / b);
+  if (runs > 1 && !ratios.empty())
+    std::printf(
+        "  over %zu runs: tarvo %.1f-%.1f ms, ncurses %.1f-%.1f ms; ratio of "
+        "each pair %.2f-%.2f x (median %.2f)\n",
+        ours.size(), 1000 * low(ours), 1000 * high(ours), 1000 * low(theirs),
+        1000 * high(theirs), low(ratios), high(ratios), median(ratios));
+  if (!queries.empty())
+    std::printf("  tarvo's first write (the cursor query): median %.1f ms\n",
+                1000 * median(queries));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -918,6 +981,7 @@ int main(int argc, char** argv) {
   int escRuns = 3;
   bool pauses = false;
   int rows43Runs = 0;
+  int firstFrameRuns = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--tarvo" && i + 1 < argc)
@@ -932,6 +996,8 @@ int main(int argc, char** argv) {
       pauses = true;
     else if (a == "--rows43" && i + 1 < argc)
       rows43Runs = std::atoi(argv[++i]);
+    else if (a == "--first-frame" && i + 1 < argc)
+      firstFrameRuns = std::atoi(argv[++i]);
     else if (a == "--palette=terminal")
       keepPalette = true;
     else if (a == "--colorterm" && i + 1 < argc)
@@ -940,8 +1006,9 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] "
-          "[--pauses] [--rows43 RUNS] [--palette=terminal] [--colorterm "
-          "VALUE]\n",
+          "[--pauses] [--rows43 RUNS] [--first-frame RUNS] "
+          "[--palette=terminal] "
+          "[--colorterm VALUE]\n",
           argv[0]);
       return 2;
     }
@@ -955,6 +1022,11 @@ int main(int argc, char** argv) {
   const std::string stamp = dir + "/started";
   if (rows43Runs > 0) {
     reportRows43(tarvo, dir, rows43Runs);
+    rmdir(dir.c_str());
+    return 0;
+  }
+  if (firstFrameRuns > 0) {
+    reportFirstFrame(tarvo, dir, firstFrameRuns);
     rmdir(dir.c_str());
     return 0;
   }
@@ -1060,44 +1132,7 @@ int main(int argc, char** argv) {
         1000 * latencies.back(), latencies.size());
   }
 
-  // Start to the first frame that shows something, tarvo and a minimal
-  // ncurses program, taken in turns.
-  std::vector<double> ours, theirs;
-  for (int i = 0; i < 7; ++i) {
-    {
-      Run run(tarvo, dir);
-      run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
-      run.until([] { return false; }, 0.05);
-      run.closeFrame();
-      for (const Frame& f : run.frames())
-        if (f.changed > 0) {
-          ours.push_back(f.start);
-          break;
-        }
-      run.type("\x1b");
-      run.until([&] { return run.exited(); }, 5);
-    }
-    {
-      Run run(tarvo, dir, "--baseline-ncurses");
-      run.until([&] { return run.exited(); }, 5);
-      run.until([] { return false; }, 0.02);
-      run.closeFrame();
-      for (const Frame& f : run.frames())
-        if (f.changed > 0) {
-          theirs.push_back(f.start);
-          break;
-        }
-    }
-  }
-  if (!ours.empty() && !theirs.empty()) {
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
-    std::printf(
-        "start to first visible frame: median %.1f ms; minimal ncurses program "
-        "%.1f ms (%.2f x)\n",
-        1000 * a, 1000 * b, a / b);
-  }
+  reportFirstFrame(tarvo, dir, 7);
   std::remove(stamp.c_str());
   rmdir(dir.c_str());
   return 0;
