@@ -111,6 +111,9 @@ class Terminal {
   }
   // Bytes the terminal must answer with (cursor position reports).
   std::string takeReplies() { return std::exchange(replies_, {}); }
+  // Counts the changes of cells: what a read drew, without comparing
+  // copies of the screen.
+  unsigned long changes() const { return changes_; }
 
   void feed(const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i) step(static_cast<unsigned char>(data[i]));
@@ -121,6 +124,11 @@ class Terminal {
 
   Cell& cell(int r, int c) {
     return cells_[static_cast<size_t>(r * kCols + c)];
+  }
+  void set(Cell& at, const Cell& value) {
+    if (at == value) return;
+    at = value;
+    ++changes_;
   }
 
   void step(unsigned char b) {
@@ -209,8 +217,10 @@ class Terminal {
       ++row_;
       return;
     }
+    const std::vector<Cell> before = cells_;
     cells_.erase(cells_.begin(), cells_.begin() + kCols);
     cells_.resize(static_cast<size_t>(ptyRows * kCols));
+    if (cells_ != before) ++changes_;
   }
 
   void put(const std::string& glyph) {
@@ -219,7 +229,7 @@ class Terminal {
       col_ = 0;
       lineFeed();
     }
-    cell(row_, col_) = Cell{glyph, pen_};
+    set(cell(row_, col_), Cell{glyph, pen_});
     if (col_ == kCols - 1)
       wrap_ = true;
     else
@@ -273,22 +283,22 @@ class Terminal {
         break;
       case 'K': {
         int from = n[0] == 0 ? col_ : 0, to = n[0] == 1 ? col_ : kCols - 1;
-        for (int c = from; c <= to; ++c) cell(row_, c) = blank();
+        for (int c = from; c <= to; ++c) set(cell(row_, c), blank());
         break;
       }
       case 'J':
         if (n[0] == 2 || n[0] == 3)
-          for (auto& c : cells_) c = blank();
+          for (auto& c : cells_) set(c, blank());
         if (n[0] == 0)
           for (int i = row_ * kCols + col_; i < ptyRows * kCols; ++i)
-            cells_[static_cast<size_t>(i)] = blank();
+            set(cells_[static_cast<size_t>(i)], blank());
         break;
       case 'b':  // REP: the last glyph again
         for (int k = 0; k < arg(0, 1) && !last_.empty(); ++k) put(last_);
         break;
       case 'X':
         for (int c = col_; c < std::min(kCols, col_ + arg(0, 1)); ++c)
-          cell(row_, c) = blank();
+          set(cell(row_, c), blank());
         break;
       case 'm':
         sgr(n);
@@ -363,6 +373,7 @@ class Terminal {
   int utf8Left_ = 0;
   std::string replies_;
   std::string last_;  // the last glyph written, for REP
+  unsigned long changes_ = 0;
 };
 
 // Fewest bytes of an SGR sequence that takes the pen from `from` to `to`.
@@ -457,6 +468,7 @@ class Run {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(ptyRows);
     ws.ws_col = kCols;
+    keepFrameStart(term_.snapshot());
     start_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ < 0) {
@@ -542,6 +554,7 @@ class Run {
     if (keepScreens_)
       for (int r = 0; r < ptyRows; ++r) f.rows.push_back(term_.rowText(r));
     open_ = false;
+    keepFrameStart(std::move(after));
   }
 
  private:
@@ -558,10 +571,6 @@ class Run {
         if (open_ && secondsSince(lastChunk_, now) > kFrameGapSeconds)
           closeFrame();
         if (!open_) {
-          frameBefore_ = term_.snapshot();
-          frameRow_ = term_.row();
-          frameCol_ = term_.col();
-          framePen_ = term_.pen();
           frames_.push_back(
               Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}, {}});
           open_ = true;
@@ -569,11 +578,12 @@ class Run {
         frames_.back().bytes += static_cast<size_t>(n);
         reads_.push_back(secondsSince(start_, now));
         lastChunk_ = now;
-        const std::vector<Cell> before = term_.snapshot();
+        // Answered before anything else, as a terminal would.
+        const unsigned long changes = term_.changes();
         term_.feed(buf, static_cast<size_t>(n));
-        if (term_.snapshot() != before) drawingReads_.push_back(reads_.back());
         std::string reply = term_.takeReplies();
         if (!reply.empty()) type(reply);
+        if (term_.changes() != changes) drawingReads_.push_back(reads_.back());
       }
     }
     if (!exited_) {
@@ -583,6 +593,16 @@ class Run {
         exitTime_ = Clock::now();
       }
     }
+  }
+
+  // What the terminal shows when the next frame opens: kept when a frame
+  // closes, since nothing comes between, so that reading a frame's first
+  // bytes does not wait for a copy of the screen.
+  void keepFrameStart(std::vector<Cell> screen) {
+    frameBefore_ = std::move(screen);
+    frameRow_ = term_.row();
+    frameCol_ = term_.col();
+    framePen_ = term_.pen();
   }
 
   Terminal term_;
