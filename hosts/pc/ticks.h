@@ -1,7 +1,8 @@
 // The PC's timer as any host keeps it, free of clocks so that every host and
 // the tests run the same arithmetic: timer ticks since power-on, when the
-// next one is due, and when the rounded time of day next turns. A host
-// counts nanoseconds since power-on on a clock of its own.
+// next one is due, when the rounded time of day next turns, and the ticks
+// handed to the machine. A host counts nanoseconds since power-on on a
+// clock of its own.
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +15,7 @@
 namespace hostPc {
 
 constexpr int64_t kNanosPerSecond = 1000000000;
+constexpr int64_t kNanosPerMilli = 1000000;
 
 // PIT input cycles to nanoseconds, split so that nothing overflows.
 constexpr int64_t nanosOfCycles(uint64_t cycles) {
@@ -59,5 +61,15 @@ constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
   const int nextSecond = (next.tm_hour * 60 + next.tm_min) * 60 + next.tm_sec;
   return nextSecond != nowSecond + 1;
 }
+
+// Nanoseconds from `elapsed` after power-on until the tick the machine needs
+// is due (the next after the `delivered` ones, or a later one:
+// pcTicksUntilNeeded); 0 when it is.
+int64_t nanosToNeededTick(uint64_t delivered, int64_t elapsed);
+
+// Hands the machine the timer ticks up to `ticks` since power-on that it
+// has not had (`delivered` counts those it has, and is moved on); false
+// when there are none.
+bool deliverTicks(uint64_t ticks, uint64_t& delivered);
 
 }  // namespace hostPc

@@ -11,15 +11,15 @@
 #include <utility>
 
 #include "hosts/pc/cp437.h"
-#include "hosts/terminal/pc_colours.h"
+#include "hosts/pc/pc_colours.h"
 
 namespace {
 
-using pcColours::kAnsiBright;
-using pcColours::kAnsiOfPc;
-using pcColours::kCubeColours;
-using pcColours::kCubeOfPc;
-using pcColours::kRgbOfPc;
+using hostPc::kAnsiBright;
+using hostPc::kAnsiOfPc;
+using hostPc::kCubeColours;
+using hostPc::kCubeOfPc;
+using hostPc::kRgbOfPc;
 
 // PcScreen counts rows and columns in a byte, so every screen fits.
 constexpr int kFrontRows = 256;

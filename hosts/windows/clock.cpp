@@ -1,0 +1,87 @@
+#include "hosts/windows/clock.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "hosts/pc/ticks.h"
+
+namespace windowsHost {
+namespace {
+
+using hostPc::kNanosPerMilli;
+using hostPc::kNanosPerSecond;
+
+struct Clock {
+  int64_t frequency = 0;        // counts a second
+  int64_t powerOn = 0;          // nanoseconds at power-on
+  uint64_t ticksDelivered = 0;  // timer ticks reported since power-on
+};
+
+Clock clock;
+
+int64_t nanosSincePowerOn() { return monotonicNanos() - clock.powerOn; }
+
+}  // namespace
+
+int64_t monotonicNanos() {
+  if (clock.frequency == 0) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    clock.frequency = std::max<int64_t>(frequency.QuadPart, 1);
+  }
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  // Split so that nothing overflows.
+  const int64_t count = counter.QuadPart;
+  return count / clock.frequency * kNanosPerSecond +
+         count % clock.frequency * kNanosPerSecond / clock.frequency;
+}
+
+void startClock() {
+  clock.powerOn = monotonicNanos();
+  clock.ticksDelivered = 0;
+}
+
+int64_t nanosToNeededTick() {
+  return hostPc::nanosToNeededTick(clock.ticksDelivered, nanosSincePowerOn());
+}
+
+int64_t nanosToNextClockTurn() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const int64_t nanosOfSecond =
+      static_cast<int64_t>(now.wMilliseconds) * kNanosPerMilli;
+  // Midnight is the jump the local time makes; a change of daylight saving
+  // time shows at the next half second.
+  const bool jumps = now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59;
+  return hostPc::nanosToClockTurn(nanosOfSecond, jumps);
+}
+
+bool deliverElapsedTicks() {
+  const int64_t elapsed = nanosSincePowerOn();
+  if (elapsed < 0) return false;
+  return hostPc::deliverTicks(hostPc::ticksAfter(elapsed),
+                              clock.ticksDelivered);
+}
+
+void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                    uint8_t& hundredths) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  hours = static_cast<uint8_t>(now.wHour);
+  minutes = static_cast<uint8_t>(now.wMinute);
+  // A leap second reads as 59: DOS has no 60th.
+  seconds = static_cast<uint8_t>(std::min<WORD>(now.wSecond, 59));
+  hundredths = static_cast<uint8_t>(now.wMilliseconds / 10);
+}
+
+void localDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  year = now.wYear;
+  month = static_cast<uint8_t>(now.wMonth);
+  day = static_cast<uint8_t>(now.wDay);
+}
+
+}  // namespace windowsHost
