@@ -108,7 +108,6 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
                 !caps_.setBackground),
       brightColours_(caps_.colours >= 16),
       palette_(paletteOf(caps_)),
-      front_(static_cast<size_t>(kFrontRows) * kFrontCols),
       lastMono_(monoCaps_),
       rowTail_(kFrontRows),
       rowTailLook_(kFrontRows),
@@ -135,6 +134,11 @@ void ScreenRenderer::setTerminalSize(int rows, int cols) {
   if (rows == termRows_ && cols == termCols_) return;
   termRows_ = rows;
   termCols_ = cols;
+  // Only the terminal's rows are ever looked at: the record grows with it,
+  // and a frame never pays for clearing rows no terminal has.
+  const size_t used =
+      static_cast<size_t>(std::min(rows, kFrontRows)) * kFrontCols;
+  if (front_.size() < used) front_.resize(used);
   // A terminal reflows or clears on a resize; what it shows is unknown.
   forget();
 }
