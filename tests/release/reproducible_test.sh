@@ -190,6 +190,10 @@ check "strings of tarvo.exe name no folder of the build" \
 # the end-to-end driver (built by the preset windows of this tree).
 if command -v wine >/dev/null; then
   wine_env=(env WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+  # The prefix made first, and its set-up ended, where the windows step has
+  # not made it: a program's first run in a new prefix can lose its output.
+  mkdir -p build/windows
+  "${wine_env[@]}" wineboot -i >/dev/null 2>&1 && "${wine_env[@]}" wineserver -w || true
   check "the zip's tarvo.exe --version under wine says Tarvo $version" \
     grep -qF "$version" <<<"$("${wine_env[@]}" wine "$unpacked/windows/tarvo.exe" --version 2>&1)"
   if cmake --preset windows >/dev/null && cmake --build --preset windows --target tarvo_windows_e2e >/dev/null; then
