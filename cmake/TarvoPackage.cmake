@@ -40,6 +40,7 @@ the shell. Esc ends the wait.")
 # What the staging step needs to know; CPack passes on CPACK_ variables.
 set(CPACK_TARVO_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_TARVO_CHANGELOG "${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in")
+set(CPACK_TARVO_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/TarvoPackageFiles.cmake")
 
 include(CPack)

@@ -72,6 +72,12 @@ License: Expat
 License: Expat
 ${terms}")
 
+# The entry's date is the source's (SOURCE_DATE_EPOCH in a release), as
+# the DOS zip's TARVO.LSM dates it: the two agree.
+include(${CMAKE_CURRENT_LIST_DIR}/TarvoReleaseStamp.cmake)
+tarvo_source_epoch(epoch "${CPACK_TARVO_SOURCE_DIR}")
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+string(TIMESTAMP TARVO_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(TARVO_DEB_VERSION "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(TARVO_DEB_MAINTAINER "${CPACK_DEBIAN_PACKAGE_MAINTAINER}")
 configure_file("${CPACK_TARVO_CHANGELOG}" "${doc}/changelog.Debian" @ONLY)

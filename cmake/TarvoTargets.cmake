@@ -18,8 +18,13 @@ endfunction()
 # services and the machine): no exceptions, no RTTI, no runtime library
 # beyond what the compiler provides, so that it can be built freestanding.
 # (The DOS toolchain gives them to every object of that build as well.)
-set(TARVO_CORE_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics
-    -fno-asynchronous-unwind-tables)
+set(TARVO_CORE_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+# 64-bit Windows unwinds the stack from tables that every function must
+# have (a longjmp, as the simulated host ends a run with, walks them), so
+# there they stay.
+if(NOT TARVO_WINDOWS)
+  list(APPEND TARVO_CORE_FLAGS -fno-asynchronous-unwind-tables)
+endif()
 
 # One static library per layer of the core, built the same way for the
 # Linux program and for TARVO.COM.
@@ -59,5 +64,12 @@ function(tarvo_unit_tests target)
   tarvo_warnings(${target})
   target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest
                         GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  # On Windows the listing runs under wine: when ctest starts, not in the
+  # build, which then needs no wine.
+  set(discovery)
+  if(TARVO_WINDOWS)
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${discovery}
+                       PROPERTIES LABELS unit)
 endfunction()

@@ -79,15 +79,6 @@ uint16_t entryShape(bool insertMode) {
 
 bool isLowerCase(uint8_t ch) { return ch >= 'a' && ch <= 'z'; }
 
-// The scan lines a VGA gives its text modes, as its BIOS records them; 350
-// (what the 43-row mode takes anyway) where no VGA keeps them.
-uint8_t scanLinesFound() {
-  uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
-  if ((data & kVgaData200Lines) != 0) return kScanLines200;
-  if ((data & kVgaData400Lines) != 0) return kScanLines400;
-  return kScanLines350;
-}
-
 // Reads the adapter once: only an EGA's monochrome mode changes colours. An
 // EGA BIOS predates the display combination call altogether.
 bool detectEga() {
@@ -146,7 +137,9 @@ void startText() {
   console.colour = kDefaultColour;
   console.startupMode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
   console.startupCharHeight = charHeight();
-  console.startupScanLines = scanLinesFound();
+  // The scan lines a VGA gives its text modes, as its BIOS records them.
+  console.startupScanLines =
+      scanLinesOfVgaData(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData));
   console.egaAdapter = detectEga();
 
   uint8_t row = 0;

@@ -29,6 +29,9 @@
 #include "vw/vw_check.h"
 #include "vw/vw_internal.h"
 
+// The fuzz target checks the window system's internals.
+using namespace vwInternal;
+
 namespace {
 
 // The input being run; simRun takes a plain function.

@@ -276,6 +276,13 @@ constexpr uint8_t kScanLines350 = 1;
 constexpr uint8_t kScanLines400 = 2;
 constexpr uint8_t kVgaData200Lines = 0x80;
 constexpr uint8_t kVgaData400Lines = 0x10;
+// The choice 0040:0089 (`data`) records; 350 where neither bit is set, as
+// where no VGA keeps it.
+constexpr uint8_t scanLinesOfVgaData(uint8_t data) {
+  return (data & kVgaData200Lines) != 0   ? kScanLines200
+         : (data & kVgaData400Lines) != 0 ? kScanLines400
+                                          : kScanLines350;
+}
 void biosSelectScanLines(uint8_t choice);
 // AH=01h: cursor shape; start line in the high byte, end line in the low
 // byte. kCursorOff hides the cursor.

@@ -4,7 +4,8 @@
 #   setup.sh test     that, and everything the tests and benchmarks need
 #   setup.sh dos      that of run, and what the DOS program and its tests need
 #   setup.sh release  that of run, and what a release needs (scripts/release.sh):
-#                     the Debian package's and the DOS program's tools, zip, git
+#                     the Debian package's, the DOS program's and the Windows
+#                     program's tools, zip, git
 set -euo pipefail
 
 packages=(
@@ -23,7 +24,8 @@ if [[ $profile == release ]]; then
   packages+=(
     dpkg-dev file             # the Debian package: dpkg-shlibdeps, and CPack's look at the binary
     clang nasm binutils       # TARVO.COM
-    zip git                   # the DOS zip; the source tarball and the commit's time
+    zip git                   # the zips; the source tarball and the commit's time
+    g++-mingw-w64-x86-64-posix  # tarvo.exe of the Windows zip (preset windows)
   )
 fi
 if [[ $profile == test ]]; then
@@ -37,6 +39,8 @@ if [[ $profile == test ]]; then
     librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back
     zip unzip git             # the release and its tests (scripts/release.sh, tests/release)
     qemu-system-x86 mtools    # TARVO.COM on FreeDOS (programs/dos/tests/freedos_tests.py)
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix  # tarvo.exe (preset windows)
+    googletest wine wine64    # ... its unit tests built from GoogleTest's source, run under wine
   )
 fi
 

@@ -19,7 +19,7 @@
 // globals from the test before).
 inline void loadProgram(const SimConfig& config) {
   simPowerOn(config);
-  VwResetState();
+  vwInternal::VwResetState();
 }
 
 // ... and the console services started, as tarvoStart starts them before

@@ -6,6 +6,8 @@
 
 #include "vw/vw_internal.h"
 
+using namespace vwInternal;
+
 const char* VwCheckOrder() {
   const bool running = vw.inUse[0] != 0;
   if (running && vw.zOrder[0] != 0) return "running without the screen window";

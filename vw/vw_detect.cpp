@@ -5,6 +5,8 @@
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
 
+using namespace vwInternal;
+
 namespace {
 
 // Low byte of the CRT controller base port: 3D4h colour, 3B4h monochrome.
@@ -102,6 +104,8 @@ void DisplayType(int16_t& adapter, int16_t& display) {
   display = kDisplayMono;
 }
 
+namespace vwInternal {
+
 void DetectScanLines() {
   uint8_t memory = 0;
   uint8_t mono = 0;
@@ -123,3 +127,5 @@ void DetectScanLines() {
     vw.scanLines = kColourCellLines;
   }
 }
+
+}  // namespace vwInternal

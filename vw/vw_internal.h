@@ -6,6 +6,8 @@
 
 #include "vw/vw.h"
 
+namespace vwInternal {
+
 constexpr uint8_t kRecordCount = 16;  // the screen window and fifteen windows
 constexpr uint8_t kEndOfList = 255;   // z-order terminator
 constexpr uint8_t kTitleMax = 70;
@@ -107,3 +109,5 @@ void NewLine(WindowRecord& w);
 // Composition and detection.
 void DrawWindow(const WindowRecord& w);
 void DetectScanLines();
+
+}  // namespace vwInternal

@@ -6,6 +6,8 @@
 
 #include "vw/vw_internal.h"
 
+using namespace vwInternal;
+
 namespace {
 
 // The setters that refuse the screen window: its view must always stay the

@@ -5,6 +5,8 @@
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
 
+using namespace vwInternal;
+
 namespace {
 
 // A dead status port (one that reads FFh or 00h forever) must not hang the
@@ -301,6 +303,8 @@ void PlaceCursor(const WindowRecord& w) {
 
 }  // namespace
 
+namespace vwInternal {
+
 void DrawWindow(const WindowRecord& w) {
   const Canvas canvas = CompositeCanvas();
   // Clipping: the view reads only buffer cells that exist and writes only
@@ -321,6 +325,8 @@ void DrawWindow(const WindowRecord& w) {
   if (d.frame) DrawSidesAndShadow(canvas, w, d);
   WriteEdges(canvas, edges);
 }
+
+}  // namespace vwInternal
 
 void VwRefresh() {
   // Nothing to show before VwInit or after VwShutdown: there is no

@@ -9,6 +9,8 @@
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
 
+using namespace vwInternal;
+
 namespace {
 
 constexpr uint8_t kScreenHandle = 0;
@@ -139,6 +141,8 @@ bool IsClosableWindow(int16_t handle) {
 
 }  // namespace
 
+namespace vwInternal {
+
 VwState vw = kInitialState;
 uint8_t VwState::inUse[kRecordCount];
 WindowRecord VwState::windows[kRecordCount];
@@ -264,6 +268,8 @@ void ClearBuffer(WindowRecord& w) {
       static_cast<uint16_t>((MapAttribute(w.attr) << 8) | kCharBlank);
   FillBlockCells(w.buffer, 0, blank, static_cast<uint32_t>(w.rows) * w.cols);
 }
+
+}  // namespace vwInternal
 
 void VwInit(int16_t rows, int16_t cols, int16_t& status) {
   if (Running()) {

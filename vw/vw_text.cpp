@@ -9,6 +9,8 @@
 #include "machine/machine.h"
 #include "vw/vw_internal.h"
 
+using namespace vwInternal;
+
 namespace {
 
 constexpr uint8_t kVerticalTab = 11;  // the BIOS writes its glyph on screen
@@ -57,6 +59,8 @@ void StoreChar(WindowRecord& w, uint8_t ch) {
 }
 
 }  // namespace
+
+namespace vwInternal {
 
 void NewLine(WindowRecord& w) {
   w.curCol = 0;
@@ -110,6 +114,8 @@ void PutString(WindowRecord& w, Text text) {
   if (text.chars == nullptr) return;
   for (uint16_t i = 0; i < text.length; ++i) PutChar(w, text.chars[i]);
 }
+
+}  // namespace vwInternal
 
 void VwPrint(int16_t handle, Text text) {
   WindowRecord* w = ResolveHandle(handle);

@@ -186,7 +186,8 @@ TEST(StartupScreens, TallScreenSwitch) {
         std::find(simLog().modeSets.begin(), simLog().modeSets.end(), 43) !=
         simLog().modeSets.end();
     EXPECT_EQ(switched, c.rows == 43);
-    EXPECT_EQ(vw.windows[0].rows, c.rows) << "the window system's screen";
+    EXPECT_EQ(vwInternal::vw.windows[0].rows, c.rows)
+        << "the window system's screen";
     // The banner keeps its place at the top whatever the height.
     for (int row = 1; row <= 6; ++row) {
       EXPECT_EQ(RowPicture(row), BannerPicture()[static_cast<size_t>(row - 1)]);
@@ -242,7 +243,7 @@ TEST(StartupFailures, NotEnoughMemory) {
     EXPECT_EQ(RowPicture(c.messageRow).substr(0, std::string(c.message).size()),
               c.message);
     EXPECT_EQ(simAttr(c.messageRow, 1), 0x07);
-    EXPECT_EQ(vw.inUse[0] != 0, c.windowSystemUp);
+    EXPECT_EQ(vwInternal::vw.inUse[0] != 0, c.windowSystemUp);
     if (c.bannerShown) {
       // Printed over the banner, which the program leaves standing.
       EXPECT_EQ(RowPicture(1), BannerPicture()[0]);

@@ -14,12 +14,13 @@ extern char** environ;
 namespace terminalHost {
 namespace {
 
-struct Clock {
+// The PC's timer as the host counts it.
+struct Timer {
   timespec powerOn = {};        // CLOCK_MONOTONIC at power-on
   uint64_t ticksDelivered = 0;  // timer ticks reported since power-on
 };
 
-Clock clock;
+Timer timer;
 
 // The file and state of the local time zone the C library read, looked
 // at no more than once a second.
@@ -55,7 +56,7 @@ struct LocalTimes {
 LocalTimes localTimes;
 
 int64_t nanosSincePowerOn() {
-  return nanosBetween(clock.powerOn, monotonicNow());
+  return nanosBetween(timer.powerOn, monotonicNow());
 }
 
 ZoneStamp stampOf(const std::string& file) {
@@ -128,15 +129,15 @@ timespec monotonicNow() {
 }
 
 void startClock() {
-  clock.powerOn = monotonicNow();
-  clock.ticksDelivered = 0;
+  timer.powerOn = monotonicNow();
+  timer.ticksDelivered = 0;
 }
 
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
 int64_t nanosToNeededTick() {
   return hostPc::nanosToTickAfter(
-      clock.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
+      timer.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
@@ -155,9 +156,9 @@ bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
   const uint64_t ticks = hostPc::ticksAfter(elapsed);
-  if (ticks <= clock.ticksDelivered) return false;
-  uint64_t fresh = ticks - clock.ticksDelivered;
-  clock.ticksDelivered = ticks;
+  if (ticks <= timer.ticksDelivered) return false;
+  uint64_t fresh = ticks - timer.ticksDelivered;
+  timer.ticksDelivered = ticks;
   while (fresh > 0) {
     uint32_t chunk =
         static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));

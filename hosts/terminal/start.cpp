@@ -22,7 +22,6 @@
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/start_choices.h"
-#include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_modes.h"
 
 // terminfo comes last: its capability macros (lines, columns, bell, ...)

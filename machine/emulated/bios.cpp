@@ -35,8 +35,6 @@ void layOutTextPage(uint8_t mode, uint8_t rows, uint8_t charHeight) {
   pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1,
              static_cast<uint8_t>(rows - 1));
   pcPokeWord(kBiosDataSegment, kBdaCharHeight, charHeight);
-  pc.screenRows = rows;
-  pc.screenCols = kScreenCols;
   pcFillCells(biosVideoSegment(), 0, kBlankCell,
               static_cast<uint16_t>(rows * kScreenCols));
 }
@@ -67,13 +65,6 @@ uint8_t startupScanLines() {
                                                  : kScanLines400;
 }
 
-uint8_t selectedScanLines() {
-  uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
-  if ((data & kVgaData200Lines) != 0) return kScanLines200;
-  if ((data & kVgaData400Lines) != 0) return kScanLines400;
-  return kScanLines350;
-}
-
 void recordScanLines(uint8_t choice) {
   uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
   data = static_cast<uint8_t>(data & ~(kVgaData200Lines | kVgaData400Lines));
@@ -87,7 +78,8 @@ void recordScanLines(uint8_t choice) {
 // have theirs.
 uint8_t modeCellHeight() {
   if (!vgaBios()) return pc.setup.charHeight;
-  uint8_t choice = selectedScanLines();
+  uint8_t choice =
+      scanLinesOfVgaData(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData));
   return choice == startupScanLines() ? pc.setup.charHeight
                                       : kCellHeights[choice];
 }
@@ -175,14 +167,16 @@ void biosGetCursor(uint8_t& row, uint8_t& col, uint16_t& shape) {
 
 void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
                   uint8_t bottom, uint8_t right) {
-  if (bottom >= pc.screenRows) bottom = static_cast<uint8_t>(pc.screenRows - 1);
-  if (right >= pc.screenCols) right = static_cast<uint8_t>(pc.screenCols - 1);
+  const uint8_t rows = biosScreenRows();
+  const uint8_t cols = biosScreenCols();
+  if (bottom >= rows) bottom = static_cast<uint8_t>(rows - 1);
+  if (right >= cols) right = static_cast<uint8_t>(cols - 1);
   if (top > bottom || left > right) return;
   uint8_t height = static_cast<uint8_t>(bottom - top + 1);
   uint8_t width = static_cast<uint8_t>(right - left + 1);
   if (lines == 0 || lines > height) lines = height;
   uint16_t segment = biosVideoSegment();
-  uint16_t stride = static_cast<uint16_t>(pc.screenCols * 2);
+  uint16_t stride = static_cast<uint16_t>(cols * 2);
   uint16_t blank = static_cast<uint16_t>((attr << 8) | ' ');
   for (uint8_t row = top; row <= bottom; ++row) {
     uint16_t to = static_cast<uint16_t>(row * stride + left * 2);
@@ -196,6 +190,8 @@ void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
 }
 
 void biosTeletype(uint8_t ch) {
+  const uint8_t rows = biosScreenRows();
+  const uint8_t cols = biosScreenCols();
   uint8_t row = pageCursorRow();
   uint8_t col = pageCursorCol();
   switch (ch) {
@@ -212,23 +208,22 @@ void biosTeletype(uint8_t ch) {
       ++row;
       break;
     default: {
-      uint16_t offset = static_cast<uint16_t>((row * pc.screenCols + col) * 2);
+      uint16_t offset = static_cast<uint16_t>((row * cols + col) * 2);
       pcPokeByte(biosVideoSegment(), offset, ch);
-      if (++col >= pc.screenCols) {
+      if (++col >= cols) {
         col = 0;
         ++row;
       }
       break;
     }
   }
-  if (row >= pc.screenRows) {
+  if (row >= rows) {
     // The teletype scrolls the whole screen in the colour of the cell at
     // the cursor, as the BIOS does.
-    row = static_cast<uint8_t>(pc.screenRows - 1);
-    uint16_t offset =
-        static_cast<uint16_t>((row * pc.screenCols + col) * 2 + 1);
+    row = static_cast<uint8_t>(rows - 1);
+    uint16_t offset = static_cast<uint16_t>((row * cols + col) * 2 + 1);
     uint8_t attr = pcPeekByte(biosVideoSegment(), offset);
-    biosScrollUp(1, attr, 0, 0, row, static_cast<uint8_t>(pc.screenCols - 1));
+    biosScrollUp(1, attr, 0, 0, row, static_cast<uint8_t>(cols - 1));
   }
   storeCursor(row, col);
   pc.screenChanged = true;
@@ -246,8 +241,19 @@ void biosEgaInformation(uint8_t& bl, uint8_t& bh) {
   bh = pc.setup.egaMonochrome;
 }
 
-uint8_t biosScreenRows() { return pc.screenRows; }
-uint8_t biosScreenCols() { return pc.screenCols; }
+// The data area's figures, kept within the largest text screen whatever a
+// program wrote there, so that no page reaches past the touched map.
+uint8_t biosScreenRows() {
+  const uint8_t less1 = pcPeekByte(kBiosDataSegment, kBdaScreenRowsLess1);
+  return less1 < kMaxScreenRows ? static_cast<uint8_t>(less1 + 1)
+                                : kMaxScreenRows;
+}
+
+uint8_t biosScreenCols() {
+  const uint16_t cols = pcPeekWord(kBiosDataSegment, kBdaScreenCols);
+  return cols == 0 || cols > kScreenCols ? kScreenCols
+                                         : static_cast<uint8_t>(cols);
+}
 
 uint16_t biosVideoSegment() {
   return pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80
@@ -302,8 +308,10 @@ void biosCountTick() {
 }
 
 void pcSetCursorFromHost(uint8_t row, uint8_t col) {
-  if (row >= pc.screenRows) row = static_cast<uint8_t>(pc.screenRows - 1);
-  if (col >= pc.screenCols) col = static_cast<uint8_t>(pc.screenCols - 1);
+  const uint8_t rows = biosScreenRows();
+  const uint8_t cols = biosScreenCols();
+  if (row >= rows) row = static_cast<uint8_t>(rows - 1);
+  if (col >= cols) col = static_cast<uint8_t>(cols - 1);
   storeCursor(row, col);
   pc.screenChanged = true;
 }

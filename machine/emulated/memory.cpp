@@ -1,7 +1,6 @@
 // The machine's memory map, with the record of which screen cells the
-// program wrote; the processor (interrupts held back and delivered, halts);
-// the ports; and the news from its host, handed to the hooked handlers and
-// to the BIOS's own (bios.cpp), which counts the ticks and buffers the keys.
+// program wrote and the screen as its host sees it. The processor and the
+// news from the host are processor.cpp's, the ports ports.cpp's.
 #include <string.h>
 
 #include "machine/emulated/pc_state.h"
@@ -9,8 +8,6 @@
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "cells are little-endian: character in the low byte"
 #endif
-
-PcState pc;
 
 namespace {
 
@@ -205,25 +202,9 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
   }
 }
 
-void deliverTicks(uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    biosCountTick();
-    if (pc.tickMattersIn > 1) --pc.tickMattersIn;
-    if (pc.vectors[kVectorTimer] != nullptr) pc.vectors[kVectorTimer]();
-  }
-}
-
 }  // namespace
 
-void pcPowerOn() {
-  memset(memoryWords, 0, sizeof memoryWords);
-  memset(&pc, 0, sizeof pc);
-  hostPowerOn(pc.setup);
-  pc.interruptsEnabled = true;
-  pcPokeByte(kRomSegment, kRomModelByte, pc.setup.modelByte);
-  biosPowerOn();
-  dosPowerOn();
-}
+void memoryPowerOn() { memset(memoryWords, 0, sizeof memoryWords); }
 
 uint8_t* pcBytes(uint16_t segment, uint16_t offset) {
   return memoryBytes() + linear(segment, offset);
@@ -337,7 +318,8 @@ void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
 [[gnu::noinline]] void pcNoteWrite(uint32_t first, uint32_t bytes) {
   if (first >= kVideoEnd || first + bytes <= kVideoFirst) return;
   uint32_t page = linear(biosVideoSegment(), 0);
-  uint32_t pageBytes = static_cast<uint32_t>(pc.screenRows) * pc.screenCols * 2;
+  uint32_t pageBytes =
+      static_cast<uint32_t>(biosScreenRows()) * biosScreenCols() * 2;
   if (bytes == 0 || first >= page + pageBytes || first + bytes <= page) return;
   pc.screenChanged = true;
   if (pc.allTouched) return;
@@ -350,64 +332,11 @@ void pcWriteCellRows(uint16_t segment, uint16_t offset, uint16_t pitch,
   if (firstCell == 0 && endCell * 2 >= pageBytes) pc.allTouched = true;
 }
 
-void pcDisableInterrupts() { pc.interruptsEnabled = false; }
-
-void pcEnableInterrupts() {
-  if (pc.interruptsEnabled) return;
-  pc.interruptsEnabled = true;
-  uint32_t held = pc.heldTicks;
-  pc.heldTicks = 0;
-  deliverTicks(held);
-}
-
-void pcIdle(uint16_t maxMs) { hostPoll(maxMs); }
-
-void pcTickMattersIn(uint32_t ticks) { pc.tickMattersIn = ticks; }
-
-uint32_t pcTicksUntilNeeded() {
-  // Ticks held back have not reached the handler's count yet.
-  const uint32_t ahead =
-      pc.tickMattersIn > pc.heldTicks ? pc.tickMattersIn - pc.heldTicks : 0;
-  return ahead > 1 ? ahead : 1;
-}
-
-uint8_t pcInPort(uint16_t port) {
-  uint16_t statusPort =
-      static_cast<uint16_t>(pc.setup.crtcPort + kCrtStatusOffset);
-  if (port != statusPort) return 0xFF;
-  if (++pc.statusReads >= kStatusReadsPerPoll) {
-    pc.statusReads = 0;
-    hostPoll(0);
-    if (pc.setup.statusBit7Toggles) pc.syncBit ^= kStatusBit7;
-  }
-  pc.retraceBit ^= kStatusRetrace;
-  return static_cast<uint8_t>(pc.retraceBit | pc.syncBit);
-}
-
-void pcTimerTicks(uint32_t count) {
-  if (count > 0) pc.newsSinceKeyTest = true;
-  if (!pc.interruptsEnabled) {
-    pc.heldTicks += count;
-    return;
-  }
-  deliverTicks(count);
-}
-
-bool pcKeyDown(uint16_t key) {
-  if (!pc.interruptsEnabled) return false;
-  bool typesSomething = key != 0;
-  if (typesSomething && biosKeyBufferFull()) return false;
-  pc.newsSinceKeyTest = true;
-  if (pc.vectors[kVectorKeyboard] != nullptr) pc.vectors[kVectorKeyboard]();
-  if (typesSomething) biosBufferKey(key);
-  return true;
-}
-
 PcScreen pcScreen() {
   PcScreen s;
   s.cells = pcCells(biosVideoSegment(), 0);
-  s.rows = pc.screenRows;
-  s.cols = pc.screenCols;
+  s.rows = biosScreenRows();
+  s.cols = biosScreenCols();
   s.mono = pcPeekByte(kBiosDataSegment, kBdaVideoMode) == kModeMono80;
   s.touched = pc.touched;
   uint16_t position = pcPeekWord(kBiosDataSegment, kBdaCursorPos);

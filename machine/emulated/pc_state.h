@@ -10,7 +10,8 @@
 // The BIOS keyboard buffer holds 16 words, one always left empty: 15 keys.
 constexpr uint8_t kKeyBufferSize = 16;
 // The largest text screen: 80 columns by 50 rows.
-constexpr uint16_t kMaxScreenCells = 80 * 50;
+constexpr uint8_t kMaxScreenRows = 50;
+constexpr uint16_t kMaxScreenCells = kScreenCols * kMaxScreenRows;
 // How long a halted processor waits at most for news: a little over one
 // timer tick (for each tick until the one that matters), so that that tick
 // always wakes it first. A program that
@@ -40,9 +41,8 @@ struct PcState {
   uint8_t keyHead;  // oldest key
   uint8_t keyTail;  // next free slot
 
-  // Video.
-  uint8_t screenRows;
-  uint8_t screenCols;
+  // Video. The page's rows and columns are the BIOS data area's
+  // (biosScreenRows, biosScreenCols).
   uint8_t touched[kMaxScreenCells];  // per cell: written by the program
   bool allTouched;                   // every cell of the page has been written
   bool screenChanged;                // video memory or cursor changed
@@ -64,6 +64,7 @@ extern PcState pc;
 void pcNoteWrite(uint32_t first, uint32_t bytes);
 
 // Parts of power-on kept with the code they set up.
+void memoryPowerOn();
 void biosPowerOn();
 void dosPowerOn();
 // Empties the BIOS keyboard buffer (DOS's flush); false when it was empty.

@@ -2,13 +2,11 @@
 // the user's terminal.
 
 #include <stdio.h>
-#include <string.h>
-
-#include <string>
 
 #include "app/tarvo.h"
-#include "hosts/terminal/terminal_host.h"
+#include "hosts/terminal/start.h"
 #include "machine/emulated/emulated_machine.h"
+#include "programs/tarvo/arguments.h"
 
 namespace {
 
@@ -34,28 +32,18 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string tail;
-  TerminalOptions options;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-      fputs(kUsage, stdout);
-      return 0;
-    }
-    if (strcmp(argv[i], "--version") == 0) {
-      puts("tarvo " TARVO_VERSION);
-      return 0;
-    }
-    if (strcmp(argv[i], "--palette=terminal") == 0) {
-      options.keepPalette = true;
-      continue;
-    }
-    if (!tail.empty()) tail += ' ';
-    tail += argv[i];
+  const Arguments arguments = parseArguments(argc, argv, true);
+  if (arguments.help) {
+    fputs(kUsage, stdout);
+    return 0;
   }
-  // Longer than DOS allows: cut, as COMMAND.COM would.
-  if (tail.size() > kMaxTail) tail.resize(kMaxTail);
-
-  if (!terminalStart(tail.c_str(), options)) return 1;
+  if (arguments.version) {
+    puts("tarvo " TARVO_VERSION);
+    return 0;
+  }
+  TerminalOptions options;
+  options.keepPalette = arguments.keepPalette;
+  if (!terminalStart(arguments.tail.c_str(), options)) return 1;
   pcPowerOn();
   tarvoStart();
 }

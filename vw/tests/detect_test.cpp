@@ -2,6 +2,8 @@
 
 #include "vw/tests/screen_picture.h"
 
+using namespace vwInternal;
+
 namespace {
 
 struct Adapter {

@@ -5,6 +5,8 @@
 
 #include "vw/tests/screen_picture.h"
 
+using namespace vwInternal;
+
 namespace {
 
 using screen_picture::Picture;

@@ -16,6 +16,9 @@
 #include "vw/vw_check.h"
 #include "vw/vw_internal.h"
 
+// The window system's tests look into its internals.
+using namespace vwInternal;
+
 // The z-order invariant (VwCheckOrder) as a test assertion.
 inline ::testing::AssertionResult ZOrderIsSound() {
   const char* fault = VwCheckOrder();

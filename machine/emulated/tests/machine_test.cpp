@@ -46,6 +46,38 @@ TEST_F(MachineTest, BiosDataAreaHoldsWhatTheHostReports) {
   EXPECT_EQ(biosScreenCols(), 80);
 }
 
+// The screen's size is the data area's, as a program may change it; figures
+// past the largest text screen are taken as that screen, so that the page
+// and its record of written cells stay inside video memory.
+TEST_F(MachineTest, ScreenSizeFollowsTheDataAreaWithinTheLargestScreen) {
+  struct Case {
+    uint8_t rowsLess1;
+    uint16_t cols;
+    uint8_t rows, shownCols;
+  };
+  const Case cases[] = {
+      {24, 80, 25, 80},     {42, 80, 43, 80}, {49, 80, 50, 80},
+      {255, 80, 50, 80},    {24, 0, 25, 80},  {24, 40, 25, 40},
+      {24, 0xFFFF, 25, 80}, {0, 80, 1, 80},
+  };
+  for (const Case& c : cases) {
+    powerOn();
+    pcPokeByte(kBiosDataSegment, kBdaScreenRowsLess1, c.rowsLess1);
+    pcPokeWord(kBiosDataSegment, kBdaScreenCols, c.cols);
+    EXPECT_EQ(biosScreenRows(), c.rows) << int{c.rowsLess1};
+    EXPECT_EQ(biosScreenCols(), c.shownCols) << c.cols;
+    const PcScreen screen = pcScreen();
+    EXPECT_EQ(screen.rows, c.rows);
+    EXPECT_EQ(screen.cols, c.shownCols);
+    // Every cell of the page, and the teletype's scroll at its end.
+    pcFillCells(biosVideoSegment(), 0, 0x0741,
+                static_cast<uint16_t>(c.rows * c.shownCols));
+    biosSetCursorPosition(static_cast<uint8_t>(c.rows - 1), 0);
+    biosTeletype(kCharLineFeed);
+    EXPECT_TRUE(pcScreen().touched[c.rows * c.shownCols - 1] != 0);
+  }
+}
+
 TEST_F(MachineTest, ProgramSegmentPrefixHoldsTailAndEnvironment) {
   config.tail = "/43 X";
   config.environment = {"PATH=/bin", "COMSPEC=/bin/sh"};
@@ -140,7 +172,8 @@ TEST_F(MachineTest, RepeatedEmptyKeyboardTestsHaltUntilTheNextNews) {
   EXPECT_EQ(simTicks(), 1u) << "the second one wakes at the first tick";
   EXPECT_LE(simMicroseconds(), 54926u);
 
-  // A minute of testing: about 18.2 ticks and two half seconds a second.
+  // A minute of testing: about 18.2 ticks and one turn of the clock a
+  // second.
   const int haltsBefore = simLog().halts;
   while (simMicroseconds() < 60000000u) biosTestKey(key);
   const int halts = simLog().halts - haltsBefore;

@@ -1,0 +1,31 @@
+// The host's clocks: the performance counter the PC's timer ticks run on
+// (from power-on), and the local time of day and date.
+#pragma once
+
+#include <stdint.h>
+
+namespace windowsHost {
+
+constexpr int64_t kNanosPerMilli = 1000000;
+
+// Nanoseconds on the performance counter, from an arbitrary start.
+int64_t monotonicNanos();
+
+// Power-on: ticks count from now.
+void startClock();
+// Nanoseconds until the tick the machine needs is due (the next, or a later
+// one: pcTicksUntilNeeded); the ticks before it are delivered with it.
+int64_t nanosToNeededTick();
+// Nanoseconds until the rounded time of day next turns (its half second,
+// or midnight's whole second).
+int64_t nanosToNextClockTurn();
+// Hands the machine the timer ticks that have come since the last call;
+// false when none have.
+bool deliverElapsedTicks();
+
+// The local time of day and date, as DOS gives them.
+void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                    uint8_t& hundredths);
+void localDate(uint16_t& year, uint8_t& month, uint8_t& day);
+
+}  // namespace windowsHost

@@ -1,0 +1,322 @@
+#include "hosts/windows/screen.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "hosts/pc/placement.h"
+#include "hosts/terminal/timing.h"  // the pacing of frames and of the bell
+#include "hosts/windows/cells.h"
+#include "hosts/windows/clock.h"
+#include "hosts/windows/console.h"
+#include "hosts/windows/input.h"
+#include "machine/emulated/emulated_machine.h"
+
+namespace windowsHost {
+namespace {
+
+using hostPc::kNanosPerSecond;
+using terminalHost::bellMayRing;
+using terminalHost::frameWaitNanos;
+
+// A VGA turns blinking characters every 16 of its 70 frames a second.
+constexpr int64_t kBlinkHalfPeriodNs = 16 * kNanosPerSecond / 70;
+
+struct Frames {
+  // The console's cells where the PC screen is: what cells the program has
+  // not written show (ground), and what the last frame left (shown).
+  std::vector<CHAR_INFO> ground;
+  std::vector<CHAR_INFO> shown;
+  int rows = 0;             // rows of both
+  bool pending = false;     // the screen changed and is not shown yet
+  bool framed = false;      // a frame of cells was written (lastFrame valid)
+  int64_t lastFrame = 0;    // when
+  bool blinkShown = true;   // the blinking cells' half of the period
+  int64_t blinkTurned = 0;  // when it began
+  bool blinking = true;     // blinking cells turn at all
+  // The cursor as the console has it: -1 before it is set.
+  int cursorRow = -1;
+  int cursorCol = -1;
+  DWORD cursorSize = 0;
+  bool cursorShown = true;
+};
+
+struct Bell {
+  bool pending = false;
+  bool belled = false;
+  int64_t last = 0;
+};
+
+Frames frames;
+Bell bell;
+
+constexpr CHAR_INFO blankCell() {
+  CHAR_INFO cell = {};
+  cell.Char.UnicodeChar = L' ';
+  cell.Attributes = static_cast<WORD>(kBlankCell >> 8);
+  return cell;
+}
+
+// The rows of the PC screen the console's buffer has.
+int rowsShown(const PcScreen& screen) {
+  return std::clamp(bufferRowsFromOrigin(), 0, static_cast<int>(screen.rows));
+}
+
+void readConsoleCells(std::vector<CHAR_INFO>& cells, int rows) {
+  cells.assign(static_cast<size_t>(rows) * kScreenCols, blankCell());
+  if (rows == 0) return;
+  const COORD origin = screenOrigin();
+  SMALL_RECT area = {origin.X, origin.Y,
+                     static_cast<SHORT>(origin.X + kScreenCols - 1),
+                     static_cast<SHORT>(origin.Y + rows - 1)};
+  ReadConsoleOutputW(consoleOutput(), cells.data(),
+                     {kScreenCols, static_cast<SHORT>(rows)}, {0, 0}, &area);
+}
+
+// The ground and the shown cells cover `rows` rows: rows the console
+// showed nothing of before are blank.
+void coverRows(int rows) {
+  if (rows == frames.rows) return;
+  const size_t cells = static_cast<size_t>(rows) * kScreenCols;
+  frames.ground.resize(cells, blankCell());
+  frames.shown.resize(cells, blankCell());
+  frames.rows = rows;
+}
+
+bool anyBlinking(const PcScreen& screen) {
+  const int cells = frames.rows * screen.cols;
+  for (int i = 0; i < cells; ++i) {
+    if (screen.touched[i] != 0 && blinks(screen.cells[i])) return true;
+  }
+  return false;
+}
+
+// Turns the blinking cells when their half period is over.
+void turnBlink() {
+  if (!frames.blinking) {
+    frames.blinkShown = true;
+    return;
+  }
+  const int64_t now = monotonicNanos();
+  if (now - frames.blinkTurned < kBlinkHalfPeriodNs) return;
+  frames.blinkShown = !frames.blinkShown;
+  frames.blinkTurned = now;
+}
+
+// The cells of one row as they should show now.
+void wantedRow(const PcScreen& screen, int row, CHAR_INFO* out) {
+  for (int col = 0; col < kScreenCols; ++col) {
+    const int index = row * screen.cols + col;
+    out[col] = screen.touched[index] != 0
+                   ? cellToCharInfo(screen.cells[index], screen.mono,
+                                    frames.blinkShown)
+                   : frames.ground[static_cast<size_t>(index)];
+  }
+}
+
+// Writes the rows that differ from what the console shows, each run of
+// them in one call; true when any did.
+bool writeChangedRows(const PcScreen& screen) {
+  const COORD origin = screenOrigin();
+  std::vector<CHAR_INFO> wanted(static_cast<size_t>(frames.rows) * kScreenCols);
+  std::vector<bool> changed(static_cast<size_t>(frames.rows), false);
+  for (int row = 0; row < frames.rows; ++row) {
+    CHAR_INFO* cells = &wanted[static_cast<size_t>(row) * kScreenCols];
+    wantedRow(screen, row, cells);
+    const CHAR_INFO* now =
+        &frames.shown[static_cast<size_t>(row) * kScreenCols];
+    changed[static_cast<size_t>(row)] =
+        !std::equal(cells, cells + kScreenCols, now, sameCell);
+  }
+  bool any = false;
+  for (int row = 0; row < frames.rows;) {
+    if (!changed[static_cast<size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    int end = row;
+    while (end < frames.rows && changed[static_cast<size_t>(end)]) ++end;
+    SMALL_RECT area = {origin.X, static_cast<SHORT>(origin.Y + row),
+                       static_cast<SHORT>(origin.X + kScreenCols - 1),
+                       static_cast<SHORT>(origin.Y + end - 1)};
+    const CHAR_INFO* from = &wanted[static_cast<size_t>(row) * kScreenCols];
+    WriteConsoleOutputW(consoleOutput(), from,
+                        {kScreenCols, static_cast<SHORT>(end - row)}, {0, 0},
+                        &area);
+    std::copy(from, from + (end - row) * kScreenCols,
+              &frames.shown[static_cast<size_t>(row) * kScreenCols]);
+    any = true;
+    row = end;
+  }
+  return any;
+}
+
+void placeCursor(const PcScreen& screen) {
+  const bool visible = hostPc::cursorVisible(screen);
+  const DWORD size = cursorPercent(screen.cursorShape, screen.charHeight);
+  if (visible && (screen.cursorRow != frames.cursorRow ||
+                  screen.cursorCol != frames.cursorCol)) {
+    const COORD origin = screenOrigin();
+    SetConsoleCursorPosition(consoleOutput(),
+                             {static_cast<SHORT>(origin.X + screen.cursorCol),
+                              static_cast<SHORT>(origin.Y + screen.cursorRow)});
+    frames.cursorRow = screen.cursorRow;
+    frames.cursorCol = screen.cursorCol;
+  }
+  if (visible != frames.cursorShown || (visible && size != frames.cursorSize)) {
+    // A hidden cursor keeps the size it had: the console wants one.
+    const DWORD kept = frames.cursorSize == 0 ? size : frames.cursorSize;
+    const CONSOLE_CURSOR_INFO info = {visible ? size : kept,
+                                      visible ? TRUE : FALSE};
+    SetConsoleCursorInfo(consoleOutput(), &info);
+    frames.cursorShown = visible;
+    if (visible) frames.cursorSize = size;
+  }
+}
+
+// Whether the pending frame changes cells (else it only moves, shows or
+// hides the cursor).
+bool changesCells(const PcScreen& screen) {
+  std::vector<CHAR_INFO> row(kScreenCols);
+  for (int r = 0; r < frames.rows; ++r) {
+    wantedRow(screen, r, row.data());
+    if (!std::equal(row.begin(), row.end(),
+                    &frames.shown[static_cast<size_t>(r) * kScreenCols],
+                    sameCell)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int64_t frameWaitFor(bool cells) {
+  if (!frames.framed) return 0;
+  return frameWaitNanos(true, monotonicNanos() - frames.lastFrame, cells);
+}
+
+}  // namespace
+
+void takeConsoleScreen() {
+  readWindow();
+  const PcScreen screen = pcScreen();
+  const int rows = rowsShown(screen);
+  readConsoleCells(frames.ground, rows);
+  frames.shown = frames.ground;
+  frames.rows = rows;
+  frames.cursorRow = frames.cursorCol = -1;
+  // The cursor's look as the console has it, so that the first frame that
+  // hides or shapes it is not taken for one that changes nothing.
+  CONSOLE_CURSOR_INFO cursor = {};
+  if (GetConsoleCursorInfo(consoleOutput(), &cursor)) {
+    frames.cursorSize = cursor.dwSize;
+    frames.cursorShown = cursor.bVisible != FALSE;
+  }
+  frames.blinking = true;
+  frames.pending = true;
+}
+
+void noteScreenChanged() {
+  if (pcTakeScreenChanged()) frames.pending = true;
+}
+
+bool framePending() { return frames.pending; }
+
+int64_t frameWait() {
+  if (!frames.pending) return 0;
+  return frameWaitFor(changesCells(pcScreen()));
+}
+
+int64_t nanosToBlink() {
+  if (!frames.blinking || !anyBlinking(pcScreen())) return -1;
+  const int64_t since = monotonicNanos() - frames.blinkTurned;
+  return std::max<int64_t>(kBlinkHalfPeriodNs - since, 0);
+}
+
+void showFrame(Pace pace) {
+  noteScreenChanged();
+  ringPendingBell();
+  const PcScreen screen = pcScreen();
+  coverRows(rowsShown(screen));
+  const bool blinkingBefore = frames.blinkShown;
+  turnBlink();
+  if (frames.blinkShown != blinkingBefore && anyBlinking(screen)) {
+    frames.pending = true;
+  }
+  if (!frames.pending) return;
+  const bool cells = changesCells(screen);
+  if (pace != Pace::kNow && frameWaitFor(cells) > 0) {
+    if (pace == Pace::kLater) return;
+    for (int64_t wait = frameWaitFor(cells); wait > 0;
+         wait = frameWaitFor(cells)) {
+      readInput(wait);
+    }
+  }
+  frames.pending = false;
+  if (writeChangedRows(screen)) {
+    frames.lastFrame = monotonicNanos();
+    frames.framed = true;
+  }
+  placeCursor(screen);
+}
+
+void repaintAll() {
+  readWindow();
+  std::fill(frames.shown.begin(), frames.shown.end(), CHAR_INFO{});
+  frames.cursorRow = frames.cursorCol = -1;
+  frames.blinking = true;
+  frames.pending = true;
+}
+
+void noteModeSet(uint8_t rows) {
+  // Rows a taller mode had and this one has not are cleared at once: the
+  // frames cover only the rows of the mode.
+  const COORD origin = screenOrigin();
+  for (int row = rows; row < frames.rows; ++row) {
+    const COORD start = {origin.X, static_cast<SHORT>(origin.Y + row)};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(consoleOutput(), L' ', kScreenCols, start,
+                                &written);
+    FillConsoleOutputAttribute(consoleOutput(), kBlankCell >> 8, kScreenCols,
+                               start, &written);
+  }
+  // The BIOS clears the screen to light grey on black: that is the ground
+  // now.
+  coverRows(std::clamp(bufferRowsFromOrigin(), 0, static_cast<int>(rows)));
+  std::fill(frames.ground.begin(), frames.ground.end(), blankCell());
+  frames.pending = true;
+}
+
+void stopBlinking() {
+  frames.blinking = false;
+  frames.blinkShown = true;
+  frames.pending = true;
+}
+
+void putCursorAtPc() {
+  const PcScreen screen = pcScreen();
+  const COORD origin = screenOrigin();
+  SetConsoleCursorPosition(consoleOutput(),
+                           {static_cast<SHORT>(origin.X + screen.cursorCol),
+                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
+  frames.cursorRow = screen.cursorRow;
+  frames.cursorCol = screen.cursorCol;
+}
+
+void ringBell() {
+  bell.pending = true;
+  ringPendingBell();
+}
+
+void ringPendingBell() {
+  if (!bell.pending) return;
+  const int64_t now = monotonicNanos();
+  if (!bellMayRing(bell.belled, now - bell.last)) return;
+  DWORD written = 0;
+  WriteConsoleW(consoleOutput(), L"\a", 1, &written, nullptr);
+  bell.last = now;
+  bell.belled = true;
+  bell.pending = false;
+}
+
+}  // namespace windowsHost

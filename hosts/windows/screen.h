@@ -1,0 +1,49 @@
+// Frames: video memory to the console's cells, written a changed row at a
+// time with WriteConsoleOutputW, at most 70 frames a second so that the
+// animations are seen as on a PC; the blinking cells drawn in turn; the
+// cursor; the bell; a mode set's clearing.
+#pragma once
+
+#include <stdint.h>
+
+namespace windowsHost {
+
+// What the console shows where the PC screen is, taken as the screen's
+// ground: cells the program has not written keep it. At start-up and
+// after a command.
+void takeConsoleScreen();
+
+// Notes that video memory changed, if it did.
+void noteScreenChanged();
+bool framePending();
+// Nanoseconds until the pending frame may be written (0 when none is).
+int64_t frameWait();
+// Nanoseconds until the blinking cells turn; -1 when none blink.
+int64_t nanosToBlink();
+
+// How a frame that comes sooner than the frame interval after the last
+// is shown: after waiting out the rest of it (reading input meanwhile),
+// later (it stays pending), or now (the last before the program ends or a
+// command runs).
+enum class Pace { kWait, kLater, kNow };
+// Writes the rows that changed, and the cursor.
+void showFrame(Pace pace);
+// The console shows who knows what (its window was resized): every row is
+// written again with the next frame.
+void repaintAll();
+// The video mode was set: the screen is cleared to `rows` rows with the
+// next frame.
+void noteModeSet(uint8_t rows);
+// Blinking cells show their characters from now on (a command runs, the
+// program ends): what stays on the console is the text.
+void stopBlinking();
+
+// Puts the console's cursor where the PC's is, shown or not: a command's
+// output, or the prompt after the end, starts there.
+void putCursorAtPc();
+
+// The bell rings at most once a frame.
+void ringBell();
+void ringPendingBell();
+
+}  // namespace windowsHost

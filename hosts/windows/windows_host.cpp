@@ -1,0 +1,169 @@
+// Everything the machine asks its host (host.h), each answered by the part
+// of the Windows host whose job it is:
+//
+//   console.cpp   the console's handles, its state as found, the input
+//                 mode, the colours, the window and the control events
+//   clock.cpp     ticks since power-on, the time of day and the date
+//   input.cpp     the input records and the wait
+//   screen.cpp    video memory to console cells, frames, blink, the bell
+//   launch.cpp    a command through cmd.exe, and after it
+//   ending.cpp    the ways out
+//
+// The parts that need no console: cells.cpp (cells to CHAR_INFO), keys.cpp
+// (key records to PC keys) and command_line.cpp.
+
+#include "hosts/windows/windows_host.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hosts/pc/adapter_presets.h"
+#include "hosts/pc/placement.h"
+#include "hosts/terminal/timing.h"  // how long a poll halts, as there
+#include "hosts/windows/clock.h"
+#include "hosts/windows/command_line.h"
+#include "hosts/windows/console.h"
+#include "hosts/windows/ending.h"
+#include "hosts/windows/input.h"
+#include "hosts/windows/launch.h"
+#include "hosts/windows/screen.h"
+#include "machine/emulated/host.h"
+#include "machine/machine.h"
+
+using namespace windowsHost;
+
+namespace {
+
+struct Start {
+  uint8_t tail[kMaxTail] = {};
+  uint8_t tailLength = 0;
+  // The environment as DOS entries, and the list the machine reads.
+  std::vector<std::string> environment;
+  std::vector<const char*> entries;
+};
+
+Start start;
+
+void keepEnvironment() {
+  wchar_t* block = GetEnvironmentStringsW();
+  start.environment = dosEnvironment(block);
+  if (block != nullptr) FreeEnvironmentStringsW(block);
+  start.entries.clear();
+  for (const std::string& entry : start.environment) {
+    start.entries.push_back(entry.c_str());
+  }
+  start.entries.push_back(nullptr);
+}
+
+// A colour console is a VGA where it can show 43 rows and an MCGA, which
+// has no 43-row mode, where it cannot; NO_COLOR makes it a monochrome one.
+hostPc::AdapterKind adapterForConsole() {
+  const char* noColour = getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != 0) return hostPc::AdapterKind::kMda;
+  return canShow43Rows() ? hostPc::AdapterKind::kVga
+                         : hostPc::AdapterKind::kMcga;
+}
+
+// How long a poll may halt the processor: until the first of its news (the
+// tick the machine needs, a pending frame due, the blinking cells' turn, the
+// next turn of the rounded clock, or input), at most waitMs.
+int64_t haltFor(uint16_t waitMs) {
+  if (waitMs == 0 || keysQueued() > 0) return 0;
+  const int64_t toFrame = framePending() ? frameWait() : -1;
+  // The terminal's arithmetic; the blink's turn stands where its key
+  // decoder's deadline does (-1: none).
+  return terminalHost::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
+                                 toFrame, nanosToNextClockTurn());
+}
+
+void poll(uint16_t waitMs) {
+  if (quitAsked()) quitFromOutside();
+  readInput(0);
+  bool news = deliverElapsedTicks();
+  news = deliverKeys() || news;
+  noteScreenChanged();
+  // Frames are shown while the program waits, not in the middle of its work
+  // (a refresh polls the status port as it copies).
+  if (waitMs > 0) showFrame(Pace::kLater);
+  ringPendingBell();
+  readInput(news ? 0 : haltFor(waitMs));
+  if (quitAsked()) quitFromOutside();
+  deliverKeys();
+  deliverElapsedTicks();
+  if (waitMs > 0) showFrame(Pace::kLater);
+}
+
+}  // namespace
+
+bool windowsStart(const char* tail) {
+  const size_t length = tail == nullptr ? 0 : strlen(tail);
+  start.tailLength = static_cast<uint8_t>(std::min<size_t>(length, kMaxTail));
+  if (start.tailLength > 0) memcpy(start.tail, tail, start.tailLength);
+  if (!openConsole()) return false;
+  keepEnvironment();
+  // Ticks are due every 55 ms; Windows' default 15.6 ms wait granularity
+  // would make them late.
+  timeBeginPeriod(1);
+  takeInput();
+  setPcColours();
+  startClock();
+  return true;
+}
+
+void hostPowerOn(HostSetup& setup) {
+  startClock();
+  static_cast<AdapterAnswers&>(setup) =
+      hostPc::adapterPreset(adapterForConsole());
+  const COORD cursor = consoleCursor();
+  const hostPc::CellPosition position = hostPc::startCursor(
+      cursor.X >= 0 && cursor.Y >= 0, static_cast<uint16_t>(cursor.Y + 1),
+      static_cast<uint16_t>(cursor.X + 1), kStandardRows, kScreenCols);
+  setup.cursorRow = position.row;
+  setup.cursorCol = position.col;
+  setup.freeParagraphs = 0xFFFF;  // the machine gives what fits below A000h
+  memcpy(setup.tail, start.tail, start.tailLength);
+  setup.tailLength = start.tailLength;
+  setup.environment = start.entries.data();
+  takeConsoleScreen();
+}
+
+void hostPoll(uint16_t waitMs) { poll(waitMs); }
+
+// A key typed is whole as it comes: there is nothing to wait for.
+void hostPollKeyboard(uint16_t waitMs) { poll(waitMs); }
+
+void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
+                   uint8_t& hundredths) {
+  localTimeOfDay(hours, minutes, seconds, hundredths);
+}
+
+void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
+  localDate(year, month, day);
+}
+
+// As on the terminal: refreshes are paced so that the animations can be
+// seen, and while a line is typed each echo goes at once.
+void hostShow() {
+  showFrame(hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
+  readInput(0);
+  deliverKeys();
+  deliverElapsedTicks();
+}
+
+void hostModeSet(uint8_t rows) {
+  if (rows > kStandardRows) growWindowTo(rows);
+  noteModeSet(rows);
+}
+
+void hostBell() { ringBell(); }
+
+uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
+  return launchCommand(program, tail);
+}
+
+void hostExit(uint8_t status) { exitProgram(status); }

@@ -1,0 +1,814 @@
+// The end-to-end cases of tarvo.exe: the Windows counterpart of the tmux
+// tests. The driver makes a pseudo console (no window, no display), starts
+// itself in it, and from there starts tarvo.exe on the same console: it
+// types with WriteConsoleInputW and reads the screen, characters and
+// attributes, with ReadConsoleOutputW.
+//
+//   tarvo_windows_e2e TARVO.EXE CASE
+//
+// Prints what it checked and "N passed, N failed"; exits 0 when the case
+// passed, 77 when the console cannot run it (wine sends no Ctrl+Break).
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The pseudo console, which mingw-w64's headers of Debian 12 lack.
+typedef void* HPCON;
+extern "C" HRESULT WINAPI CreatePseudoConsole(COORD size, HANDLE input,
+                                              HANDLE output, DWORD flags,
+                                              HPCON* console);
+extern "C" void WINAPI ClosePseudoConsole(HPCON console);
+#ifndef PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE
+#define PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE 0x00020016
+#endif
+
+namespace {
+
+// How long a case may run in all, and the default wait for a text.
+constexpr DWORD kCaseTimeoutMs = 120000;
+constexpr DWORD kTextTimeoutMs = 15000;
+constexpr DWORD kPollMs = 50;
+// Seconds from typing the start time to the wait loop (about 10 s of
+// pauses and animations), with a margin for a loaded machine.
+constexpr int kEventOffset = 18;
+// The exit status of a case the console cannot run (ctest's
+// SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
+constexpr WORD kBrightWhiteOnBlue = 0x1F;
+constexpr WORD kBrightWhiteOnGrey = 0x7F;
+constexpr WORD kBrightWhiteOnRed = 0x4F;
+
+FILE* logFile = stdout;
+
+const ULONGLONG startedAt = GetTickCount64();
+
+void say(const char* format, ...) {
+  fprintf(logFile, "%6.2f ",
+          static_cast<double>(GetTickCount64() - startedAt) / 1000);
+  va_list args;
+  va_start(args, format);
+  vfprintf(logFile, format, args);
+  va_end(args);
+  fputc('\n', logFile);
+  fflush(logFile);
+}
+
+std::string utf8Of(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                       static_cast<int>(text.size()), nullptr,
+                                       0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring wideOf(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      out.data(), size);
+  return out;
+}
+
+// The local time `offset` seconds from now as HH:MM:SS.
+std::string clockAt(int offset) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER value = {{now.dwLowDateTime, now.dwHighDateTime}};
+  value.QuadPart += static_cast<ULONGLONG>(offset) * 10000000ULL;
+  FILETIME then = {value.LowPart, value.HighPart};
+  FILETIME local;
+  FileTimeToLocalFileTime(&then, &local);
+  SYSTEMTIME time;
+  FileTimeToSystemTime(&local, &time);
+  char text[16];
+  snprintf(text, sizeof text, "%02u:%02u:%02u", time.wHour, time.wMinute,
+           time.wSecond);
+  return text;
+}
+
+int secondsOfDay(const std::string& clock) {
+  return atoi(clock.substr(0, 2).c_str()) * 3600 +
+         atoi(clock.substr(3, 2).c_str()) * 60 +
+         atoi(clock.substr(6, 2).c_str());
+}
+
+// --- The console, seen from inside ------------------------------------------
+
+// What the program must leave as it found it.
+struct ConsoleState {
+  DWORD inputMode = 0;
+  DWORD outputMode = 0;
+  CONSOLE_CURSOR_INFO cursor = {};
+  COORD bufferSize = {};
+  SMALL_RECT window = {};
+};
+
+struct Console {
+  HANDLE input;
+  HANDLE output;
+
+  Console()
+      : input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr)),
+        output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr)) {}
+
+  ConsoleState state() const {
+    ConsoleState s;
+    GetConsoleMode(input, &s.inputMode);
+    GetConsoleMode(output, &s.outputMode);
+    GetConsoleCursorInfo(output, &s.cursor);
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(output, &info);
+    s.bufferSize = info.dwSize;
+    s.window = info.srWindow;
+    return s;
+  }
+
+  int windowRows() const {
+    const ConsoleState s = state();
+    return s.window.Bottom - s.window.Top + 1;
+  }
+
+  std::vector<CHAR_INFO> cells(int row) const {
+    std::vector<CHAR_INFO> cells(80);
+    const SHORT top = state().window.Top;
+    SMALL_RECT area = {0, static_cast<SHORT>(top + row), 79,
+                       static_cast<SHORT>(top + row)};
+    ReadConsoleOutputW(output, cells.data(), {80, 1}, {0, 0}, &area);
+    return cells;
+  }
+
+  // Row `row` (0-based) of the window, as UTF-8.
+  std::string row(int row) const {
+    std::wstring text;
+    for (const CHAR_INFO& cell : cells(row)) text += cell.Char.UnicodeChar;
+    return utf8Of(text);
+  }
+
+  std::string textAt(int row, int col, int length) const {
+    std::wstring text;
+    const std::vector<CHAR_INFO> all = cells(row);
+    for (int c = col; c < col + length && c < 80; ++c) {
+      text += all[static_cast<size_t>(c)].Char.UnicodeChar;
+    }
+    return utf8Of(text);
+  }
+
+  WORD attributeAt(int row, int col) const {
+    return cells(row)[static_cast<size_t>(col)].Attributes & 0xFF;
+  }
+
+  bool shows(const std::string& text, int onRow) const {
+    const int rows = windowRows();
+    for (int r = 0; r < rows; ++r) {
+      if (onRow >= 0 && r != onRow) continue;
+      if (row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  bool waitFor(const std::string& text, int onRow = -1,
+               DWORD timeoutMs = kTextTimeoutMs) const {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!shows(text, onRow)) {
+      if (GetTickCount64() >= deadline) return false;
+      Sleep(kPollMs);
+    }
+    return true;
+  }
+
+  void dump() const {
+    const int rows = windowRows();
+    for (int r = 0; r < rows; ++r) say("  %2d|%s|", r, row(r).c_str());
+  }
+
+  // A key-down `repeat` times (a held key's one record), and its key-up.
+  void key(WORD virtualKey, WORD scan, wchar_t ch, DWORD control = 0,
+           WORD repeat = 1) const {
+    INPUT_RECORD records[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      records[i].EventType = KEY_EVENT;
+      KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      key.bKeyDown = i == 0;
+      key.wRepeatCount = i == 0 ? repeat : 1;
+      key.wVirtualKeyCode = virtualKey;
+      key.wVirtualScanCode = scan;
+      key.uChar.UnicodeChar = ch;
+      key.dwControlKeyState = control;
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(input, records, 2, &written);
+  }
+
+  void type(const std::string& text) const {
+    for (const wchar_t ch : wideOf(text)) {
+      const SHORT scan = VkKeyScanW(ch);
+      const WORD virtualKey = scan == -1 ? 0 : static_cast<WORD>(scan & 0xFF);
+      const DWORD control =
+          scan != -1 && (scan & 0x100) != 0 ? SHIFT_PRESSED : 0;
+      key(virtualKey,
+          static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)), ch,
+          control);
+    }
+  }
+  void enter() const { key(VK_RETURN, 0x1C, L'\r'); }
+  // The console's record of a new window size (it repaints).
+  void windowResized() const {
+    INPUT_RECORD record = {};
+    record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    record.Event.WindowBufferSizeEvent.dwSize = state().bufferSize;
+    DWORD written = 0;
+    WriteConsoleInputW(input, &record, 1, &written);
+  }
+  // Draws over the window's top-left, as another program would.
+  void scribble(int rows) const {
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(rows) * 80);
+    for (CHAR_INFO& cell : cells) {
+      cell.Char.UnicodeChar = L'#';
+      cell.Attributes = 0x0C;
+    }
+    const SHORT top = state().window.Top;
+    SMALL_RECT area = {0, top, 79, static_cast<SHORT>(top + rows - 1)};
+    WriteConsoleOutputW(output, cells.data(), {80, static_cast<SHORT>(rows)},
+                        {0, 0}, &area);
+  }
+  void escape() const { key(VK_ESCAPE, 0x01, 0x1B); }
+  void space() const { key(VK_SPACE, 0x39, L' '); }
+  void ctrlC() const { key('C', 0x2E, 3, LEFT_CTRL_PRESSED); }
+};
+
+// --- A case ------------------------------------------------------------------
+
+struct Case {
+  Console console;
+  std::wstring tarvo;
+  std::wstring folder;  // the case's own, the command's current folder
+  PROCESS_INFORMATION process = {};
+  ConsoleState before;
+  int passed = 0;
+  int failed = 0;
+  bool skipped = false;  // the console cannot do what the case needs
+
+  bool check(bool ok, const char* what) {
+    if (ok) {
+      ++passed;
+      say("ok: %s", what);
+    } else {
+      ++failed;
+      say("FAIL: %s", what);
+      console.dump();
+    }
+    return ok;
+  }
+
+  // The driver's environment with `setting` ("NAME=value") in it.
+  static std::wstring environmentWith(const std::wstring& setting) {
+    const std::wstring name = setting.substr(0, setting.find(L'=') + 1);
+    std::wstring block;
+    wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* entry = own; *entry != 0; entry += wcslen(entry) + 1) {
+      if (_wcsnicmp(entry, name.c_str(), name.size()) != 0) {
+        block += entry;
+        block += L'\0';
+      }
+    }
+    FreeEnvironmentStringsW(own);
+    block += setting + L'\0';
+    return block + L'\0';
+  }
+
+  // Starts tarvo.exe with `arguments`, and with `setting` ("NAME=value")
+  // in its environment when given.
+  bool start(const std::wstring& arguments = L"",
+             const std::wstring& setting = L"") {
+    before = console.state();
+    std::wstring line = L"\"" + tarvo + L"\"";
+    if (!arguments.empty()) line += L" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    std::wstring environment;
+    if (!setting.empty()) environment = environmentWith(setting);
+    return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                CREATE_UNICODE_ENVIRONMENT,
+                                setting.empty() ? nullptr : environment.data(),
+                                folder.c_str(), &startup, &process) != 0,
+                 "tarvo.exe starts on the console");
+  }
+
+  // The exit status, or -1 when the program has not ended in time.
+  int waitForExit(DWORD timeoutMs) {
+    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 99);
+      return -1;
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    return static_cast<int>(status);
+  }
+
+  bool running() const {
+    return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+  }
+
+  void expectRestored() {
+    const ConsoleState after = console.state();
+    check(after.inputMode == before.inputMode &&
+              after.outputMode == before.outputMode,
+          "console modes as found");
+    check(after.cursor.bVisible == before.cursor.bVisible &&
+              after.cursor.dwSize == before.cursor.dwSize,
+          "cursor size and visibility as found");
+    check(after.bufferSize.X == before.bufferSize.X &&
+              after.bufferSize.Y == before.bufferSize.Y,
+          "buffer size as found");
+  }
+
+  // The banner's last explode frame is on the screen: only it reaches the
+  // frame's right corner, column 73.
+  bool bannerShown() {
+    const ULONGLONG deadline = GetTickCount64() + kTextTimeoutMs;
+    while (console.textAt(0, 72, 1) != "╗") {
+      if (GetTickCount64() >= deadline) return false;
+      Sleep(kPollMs);
+    }
+    return true;
+  }
+
+  bool toTimePrompt() {
+    if (!check(bannerShown(), "the banner opens")) return false;
+    console.space();
+    return check(console.waitFor("Using The HH:MM:SS Time Format: ", 8),
+                 "the time prompt");
+  }
+
+  bool enterEvent(const std::string& time, const std::string& command) {
+    console.type(time);
+    console.enter();
+    if (!check(console.waitFor("COMMAND: ", 14), "the command prompt")) {
+      return false;
+    }
+    console.type(command);
+    console.enter();
+    return true;
+  }
+
+  bool waitForWaiting() {
+    return check(console.waitFor(" Computer's Current Time Now: ", 11, 25000),
+                 "the wait loop's clock line");
+  }
+};
+
+// The banner alone with its colours; Esc ends the program and the banner
+// stays.
+void bannerCase(Case& c) {
+  if (!c.start() || !c.check(c.bannerShown(), "the banner opens")) return;
+  const Console& con = c.console;
+  c.check(con.textAt(0, 7, 1) == "╔" && con.textAt(5, 72, 1) == "╝",
+          "banner frame corners");
+  c.check(con.textAt(2, 8, 30) == "     Tarvo Timed Event Program",
+          "banner text");
+  c.check(con.attributeAt(0, 7) == kBrightWhiteOnBlue &&
+              con.attributeAt(0, 9) == kBrightWhiteOnBlue &&
+              con.attributeAt(5, 72) == kBrightWhiteOnBlue,
+          "banner frame and title bright white on blue");
+  c.check(con.attributeAt(1, 8) == kBrightWhiteOnGrey &&
+              con.attributeAt(2, 13) == kBrightWhiteOnGrey,
+          "banner text bright white on light grey");
+  CONSOLE_CURSOR_INFO cursor = {};
+  GetConsoleCursorInfo(con.output, &cursor);
+  c.check(!cursor.bVisible, "the cursor hidden under the banner");
+  c.console.escape();
+  c.check(c.waitForExit(5000) == 0, "Esc at the banner ends with status 0");
+  c.check(con.textAt(0, 9, 26) == "[ Tarvo Active!  Ver 1.0 ]",
+          "the banner stays after the end");
+  c.expectRestored();
+}
+
+// Both entries, the confirmation, the status lines with their blinking,
+// then Esc in the wait: nothing is launched.
+void entriesCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  const Console& con = c.console;
+  c.check(
+      con.textAt(2, 5, 1) == "╒" && con.attributeAt(2, 5) == kBrightWhiteOnRed,
+      "the input window, bright white on red");
+  {
+    // The cursor shows in the entry, where the next character goes.
+    CONSOLE_CURSOR_INFO cursor = {};
+    GetConsoleCursorInfo(con.output, &cursor);
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(con.output, &info);
+    c.check(cursor.bVisible && info.dwCursorPosition.X == 40 &&
+                info.dwCursorPosition.Y == info.srWindow.Top + 8,
+            "the cursor shown in the time entry, row 9, column 41");
+  }
+  const std::string event = clockAt(120);
+  if (!c.enterEvent(event, "echo never> never.txt")) return;
+  c.check(con.textAt(8, 40, 8) == event, "the time entry echoed at column 41");
+  const std::string expected =
+      " Tarvo Will Execute: ECHO NEVER> NEVER.TXT  At: " + event;
+  c.check(con.waitFor(expected, 17, 10000), "the confirmation");
+  if (!c.waitForWaiting()) return;
+  c.check(con.waitFor(" Tarvo Executing: ECHO NEVER> NEVER.TXT  At: " + event,
+                      12, 2000),
+          "the executing line");
+  // The status lines blink: drawn by turns as text and as blanks, green
+  // and red on black.
+  bool shown = false, hidden = false;
+  for (int look = 0; look < 40 && !(shown && hidden); ++look) {
+    const std::string text = con.textAt(10, 1, 5);
+    shown = shown || (text == "Tarvo" && con.attributeAt(10, 2) == 0x02);
+    hidden = hidden || text == "     ";
+    Sleep(kPollMs);
+  }
+  c.check(shown && hidden, "the start line blinks, green on black");
+  c.check(con.attributeAt(11, 2) == 0x05, "the clock line magenta on black");
+  CONSOLE_CURSOR_INFO cursor = {};
+  GetConsoleCursorInfo(con.output, &cursor);
+  c.check(!cursor.bVisible, "the cursor hidden while waiting");
+  con.type("a");
+  con.space();
+  Sleep(300);
+  c.check(c.running(), "keys other than Esc do not end the wait");
+  con.escape();
+  c.check(c.waitForExit(5000) == 0, "Esc in the wait ends with status 0");
+  c.check(GetFileAttributesW((c.folder + L"\\never.txt").c_str()) ==
+              INVALID_FILE_ATTRIBUTES,
+          "nothing was launched");
+  c.check(con.row(10).find("Tarvo Started") != std::string::npos,
+          "the status lines stay, shown as text");
+  c.expectRestored();
+}
+
+// A start time outside the day: the screen turns red with the message.
+void invalidTimeCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  c.console.type("25:00:00");
+  c.console.enter();
+  c.check(c.waitForExit(10000) == 0, "a refused time ends with status 0");
+  const Console& con = c.console;
+  c.check(con.row(0).rfind("You Have Entered An Incorrect Time!", 0) == 0,
+          "the message on row 1");
+  c.check(con.attributeAt(0, 0) == kBrightWhiteOnRed,
+          "the message bright white on red");
+  c.check((con.attributeAt(12, 40) >> 4) == 4 &&
+              (con.attributeAt(23, 79) >> 4) == 4,
+          "the text area red");
+  c.expectRestored();
+}
+
+// A whole run: the command goes through cmd.exe at the entered second, on
+// the console's own handles, its output from row 12, column 1.
+void launchCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  const std::string event = clockAt(kEventOffset);
+  if (!c.enterEvent(event, "echo hi> out.txt& echo on the console")) return;
+  if (!c.waitForWaiting()) return;
+  const int status = c.waitForExit((kEventOffset + 20) * 1000);
+  // The program's clock is rounded to the nearest second: the event's
+  // second begins half a second early.
+  const std::string ended = clockAt(0);
+  const std::string endedRounded = clockAt(1);
+  c.check(status == 0, "the run ends with status 0 after the launch");
+  FILE* out = _wfopen((c.folder + L"\\out.txt").c_str(), L"r");
+  char text[16] = {};
+  if (out != nullptr) {
+    fgets(text, sizeof text, out);
+    fclose(out);
+  }
+  c.check(strncmp(text, "hi", 2) == 0, "cmd.exe ran the command as typed");
+  c.check(c.console.row(11).rfind("on the console", 0) == 0,
+          "its output on the console at row 12, column 1");
+  const int late =
+      (secondsOfDay(endedRounded) - secondsOfDay(event) + 86400) % 86400;
+  say("entered %s, ended %s", event.c_str(), ended.c_str());
+  c.check(late <= 5, "the command ran at the entered second, not before");
+  c.expectRestored();
+}
+
+// Ctrl+C in an entry breaks the program, as on DOS.
+void breakCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  // One record of a held key: its repeat count types it three times.
+  c.console.key('1', 0x02, L'1', 0, 3);
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: 111", 8, 5000),
+          "a key's repeat count typed as many keys");
+  c.console.ctrlC();
+  c.check(c.console.waitFor("111*Break*", 8, 5000), "*Break* after Ctrl+C");
+  c.check(c.console.waitFor("Hit any key to return to system", -1, 5000),
+          "Hit any key");
+  Sleep(500);
+  c.check(c.running(), "it waits for a key");
+  c.console.space();
+  c.check(c.waitForExit(5000) >= 0, "a key ends it");
+  c.expectRestored();
+}
+
+// Ctrl+Break, which the console sends as a control event to every program
+// on it, ends an entry as Ctrl+C does.
+BOOL WINAPI ignoreControl(DWORD) { return TRUE; }
+
+void ctrlBreakCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  SetConsoleCtrlHandler(ignoreControl, TRUE);  // the driver is on it too
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    // wine sends no control events to a pseudo console's programs.
+    say("skipped: this console sends no Ctrl+Break (error %lu)",
+        GetLastError());
+    c.skipped = true;
+    return;
+  }
+  c.check(c.console.waitFor("*Break*", -1, 5000), "*Break* after Ctrl+Break");
+  c.check(c.console.waitFor("Hit any key to return to system", -1, 5000),
+          "Hit any key");
+  c.check(c.running(), "it waits for a key");
+  Sleep(500);
+  c.console.space();
+  c.check(c.waitForExit(5000) >= 0, "a key ends it");
+  c.expectRestored();
+}
+
+// A COMSPEC that names no program: at the event time the launch fails
+// with "Illegal function call", and nothing runs.
+void comspecMissingCase(Case& c) {
+  if (!c.start(L"", L"COMSPEC=C:\\nowhere\\cmd.exe") || !c.toTimePrompt())
+    return;
+  const std::string event = clockAt(kEventOffset);
+  if (!c.enterEvent(event, "echo hi> out.txt")) return;
+  if (!c.waitForWaiting()) return;
+  c.check(c.console.waitFor("Illegal function call", -1,
+                            (kEventOffset + 10) * 1000),
+          "Illegal function call at the event time");
+  c.check(c.console.waitFor("Hit any key to return to system", -1, 5000),
+          "Hit any key");
+  Sleep(500);
+  c.console.space();
+  c.check(c.waitForExit(5000) >= 0, "a key ends it");
+  c.check(GetFileAttributesW((c.folder + L"\\out.txt").c_str()) ==
+              INVALID_FILE_ATTRIBUTES,
+          "nothing ran");
+  c.expectRestored();
+}
+
+// "/43": each refused entry ("Redo from start") moves the prompt down three
+// rows; twelve of them reach the bottom of the text area, which is rows
+// 1-42 in the 43-row mode and rows 1-24 where the switch is ignored.
+void textAreaWithSwitch(Case& c, int area) {
+  if (!c.start(L"/43") || !c.toTimePrompt()) return;
+  const Console& con = c.console;
+  for (int i = 1; i <= 12; ++i) {
+    con.type("1," + std::to_string(i));
+    con.enter();
+  }
+  c.check(con.waitFor("Using The HH:MM:SS Time Format: 1,12", area - 4, 10000),
+          "the twelfth refused entry three rows above the bottom");
+  c.check(con.waitFor("Using The HH:MM:SS Time Format:", area - 1, 5000) &&
+              con.row(area - 2).rfind("Redo from start", 0) == 0,
+          ("a new prompt on row " + std::to_string(area) +
+           ", the last of "
+           "the text area")
+              .c_str());
+  c.check((con.attributeAt(area - 1, 40) >> 4) == 4 &&
+              (con.attributeAt(area, 40) >> 4) != 4,
+          "the scrolled text area red, the row below it not");
+  con.escape();
+  con.enter();
+  c.check(c.waitForExit(10000) >= 0, "the program ends");
+  if (area == 42) {
+    // The end sets the start-up mode again, which clears the screen: the
+    // rows only the 43-row mode had too.
+    bool blank = true;
+    for (int row = 25; row < 43; ++row) {
+      blank = blank && con.row(row).find_first_not_of(' ') == std::string::npos;
+    }
+    c.check(blank, "rows 26-43 cleared by the end's mode set");
+  }
+  c.expectRestored();
+}
+
+// On a console of 43 rows the switch sets the 43-row mode.
+void rows43Case(Case& c) { textAreaWithSwitch(c, 42); }
+
+// On 25 rows, where the console cannot grow (a pseudo console), it is
+// ignored, as a PC without an EGA or VGA ignores it.
+void rows43IgnoredCase(Case& c) { textAreaWithSwitch(c, 24); }
+
+// NO_COLOR makes the PC a monochrome one: the banner in the console's
+// greys, no colour anywhere.
+void noColourCase(Case& c) {
+  if (!c.start(L"", L"NO_COLOR=1") ||
+      !c.check(c.bannerShown(), "the banner opens")) {
+    return;
+  }
+  bool grey = true;
+  for (int row = 0; row < 6; ++row) {
+    for (int col = 7; col <= 72; ++col) {
+      const WORD attribute = c.console.attributeAt(row, col);
+      const WORD background = attribute >> 4 & 0x07;
+      const WORD foreground = attribute & 0x07;
+      grey = grey && (background == 0 || background == 7) &&
+             (foreground == 0 || foreground == 7);
+    }
+  }
+  c.check(grey, "the banner in greys only");
+  c.console.escape();
+  c.check(c.waitForExit(5000) == 0, "Esc ends it");
+  c.expectRestored();
+}
+
+// A window-size record repaints the screen: what another program drew
+// over it goes.
+void repaintCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  c.console.scribble(10);
+  c.console.windowResized();
+  c.check(c.console.waitFor("[ Your Time And Event Input Window ]", 2, 5000) &&
+              c.console.waitFor("[ Tarvo Active!  Ver 1.0 ]", 0, 5000),
+          "the screen drawn again after a window-size record");
+  c.check(c.console.textAt(0, 0, 1) != "#" && c.console.textAt(9, 79, 1) != "#",
+          "nothing left of what was drawn over it");
+  c.console.escape();
+  c.console.enter();
+  c.check(c.waitForExit(10000) == 0, "the program ends");
+  c.expectRestored();
+}
+
+// A window smaller than 80 x 25: a message and status 1, nothing drawn.
+void smallCase(Case& c) {
+  if (!c.start()) return;
+  c.check(c.waitForExit(5000) == 1, "a small window ends with status 1");
+  c.check(!c.console.shows("Tarvo Active", -1), "nothing drawn");
+  c.expectRestored();
+}
+
+struct CaseEntry {
+  const char* name;
+  void (*run)(Case&);
+  SHORT rows;  // of the pseudo console
+  SHORT cols;
+};
+constexpr CaseEntry kCases[] = {
+    {"banner", bannerCase, 25, 80},
+    {"entries", entriesCase, 25, 80},
+    {"invalid_time", invalidTimeCase, 25, 80},
+    {"launch", launchCase, 25, 80},
+    {"break", breakCase, 25, 80},
+    {"ctrl_break", ctrlBreakCase, 25, 80},
+    {"comspec_missing", comspecMissingCase, 25, 80},
+    {"rows43", rows43Case, 43, 80},
+    {"rows43_ignored", rows43IgnoredCase, 25, 80},
+    {"small", smallCase, 24, 80},
+    {"no_colour", noColourCase, 25, 80},
+    {"repaint", repaintCase, 25, 80},
+};
+
+const CaseEntry* findCase(const char* name) {
+  for (const CaseEntry& entry : kCases) {
+    if (strcmp(entry.name, name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+// Inside the pseudo console: the case itself, its report in `log`.
+int inner(const wchar_t* tarvo, const CaseEntry& entry, const wchar_t* log,
+          const wchar_t* folder) {
+  logFile = _wfopen(log, L"w");
+  if (logFile == nullptr) return 2;
+  Case c;
+  c.tarvo = tarvo;
+  c.folder = folder;
+  entry.run(c);
+  if (c.process.hProcess != nullptr && c.running()) {
+    TerminateProcess(c.process.hProcess, 99);
+  }
+  say("%d passed, %d failed", c.passed, c.failed);
+  fclose(logFile);
+  if (c.skipped && c.failed == 0) return kSkipped;
+  return c.failed == 0 && c.passed > 0 ? 0 : 1;
+}
+
+// Reads the pseudo console's output, which nobody looks at, so that it
+// never blocks.
+DWORD WINAPI drain(LPVOID pipe) {
+  char buffer[4096];
+  DWORD count = 0;
+  while (ReadFile(static_cast<HANDLE>(pipe), buffer, sizeof buffer, &count,
+                  nullptr) &&
+         count > 0) {
+  }
+  return 0;
+}
+
+std::wstring fullPath(const wchar_t* path) {
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+  return length == 0 || length >= MAX_PATH ? path : full;
+}
+
+// Outside: a pseudo console of the case's size, the driver in it, and its
+// report printed here.
+int outer(const wchar_t* self, const wchar_t* tarvo, const CaseEntry& entry) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"tarvo-e2e-" +
+                              std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring log = folder + L"\\report.txt";
+
+  HANDLE inputRead = nullptr, inputWrite = nullptr;
+  HANDLE outputRead = nullptr, outputWrite = nullptr;
+  CreatePipe(&inputRead, &inputWrite, nullptr, 0);
+  CreatePipe(&outputRead, &outputWrite, nullptr, 0);
+  HPCON pseudo = nullptr;
+  if (FAILED(CreatePseudoConsole({entry.cols, entry.rows}, inputRead,
+                                 outputWrite, 0, &pseudo))) {
+    say("FAIL: no pseudo console");
+    return 1;
+  }
+  CreateThread(nullptr, 0, drain, outputRead, 0, nullptr);
+
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> list(size);
+  auto* attributes =
+      reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE,
+                            pseudo, sizeof pseudo, nullptr, nullptr);
+  STARTUPINFOEXW startup = {};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = attributes;
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --inner \"" +
+                      fullPath(tarvo) + L"\" " + wideOf(entry.name) + L" \"" +
+                      log + L"\" \"" + folder + L"\"";
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                      EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
+                      &startup.StartupInfo, &process)) {
+    say("FAIL: the driver does not start in the pseudo console (%lu)",
+        GetLastError());
+    return 1;
+  }
+  DWORD status = 1;
+  if (WaitForSingleObject(process.hProcess, kCaseTimeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    say("FAIL: the case did not end in time");
+  } else {
+    GetExitCodeProcess(process.hProcess, &status);
+  }
+  ClosePseudoConsole(pseudo);
+  FILE* report = _wfopen(log.c_str(), L"r");
+  if (report != nullptr) {
+    char text[512];
+    while (fgets(text, sizeof text, report) != nullptr) fputs(text, stdout);
+    fclose(report);
+  } else {
+    say("FAIL: the case left no report");
+    status = 1;
+  }
+  fflush(stdout);
+  // The case's folder goes; its files are small, and a failure showed them.
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc == 6 && wcscmp(argv[1], L"--inner") == 0) {
+    const CaseEntry* entry = findCase(utf8Of(argv[3]).c_str());
+    return entry == nullptr ? 2 : inner(argv[2], *entry, argv[4], argv[5]);
+  }
+  const CaseEntry* entry =
+      argc == 3 ? findCase(utf8Of(argv[2]).c_str()) : nullptr;
+  if (entry == nullptr) {
+    fputs("usage: tarvo_windows_e2e TARVO.EXE CASE\n", stderr);
+    return 2;
+  }
+  return outer(argv[0], argv[1], *entry);
+}
