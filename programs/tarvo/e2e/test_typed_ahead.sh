@@ -9,15 +9,18 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-# The Esc goes in while a shell still sleeps, before the program starts.
-start_case esc-first 80 25 -- bash -c 'sleep 1; exec "$0"' "$TARVO"
+# The Esc goes in while a shell waits to be let go, before the program
+# starts.
+start_case esc-first 80 25 -- bash -c 'until [[ -e go ]]; do sleep 0.05; done; exec "$0"' "$TARVO"
 # After the program, the shell reads the line typed during the command.
 start_case during-command 80 25 -- bash -c \
   '"$0"; status=$?; IFS= read -r -t 10 line; printf "%s\n" "$line" >typed; exit $status' "$TARVO"
 
 name=esc-first
-sleep 0.3
 send "$name" Escape
+# The terminal, still in its normal mode, echoes it.
+wait_for_text "$name" "^[" 10
+touch "$(case_dir "$name")/go"
 wait_for_exit "$name" 10
 expect_status "$name" 0
 screen "$name" | grep -q -e '╔' -e 'Tarvo' && fail "a window was drawn before the Esc ended the program"
