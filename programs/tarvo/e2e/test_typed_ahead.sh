@@ -17,6 +17,7 @@ start_case during-command 80 25 -- bash -c \
   '"$0"; status=$?; IFS= read -r -t 10 line; printf "%s\n" "$line" >typed; exit $status' "$TARVO"
 
 name=esc-first
+E2E_LAST_CASE=$name
 send "$name" Escape
 # The terminal, still in its normal mode, echoes it.
 wait_for_text "$name" "^[" 10
