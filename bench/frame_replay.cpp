@@ -24,8 +24,8 @@
 
 #include "bench/frame_record.h"
 #include "hosts/pc/cp437.h"
+#include "hosts/pc/pc_colours.h"
 #include "hosts/pc/test_support/owned_screen.h"
-#include "hosts/terminal/pc_colours.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
@@ -121,10 +121,9 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
   start_color();
   for (int pc = 0; pc < 16; ++pc) {
     for (int back = 0; back < 8; ++back) {
-      const int fg = o.cube ? pcColours::kCubeOfPc[pc]
-                            : pcColours::kAnsiOfPc[pc & 7] + (pc & 8);
-      const int bg =
-          o.cube ? pcColours::kCubeOfPc[back] : pcColours::kAnsiOfPc[back];
+      const int fg =
+          o.cube ? hostPc::kCubeOfPc[pc] : hostPc::kAnsiOfPc[pc & 7] + (pc & 8);
+      const int bg = o.cube ? hostPc::kCubeOfPc[back] : hostPc::kAnsiOfPc[back];
       init_pair(pairOf(static_cast<uint8_t>(back << 4 | pc)),
                 static_cast<short>(fg), static_cast<short>(bg));
     }

@@ -12,12 +12,13 @@
 // With --pauses it instead runs the program once without keys that cut a
 // pause short, and reports each pause that follows an animation, measured
 // from the animation's last frame; with --rows43 it runs `tarvo /43` on 80
-// x 43 and reports the times of its first frames.
+// x 43 and reports the times of its first frames; with --first-frame it
+// only compares the start to the first visible frame with ncurses'.
 // Never pass/fail: it prints figures.
 //
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
-//                   [--pauses] [--rows43 RUNS] [--palette=terminal]
-//                   [--colorterm VALUE]
+//                   [--pauses] [--rows43 RUNS] [--first-frame RUNS]
+//                   [--palette=terminal] [--colorterm VALUE]
 
 #include <curses.h>
 #include <fcntl.h>
@@ -110,6 +111,9 @@ class Terminal {
   }
   // Bytes the terminal must answer with (cursor position reports).
   std::string takeReplies() { return std::exchange(replies_, {}); }
+  // Counts the changes of cells: what a read drew, without comparing
+  // copies of the screen.
+  unsigned long changes() const { return changes_; }
 
   void feed(const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i) step(static_cast<unsigned char>(data[i]));
@@ -120,6 +124,11 @@ class Terminal {
 
   Cell& cell(int r, int c) {
     return cells_[static_cast<size_t>(r * kCols + c)];
+  }
+  void set(Cell& at, const Cell& value) {
+    if (at == value) return;
+    at = value;
+    ++changes_;
   }
 
   void step(unsigned char b) {
@@ -208,8 +217,10 @@ class Terminal {
       ++row_;
       return;
     }
+    const std::vector<Cell> before = cells_;
     cells_.erase(cells_.begin(), cells_.begin() + kCols);
     cells_.resize(static_cast<size_t>(ptyRows * kCols));
+    if (cells_ != before) ++changes_;
   }
 
   void put(const std::string& glyph) {
@@ -218,7 +229,7 @@ class Terminal {
       col_ = 0;
       lineFeed();
     }
-    cell(row_, col_) = Cell{glyph, pen_};
+    set(cell(row_, col_), Cell{glyph, pen_});
     if (col_ == kCols - 1)
       wrap_ = true;
     else
@@ -272,22 +283,22 @@ class Terminal {
         break;
       case 'K': {
         int from = n[0] == 0 ? col_ : 0, to = n[0] == 1 ? col_ : kCols - 1;
-        for (int c = from; c <= to; ++c) cell(row_, c) = blank();
+        for (int c = from; c <= to; ++c) set(cell(row_, c), blank());
         break;
       }
       case 'J':
         if (n[0] == 2 || n[0] == 3)
-          for (auto& c : cells_) c = blank();
+          for (auto& c : cells_) set(c, blank());
         if (n[0] == 0)
           for (int i = row_ * kCols + col_; i < ptyRows * kCols; ++i)
-            cells_[static_cast<size_t>(i)] = blank();
+            set(cells_[static_cast<size_t>(i)], blank());
         break;
       case 'b':  // REP: the last glyph again
         for (int k = 0; k < arg(0, 1) && !last_.empty(); ++k) put(last_);
         break;
       case 'X':
         for (int c = col_; c < std::min(kCols, col_ + arg(0, 1)); ++c)
-          cell(row_, c) = blank();
+          set(cell(row_, c), blank());
         break;
       case 'm':
         sgr(n);
@@ -362,6 +373,7 @@ class Terminal {
   int utf8Left_ = 0;
   std::string replies_;
   std::string last_;  // the last glyph written, for REP
+  unsigned long changes_ = 0;
 };
 
 // Fewest bytes of an SGR sequence that takes the pen from `from` to `to`.
@@ -456,6 +468,7 @@ class Run {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(ptyRows);
     ws.ws_col = kCols;
+    keepFrameStart(term_.snapshot());
     start_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ < 0) {
@@ -541,6 +554,7 @@ class Run {
     if (keepScreens_)
       for (int r = 0; r < ptyRows; ++r) f.rows.push_back(term_.rowText(r));
     open_ = false;
+    keepFrameStart(std::move(after));
   }
 
  private:
@@ -557,10 +571,6 @@ class Run {
         if (open_ && secondsSince(lastChunk_, now) > kFrameGapSeconds)
           closeFrame();
         if (!open_) {
-          frameBefore_ = term_.snapshot();
-          frameRow_ = term_.row();
-          frameCol_ = term_.col();
-          framePen_ = term_.pen();
           frames_.push_back(
               Frame{secondsSince(start_, now), 0, 0, 0, false, false, {}, {}});
           open_ = true;
@@ -568,11 +578,12 @@ class Run {
         frames_.back().bytes += static_cast<size_t>(n);
         reads_.push_back(secondsSince(start_, now));
         lastChunk_ = now;
-        const std::vector<Cell> before = term_.snapshot();
+        // Answered before anything else, as a terminal would.
+        const unsigned long changes = term_.changes();
         term_.feed(buf, static_cast<size_t>(n));
-        if (term_.snapshot() != before) drawingReads_.push_back(reads_.back());
         std::string reply = term_.takeReplies();
         if (!reply.empty()) type(reply);
+        if (term_.changes() != changes) drawingReads_.push_back(reads_.back());
       }
     }
     if (!exited_) {
@@ -582,6 +593,16 @@ class Run {
         exitTime_ = Clock::now();
       }
     }
+  }
+
+  // What the terminal shows when the next frame opens: kept when a frame
+  // closes, since nothing comes between, so that reading a frame's first
+  // bytes does not wait for a copy of the screen.
+  void keepFrameStart(std::vector<Cell> screen) {
+    frameBefore_ = std::move(screen);
+    frameRow_ = term_.row();
+    frameCol_ = term_.col();
+    framePen_ = term_.pen();
   }
 
   Terminal term_;
@@ -907,6 +928,68 @@ void reportRows43(const std::string& tarvo, const std::string& dir, int runs) {
       range(spans).c_str(), 1000 * 17 * kPeriod, incomplete);
 }
 
+// Start to the first read of the output that changed a cell of the screen,
+// tarvo and a minimal ncurses program, taken in turns, `runs` times each;
+// for tarvo also start to its first write (the cursor position query). The
+// read, not the frame: a frame is the chunks closer than kFrameGapSeconds,
+// and tarvo's query and its first drawing come closer than that.
+void reportFirstFrame(const std::string& tarvo, const std::string& dir,
+                      int runs) {
+  std::vector<double> ours, theirs, queries, ratios;
+  for (int i = 0; i < runs; ++i) {
+    double our = 0, their = 0;
+    {
+      Run run(tarvo, dir);
+      run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
+      run.until([] { return false; }, 0.05);
+      run.closeFrame();
+      if (!run.reads().empty()) queries.push_back(run.reads().front());
+      if (!run.drawingReads().empty()) our = run.drawingReads().front();
+      run.type("\x1b");
+      run.until([&] { return run.exited(); }, 5);
+    }
+    {
+      Run run(tarvo, dir, "--baseline-ncurses");
+      run.until([&] { return run.exited(); }, 5);
+      run.until([] { return false; }, 0.02);
+      run.closeFrame();
+      if (!run.drawingReads().empty()) their = run.drawingReads().front();
+    }
+    if (our > 0) ours.push_back(our);
+    if (their > 0) theirs.push_back(their);
+    if (our > 0 && their > 0) ratios.push_back(our / their);
+  }
+  if (ours.empty() || theirs.empty()) {
+    std::printf("start to first visible frame: no frame seen (%s)\n",
+                ours.empty() ? "tarvo" : "ncurses");
+    return;
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  auto low = [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  };
+  auto high = [](const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+  };
+  const double a = median(ours), b = median(theirs);
+  std::printf(
+      "start to first visible frame: median %.1f ms; minimal ncurses program "
+      "%.1f ms (%.2f x)\n",
+      1000 * a, 1000 * b, a / b);
+  if (runs > 1 && !ratios.empty())
+    std::printf(
+        "  over %zu runs: tarvo %.1f-%.1f ms, ncurses %.1f-%.1f ms; ratio of "
+        "each pair %.2f-%.2f x (median %.2f)\n",
+        ours.size(), 1000 * low(ours), 1000 * high(ours), 1000 * low(theirs),
+        1000 * high(theirs), low(ratios), high(ratios), median(ratios));
+  if (!queries.empty())
+    std::printf("  tarvo's first write (the cursor query): median %.1f ms\n",
+                1000 * median(queries));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -918,6 +1001,7 @@ int main(int argc, char** argv) {
   int escRuns = 3;
   bool pauses = false;
   int rows43Runs = 0;
+  int firstFrameRuns = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--tarvo" && i + 1 < argc)
@@ -932,6 +1016,8 @@ int main(int argc, char** argv) {
       pauses = true;
     else if (a == "--rows43" && i + 1 < argc)
       rows43Runs = std::atoi(argv[++i]);
+    else if (a == "--first-frame" && i + 1 < argc)
+      firstFrameRuns = std::atoi(argv[++i]);
     else if (a == "--palette=terminal")
       keepPalette = true;
     else if (a == "--colorterm" && i + 1 < argc)
@@ -940,8 +1026,9 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] "
-          "[--pauses] [--rows43 RUNS] [--palette=terminal] [--colorterm "
-          "VALUE]\n",
+          "[--pauses] [--rows43 RUNS] [--first-frame RUNS] "
+          "[--palette=terminal] "
+          "[--colorterm VALUE]\n",
           argv[0]);
       return 2;
     }
@@ -955,6 +1042,11 @@ int main(int argc, char** argv) {
   const std::string stamp = dir + "/started";
   if (rows43Runs > 0) {
     reportRows43(tarvo, dir, rows43Runs);
+    rmdir(dir.c_str());
+    return 0;
+  }
+  if (firstFrameRuns > 0) {
+    reportFirstFrame(tarvo, dir, firstFrameRuns);
     rmdir(dir.c_str());
     return 0;
   }
@@ -1060,44 +1152,7 @@ int main(int argc, char** argv) {
         1000 * latencies.back(), latencies.size());
   }
 
-  // Start to the first frame that shows something, tarvo and a minimal
-  // ncurses program, taken in turns.
-  std::vector<double> ours, theirs;
-  for (int i = 0; i < 7; ++i) {
-    {
-      Run run(tarvo, dir);
-      run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
-      run.until([] { return false; }, 0.05);
-      run.closeFrame();
-      for (const Frame& f : run.frames())
-        if (f.changed > 0) {
-          ours.push_back(f.start);
-          break;
-        }
-      run.type("\x1b");
-      run.until([&] { return run.exited(); }, 5);
-    }
-    {
-      Run run(tarvo, dir, "--baseline-ncurses");
-      run.until([&] { return run.exited(); }, 5);
-      run.until([] { return false; }, 0.02);
-      run.closeFrame();
-      for (const Frame& f : run.frames())
-        if (f.changed > 0) {
-          theirs.push_back(f.start);
-          break;
-        }
-    }
-  }
-  if (!ours.empty() && !theirs.empty()) {
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
-    std::printf(
-        "start to first visible frame: median %.1f ms; minimal ncurses program "
-        "%.1f ms (%.2f x)\n",
-        1000 * a, 1000 * b, a / b);
-  }
+  reportFirstFrame(tarvo, dir, 7);
   std::remove(stamp.c_str());
   rmdir(dir.c_str());
   return 0;

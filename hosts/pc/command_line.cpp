@@ -1,19 +1,8 @@
 #include "hosts/pc/command_line.h"
 
-#include <errno.h>
-
-#include <algorithm>
-
 #include "hosts/pc/cp437.h"
-#include "machine/machine.h"  // kMaxTail, the DOS errors
 
 namespace hostPc {
-namespace {
-
-// What runs where DOS would run its default interpreter (COMSPEC unset).
-constexpr const char* kUnixShell = "/bin/sh";
-
-}  // namespace
 
 bool sameIgnoringCase(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -57,33 +46,6 @@ std::string tailToLocale(const uint8_t* chars, size_t length,
     }
   }
   return out;
-}
-
-std::string unixProgram(const char* dosProgram) {
-  std::string path = dosProgram;
-  if (sameIgnoringCase(path.c_str(), kDefaultInterpreter)) path = kUnixShell;
-  return path;
-}
-
-std::vector<std::string> commandArguments(const std::string& path,
-                                          const uint8_t* tail,
-                                          const CharacterWriter& write) {
-  size_t length = std::min<size_t>(tail[0], kMaxTail);
-  std::string line = tailToLocale(tail + 1, length, write);
-  std::vector<std::string> args = {path};
-  if (line.size() >= 3 && line[0] == '/' &&
-      (line[1] == 'C' || line[1] == 'c') && line[2] == ' ') {
-    args.push_back("-c");
-    args.push_back(line.substr(3));
-  } else if (!line.empty()) {
-    args.push_back(line);
-  }
-  return args;
-}
-
-uint8_t dosErrorOf(int error) {
-  return error == ENOENT || error == ENOTDIR ? kDosFileNotFound
-                                             : kDosAccessDenied;
 }
 
 }  // namespace hostPc

@@ -1,7 +1,6 @@
-// What a launch asks for, as Linux takes it: the program DOS names, the
-// interpreter's arguments from the DOS command tail in the locale's text,
-// and the DOS error for what went wrong. No process is touched here
-// (the terminal host's launch.cpp starts the command).
+// The command line for the interpreter as every host writes it: DOS names
+// compared without case, and the DOS command tail as Unicode text in the
+// character set a host's shell reads. No process is touched here.
 #pragma once
 
 #include <stddef.h>
@@ -9,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace hostPc {
 
@@ -32,21 +30,5 @@ bool writeUtf8(char32_t codePoint, std::string& out);
 // argument short.
 std::string tailToLocale(const uint8_t* chars, size_t length,
                          const CharacterWriter& write);
-
-// The program DOS asks for (COMSPEC, or the DOS default interpreter), as a
-// path here: the DOS shell is /bin/sh, anything else is taken as a path.
-std::string unixProgram(const char* dosProgram);
-
-// The interpreter's argument vector: the DOS tail (a length byte, the
-// characters, a carriage return) "/C line" becomes "-c line"; any other
-// tail is one argument, an empty one none. The line is in the locale's
-// text, as tailToLocale writes it.
-std::vector<std::string> commandArguments(const std::string& path,
-                                          const uint8_t* tail,
-                                          const CharacterWriter& write);
-
-// The DOS error for a program that could not be found or run (errno from
-// stat or execve).
-uint8_t dosErrorOf(int error);
 
 }  // namespace hostPc

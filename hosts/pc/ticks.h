@@ -1,7 +1,8 @@
 // The PC's timer as any host keeps it, free of clocks so that every host and
 // the tests run the same arithmetic: timer ticks since power-on, when the
-// next one is due, and when the rounded time of day next turns. A host
-// counts nanoseconds since power-on on a clock of its own.
+// next one is due, when the rounded time of day next turns, and the ticks
+// handed to the machine. A host counts nanoseconds since power-on on a
+// clock of its own.
 #pragma once
 
 #include <stdint.h>
@@ -9,11 +10,13 @@
 
 #include <algorithm>
 
-#include "machine/machine.h"  // kPitHz, kPitDivisor
+#include "machine/emulated/emulated_machine.h"  // pcTimerTicks, pcTicksUntilNeeded
+#include "machine/machine.h"                    // kPitHz, kPitDivisor
 
 namespace hostPc {
 
 constexpr int64_t kNanosPerSecond = 1000000000;
+constexpr int64_t kNanosPerMilli = 1000000;
 
 // PIT input cycles to nanoseconds, split so that nothing overflows.
 constexpr int64_t nanosOfCycles(uint64_t cycles) {
@@ -58,6 +61,31 @@ constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
   const int nowSecond = (now.tm_hour * 60 + now.tm_min) * 60 + now.tm_sec;
   const int nextSecond = (next.tm_hour * 60 + next.tm_min) * 60 + next.tm_sec;
   return nextSecond != nowSecond + 1;
+}
+
+// Nanoseconds from `elapsed` after power-on until the tick the machine needs
+// is due (the next after the `delivered` ones, or a later one:
+// pcTicksUntilNeeded); 0 when it is.
+// Inline, as is deliverTicks, so that code which only does the arithmetic
+// needs no emulated PC linked beside it.
+inline int64_t nanosToNeededTick(uint64_t delivered, int64_t elapsed) {
+  return nanosToTickAfter(delivered + pcTicksUntilNeeded() - 1, elapsed);
+}
+
+// Hands the machine the timer ticks up to `ticks` since power-on that it
+// has not had (`delivered` counts those it has, and is moved on); false
+// when there are none.
+inline bool deliverTicks(uint64_t ticks, uint64_t& delivered) {
+  if (ticks <= delivered) return false;
+  uint64_t fresh = ticks - delivered;
+  delivered = ticks;
+  while (fresh > 0) {
+    const auto chunk =
+        static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));
+    pcTimerTicks(chunk);
+    fresh -= chunk;
+  }
+  return true;
 }
 
 }  // namespace hostPc

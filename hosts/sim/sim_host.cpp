@@ -1,8 +1,8 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// its first news (the tick the machine needs, scripted key or turn of the
-// clock)
-// or by the allowed wait, and a poll that may not wait costs a few
-// microseconds, so busy loops still see the clock move.
+// its first news (the tick the machine needs, a scripted key or the turn of
+// the clock) or by the allowed wait, and a poll that may not wait costs a
+// few microseconds, so busy loops still see the clock move. The halt, the
+// ticks and the pacing of shows are the other hosts' arithmetic.
 #include "hosts/sim/sim_host.h"
 
 #include <setjmp.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/pc/pacing.h"
 #include "hosts/pc/ticks.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
@@ -76,10 +77,7 @@ uint64_t microsToTick(uint64_t tick) {
 }
 
 void deliverUpTo(uint64_t tick) {
-  if (tick > sim.ticksDelivered) {
-    pcTimerTicks(static_cast<uint32_t>(tick - sim.ticksDelivered));
-    sim.ticksDelivered = tick;
-  }
+  hostPc::deliverTicks(tick, sim.ticksDelivered);
 }
 
 void deliverNews() {
@@ -163,17 +161,15 @@ void hostPoll(uint16_t waitMs) {
   if (waitMs == 0) {
     sim.now += c.pollMicroseconds;
   } else {
-    // A halted processor wakes at the first news: the tick the machine
-    // needs (the next, or a later one it said), the next key, the clock's
-    // next turn, or the end of the allowed wait.
-    uint64_t until = sim.now + static_cast<uint64_t>(waitMs) * 1000;
-    until = std::min(until,
-                     sim.now + microsToTick(ticksNow() + pcTicksUntilNeeded()));
-    until = std::min(until, sim.now + microsToClockTurn());
-    if (!sim.keys.empty()) {
-      until = std::min(until, sim.now + microsToTick(sim.keys.front().tick));
-    }
-    sim.now = std::max(until, sim.now + c.pollMicroseconds);
+    // A halted processor wakes at the first news, as on the terminal: the
+    // tick the machine needs (the next, or a later one it said), the next
+    // key, the clock's next turn, or the end of the allowed wait.
+    const int64_t toKey =
+        sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
+    const int64_t halt = hostPc::haltNanos(
+        waitMs, nanosOf(microsToTick(ticksNow() + pcTicksUntilNeeded())), toKey,
+        -1, nanosOf(microsToClockTurn()));
+    sim.now += std::max<uint64_t>(microsCovering(halt), c.pollMicroseconds);
   }
   if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
     stopRun(kSimTimedOut);
@@ -236,9 +232,9 @@ void hostShow() {
                      (pcScreen().cursorShape & kCursorOff) != 0 &&
                      pcTakeScreenChanged() && changesCells();
   if (paced) {
-    if (sim.framed) {
-      sim.now = std::max(sim.now, sim.lastFrame + sim.config.showMicroseconds);
-    }
+    sim.now += microsCovering(
+        hostPc::frameWaitNanos(sim.framed, nanosOf(sim.now - sim.lastFrame),
+                               nanosOf(sim.config.showMicroseconds)));
     sim.lastFrame = sim.now;
     sim.framed = true;
     sim.modeSet = false;

@@ -123,10 +123,14 @@ constexpr int kFixedNumber = 42;
 ParamString::ParamString(std::string format, int parameters)
     : format_(std::move(format)), parameters_(parameters) {
   compiled_ = compile();
-  if (!compiled_) return;
-  // The text and its places stand for tiparm only if they give its bytes:
-  // each number checked in each place, the other one fixed.
-  for (int place = 0; place < parameters_; ++place) {
+}
+
+// The text and its places stand for tiparm only if they give its bytes:
+// each number checked in each place, the other one fixed.
+bool ParamString::checkedCompiled() const {
+  if (checked_) return compiled_;
+  checked_ = true;
+  for (int place = 0; place < parameters_ && compiled_; ++place) {
     for (int number : kCheckedNumbers) {
       const int first = place == 0 ? number : kFixedNumber;
       const int second = place == 1        ? number
@@ -136,13 +140,14 @@ ParamString::ParamString(std::string format, int parameters)
       append(mine, first, second);
       if (mine != withoutPadding(tiparm(format_.c_str(), first, second))) {
         compiled_ = false;
-        text_.clear();
-        pieces_.clear();
-        return;
+        break;
       }
     }
   }
+  return compiled_;
 }
+
+bool ParamString::compiled() const { return checkedCompiled(); }
 
 // The strings that only show their numbers, each perhaps plus a constant:
 // literal text, %%, %i, %p1 and %p2, %{n}, %'c', %+, %- and %d or %c.
@@ -247,7 +252,7 @@ const std::string& ParamString::formatted(int first, int second) const {
 
 void ParamString::append(std::string& out, int first, int second) const {
   if (format_.empty()) return;
-  if (!compiled_) {
+  if (!checkedCompiled()) {
     out += formatted(first, second);
     return;
   }
@@ -270,7 +275,7 @@ void ParamString::append(std::string& out, int first, int second) const {
 
 size_t ParamString::length(int first, int second) const {
   if (format_.empty()) return 0;
-  if (!compiled_) return formatted(first, second).size();
+  if (!checkedCompiled()) return formatted(first, second).size();
   const int numbers[2] = {first, second};
   size_t length = text_.size();
   for (const Piece& piece : pieces_) {

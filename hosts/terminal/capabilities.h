@@ -209,7 +209,7 @@ class ParamString {
 
   explicit operator bool() const { return !format_.empty(); }
   // Filled in without tiparm.
-  bool compiled() const { return compiled_; }
+  bool compiled() const;
   void append(std::string& out, int first, int second = 0) const;
   size_t length(int first, int second = 0) const;
   std::string operator()(int first, int second = 0) const;
@@ -226,11 +226,16 @@ class ParamString {
     int32_t offset;    // added to the number (%i, %{n}%+)
   };
   bool compile();
+  bool checkedCompiled() const;
   const std::string& formatted(int first, int second) const;
 
   std::string format_;
   int parameters_ = 0;
-  bool compiled_ = false;
+  // Compiled, and whether that was checked against tiparm yet: the check
+  // waits for the string's first use, so that start-up does not pay for
+  // strings the first frames do not send.
+  mutable bool compiled_ = false;
+  mutable bool checked_ = false;
   std::string text_;
   std::vector<Piece> pieces_;
   // tiparm's answers by their numbers, where the string did not compile.

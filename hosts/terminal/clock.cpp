@@ -3,11 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
 
 #include "hosts/pc/ticks.h"
-#include "machine/emulated/emulated_machine.h"
 
 extern char** environ;
 
@@ -136,8 +134,7 @@ void startClock() {
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
 int64_t nanosToNeededTick() {
-  return hostPc::nanosToTickAfter(
-      timer.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
+  return hostPc::nanosToNeededTick(timer.ticksDelivered, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
@@ -155,17 +152,8 @@ int64_t nanosToNextClockTurn() {
 bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
-  const uint64_t ticks = hostPc::ticksAfter(elapsed);
-  if (ticks <= timer.ticksDelivered) return false;
-  uint64_t fresh = ticks - timer.ticksDelivered;
-  timer.ticksDelivered = ticks;
-  while (fresh > 0) {
-    uint32_t chunk =
-        static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));
-    pcTimerTicks(chunk);
-    fresh -= chunk;
-  }
-  return true;
+  return hostPc::deliverTicks(hostPc::ticksAfter(elapsed),
+                              timer.ticksDelivered);
 }
 
 DosTime localTimeOfDay() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "hosts/pc/pacing.h"
 #include "hosts/pc/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/render.h"
@@ -35,10 +36,8 @@ struct Frames {
 };
 
 struct Bell {
-  std::string bytes;     // terminfo bel
-  bool pending = false;  // the BIOS rang and the terminal has not yet
-  bool belled = false;   // the terminal's bell has rung (last is valid)
-  timespec last = {};    // when it rang
+  std::string bytes;  // terminfo bel
+  hostPc::BellPacing pacing;
 };
 
 Frames frames;
@@ -62,8 +61,8 @@ bool changesCells() {
 // be written.
 int64_t frameWaitFor(bool cells) {
   if (!frames.framed) return 0;
-  return frameWaitNanos(true, nanosBetween(frames.lastFrame, monotonicNow()),
-                        cells);
+  return hostPc::frameWaitNanos(
+      true, nanosBetween(frames.lastFrame, monotonicNow()), cells);
 }
 
 // Writes the pending frame, when there is one, at once or (`paced`) when
@@ -154,22 +153,19 @@ void noteModeSet(uint8_t rows) {
 }
 
 void ringBell() {
-  bell.pending = true;
+  bell.pacing.pending = true;
   ringPendingBell();
 }
 
 void ringPendingBell() {
-  if (!bell.pending) return;
+  if (!bell.pacing.pending) return;
   if (!rawActive()) {
-    bell.pending = false;
+    bell.pacing.pending = false;
     return;
   }
-  timespec now = monotonicNow();
-  if (!bellMayRing(bell.belled, nanosBetween(bell.last, now))) return;
-  writeAll(bell.bytes);
-  bell.last = now;
-  bell.belled = true;
-  bell.pending = false;
+  if (bell.pacing.ringsAt(nanosBetween(timespec{}, monotonicNow()))) {
+    writeAll(bell.bytes);
+  }
 }
 
 void forgetAfterCommand(bool cursorKnown) {

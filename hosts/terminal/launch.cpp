@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/command_line.h"
 #include "hosts/pc/placement.h"
+#include "hosts/terminal/command_line.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/locale_charset.h"
@@ -49,7 +49,7 @@ void leaveTerminal() {
 // What a DOS error answers for a program that cannot be run, or 0.
 uint8_t checkProgram(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return hostPc::dosErrorOf(errno);
+  if (stat(path.c_str(), &info) != 0) return dosErrorOf(errno);
   if (S_ISDIR(info.st_mode) || access(path.c_str(), X_OK) != 0) {
     return kDosAccessDenied;
   }
@@ -187,7 +187,7 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
   if (childError != 0) {  // execve failed
     reap(pid);
     setCommandGroup(0);
-    error = hostPc::dosErrorOf(childError);
+    error = dosErrorOf(childError);
     return -1;
   }
   return pid;
@@ -257,14 +257,13 @@ void placeCursorAfterCommand() {
 }  // namespace
 
 uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
-  std::string path =
-      hostPc::unixProgram(reinterpret_cast<const char*>(program));
+  std::string path = unixProgram(reinterpret_cast<const char*>(program));
   uint8_t refused = checkProgram(path);
   if (refused != kDosOk) return refused;
   // The command reads the locale's text, as the keyboard typed it.
   CharsetWriter charset(utf8 ? nullptr : nl_langinfo(CODESET));
-  std::vector<std::string> args = hostPc::commandArguments(
-      path, tail, [&](char32_t codePoint, std::string& out) {
+  std::vector<std::string> args =
+      commandArguments(path, tail, [&](char32_t codePoint, std::string& out) {
         return utf8 ? hostPc::writeUtf8(codePoint, out)
                     : charset.write(codePoint, out);
       });

@@ -11,15 +11,15 @@
 #include <utility>
 
 #include "hosts/pc/cp437.h"
-#include "hosts/terminal/pc_colours.h"
+#include "hosts/pc/pc_colours.h"
 
 namespace {
 
-using pcColours::kAnsiBright;
-using pcColours::kAnsiOfPc;
-using pcColours::kCubeColours;
-using pcColours::kCubeOfPc;
-using pcColours::kRgbOfPc;
+using hostPc::kAnsiBright;
+using hostPc::kAnsiOfPc;
+using hostPc::kCubeColours;
+using hostPc::kCubeOfPc;
+using hostPc::kRgbOfPc;
 
 // PcScreen counts rows and columns in a byte, so every screen fits.
 constexpr int kFrontRows = 256;
@@ -108,7 +108,6 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
                 !caps_.setBackground),
       brightColours_(caps_.colours >= 16),
       palette_(paletteOf(caps_)),
-      front_(static_cast<size_t>(kFrontRows) * kFrontCols),
       lastMono_(monoCaps_),
       rowTail_(kFrontRows),
       rowTailLook_(kFrontRows),
@@ -135,6 +134,11 @@ void ScreenRenderer::setTerminalSize(int rows, int cols) {
   if (rows == termRows_ && cols == termCols_) return;
   termRows_ = rows;
   termCols_ = cols;
+  // Only the terminal's rows are ever looked at: the record grows with it,
+  // and a frame never pays for clearing rows no terminal has.
+  const size_t used =
+      static_cast<size_t>(std::min(rows, kFrontRows)) * kFrontCols;
+  if (front_.size() < used) front_.resize(used);
   // A terminal reflows or clears on a resize; what it shows is unknown.
   forget();
 }

@@ -21,8 +21,10 @@
 //
 // The parts that need no terminal: render.cpp (video memory to terminal
 // bytes), key_decoder.cpp and key_sequences.cpp (terminal bytes to PC
-// keys); what every host shares (ticks, PC keys, code page 437, the
-// command line, the cursor after a command) is in hosts/pc.
+// keys), command_line.cpp (the shell's arguments); what every host shares
+// (ticks, the halt and the pacing of frames and the bell, the PC's colours
+// and keys, code page 437, the command tail as text, the cursor after a
+// command) is in hosts/pc.
 //
 // Their arithmetic is in timing.h and start_choices.h, where the unit tests
 // reach it.

@@ -1,7 +1,8 @@
 // The terminal host's time arithmetic, free of clocks so that tests can
-// call it: the deadlines a poll waits for, the pacing of frames and of the
-// bell, and the time of day as DOS gives it. The timer ticks and the turn
-// of the time of day are every host's (hosts/pc/ticks.h); the clocks
+// call it: timespecs, the key decoder's deadlines, the time zone's file and
+// the time of day as DOS gives it. The timer ticks, the turn of the time of
+// day (hosts/pc/ticks.h), how long a poll halts and the pacing of frames
+// and of the bell (hosts/pc/pacing.h) are every host's; the clocks
 // themselves are clock.cpp's.
 #pragma once
 
@@ -11,14 +12,12 @@
 #include <algorithm>
 #include <string>
 
-#include "hosts/pc/ticks.h"
+#include "hosts/pc/pacing.h"
 
 namespace terminalHost {
 
+using hostPc::kNanosPerMilli;
 using hostPc::kNanosPerSecond;
-constexpr int64_t kNanosPerMilli = 1000000;
-// At most 70 frames a second, so the animations are seen as on a PC.
-constexpr int64_t kFrameIntervalNs = kNanosPerSecond / 70;
 
 constexpr int64_t nanosBetween(const timespec& from, const timespec& to) {
   return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * kNanosPerSecond +
@@ -45,17 +44,6 @@ constexpr int64_t nanosUntilMillis(uint32_t deadlineMs, uint32_t nowMs) {
   return std::max<int64_t>(leftMs, 0) * kNanosPerMilli;
 }
 
-// How long a poll that may wait `waitMs` halts the processor: until the
-// first of its news, each given as the nanoseconds until it comes, -1 for
-// news that is not coming (no bytes held by the decoder, no frame pending).
-constexpr int64_t haltNanos(uint16_t waitMs, int64_t toTick, int64_t toDecoder,
-                            int64_t toFrame, int64_t toClockTurn) {
-  int64_t halt = std::min<int64_t>(waitMs * kNanosPerMilli, toTick);
-  if (toDecoder >= 0) halt = std::min(halt, toDecoder);
-  if (toFrame >= 0) halt = std::min(halt, toFrame);
-  return std::min(halt, toClockTurn);
-}
-
 // The file the C library reads the local time zone from, for the value of
 // TZ (`tz`, null when unset) and TZDIR (`zoneDir`, null when unset); "" when
 // the zone is no file (an empty TZ is UTC).
@@ -69,33 +57,7 @@ inline std::string zoneFileOf(const char* tz, const char* zoneDir) {
   return dir + "/" + tz;
 }
 
-// --- Frames and the bell
-// ------------------------------------------------------
-
-// Nanoseconds until the next frame may be written, `sinceLast` after the
-// last one; `framed` false when none has been.
-constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast) {
-  if (!framed) return 0;
-  return sinceLast >= kFrameIntervalNs ? 0 : kFrameIntervalNs - sinceLast;
-}
-
-// Pacing spaces frames that change cells and follow each other, as an
-// animation's do. A frame that changes no cell (the cursor moved, shown or
-// hidden) goes out at once and starts no interval, so that the first frame
-// that shows something, or the last one, is not held back by it.
-constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast,
-                                 bool changesCells) {
-  return changesCells ? frameWaitNanos(framed, sinceLast) : 0;
-}
-
-// The bell rings at most once a frame: whether it may ring `sinceLast`
-// after it last rang (`belled` false when it never has).
-constexpr bool bellMayRing(bool belled, int64_t sinceLast) {
-  return !belled || sinceLast >= kFrameIntervalNs;
-}
-
-// --- The time of day
-// ----------------------------------------------------------
+// --- The time of day ---------------------------------------------------------
 
 struct DosTime {
   uint8_t hours;

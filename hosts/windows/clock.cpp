@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "hosts/pc/ticks.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
 
+using hostPc::kNanosPerMilli;
 using hostPc::kNanosPerSecond;
 
 struct Clock {
@@ -44,8 +44,7 @@ void startClock() {
 }
 
 int64_t nanosToNeededTick() {
-  return hostPc::nanosToTickAfter(
-      clock.ticksDelivered + pcTicksUntilNeeded() - 1, nanosSincePowerOn());
+  return hostPc::nanosToNeededTick(clock.ticksDelivered, nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
@@ -62,17 +61,8 @@ int64_t nanosToNextClockTurn() {
 bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
-  const uint64_t ticks = hostPc::ticksAfter(elapsed);
-  if (ticks <= clock.ticksDelivered) return false;
-  uint64_t fresh = ticks - clock.ticksDelivered;
-  clock.ticksDelivered = ticks;
-  while (fresh > 0) {
-    const auto chunk =
-        static_cast<uint32_t>(std::min<uint64_t>(fresh, 0xFFFFFFFF));
-    pcTimerTicks(chunk);
-    fresh -= chunk;
-  }
-  return true;
+  return hostPc::deliverTicks(hostPc::ticksAfter(elapsed),
+                              clock.ticksDelivered);
 }
 
 void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,

@@ -6,8 +6,6 @@
 
 namespace windowsHost {
 
-constexpr int64_t kNanosPerMilli = 1000000;
-
 // Nanoseconds on the performance counter, from an arbitrary start.
 int64_t monotonicNanos();
 

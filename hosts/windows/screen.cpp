@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "hosts/pc/pacing.h"
 #include "hosts/pc/placement.h"
-#include "hosts/terminal/timing.h"  // the pacing of frames and of the bell
 #include "hosts/windows/cells.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
@@ -16,9 +16,8 @@
 namespace windowsHost {
 namespace {
 
+using hostPc::frameWaitNanos;
 using hostPc::kNanosPerSecond;
-using terminalHost::bellMayRing;
-using terminalHost::frameWaitNanos;
 
 // A VGA turns blinking characters every 16 of its 70 frames a second.
 constexpr int64_t kBlinkHalfPeriodNs = 16 * kNanosPerSecond / 70;
@@ -42,14 +41,8 @@ struct Frames {
   bool cursorShown = true;
 };
 
-struct Bell {
-  bool pending = false;
-  bool belled = false;
-  int64_t last = 0;
-};
-
 Frames frames;
-Bell bell;
+hostPc::BellPacing bell;
 
 constexpr CHAR_INFO blankCell() {
   CHAR_INFO cell = {};
@@ -309,14 +302,9 @@ void ringBell() {
 }
 
 void ringPendingBell() {
-  if (!bell.pending) return;
-  const int64_t now = monotonicNanos();
-  if (!bellMayRing(bell.belled, now - bell.last)) return;
+  if (!bell.ringsAt(monotonicNanos())) return;
   DWORD written = 0;
   WriteConsoleW(consoleOutput(), L"\a", 1, &written, nullptr);
-  bell.last = now;
-  bell.belled = true;
-  bell.pending = false;
 }
 
 }  // namespace windowsHost

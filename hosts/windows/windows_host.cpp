@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "hosts/pc/adapter_presets.h"
+#include "hosts/pc/pacing.h"
 #include "hosts/pc/placement.h"
-#include "hosts/terminal/timing.h"  // how long a poll halts, as there
 #include "hosts/windows/clock.h"
 #include "hosts/windows/command_line.h"
 #include "hosts/windows/console.h"
@@ -75,10 +75,9 @@ hostPc::AdapterKind adapterForConsole() {
 int64_t haltFor(uint16_t waitMs) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
   const int64_t toFrame = framePending() ? frameWait() : -1;
-  // The terminal's arithmetic; the blink's turn stands where its key
-  // decoder's deadline does (-1: none).
-  return terminalHost::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
-                                 toFrame, nanosToNextClockTurn());
+  // The blink's turn is the console's own news (-1: none).
+  return hostPc::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(), toFrame,
+                           nanosToNextClockTurn());
 }
 
 void poll(uint16_t waitMs) {

@@ -15,6 +15,11 @@ namespace {
 // that cells can be addressed without breaking aliasing rules.
 constexpr uint32_t kBackingBytes = 0x110000;
 alignas(16) uint16_t memoryWords[kBackingBytes / 2];
+// Static storage starts as zeros, and nothing reaches the memory map before
+// the first power-on: that one need not clear it. Clearing it would touch
+// every page of it, most of which the program never uses, each a page
+// fault before the first frame.
+bool poweredOnBefore = false;
 
 uint32_t linear(uint16_t segment, uint16_t offset) {
   return (static_cast<uint32_t>(segment) << 4) + offset;
@@ -204,7 +209,10 @@ inline void noteRows(uint16_t segment, uint16_t offset, uint16_t pitch,
 
 }  // namespace
 
-void memoryPowerOn() { memset(memoryWords, 0, sizeof memoryWords); }
+void memoryPowerOn() {
+  if (poweredOnBefore) memset(memoryWords, 0, sizeof memoryWords);
+  poweredOnBefore = true;
+}
 
 uint8_t* pcBytes(uint16_t segment, uint16_t offset) {
   return memoryBytes() + linear(segment, offset);

@@ -462,6 +462,24 @@ TEST_F(MachineTest, VideoWritesAreTrackedCellByCell) {
   EXPECT_EQ(screen.touched[85], 0);
 }
 
+// The first power-on finds the memory map as static storage leaves it; every
+// later one must clear what the run before it left anywhere in it.
+TEST_F(MachineTest, PowerOnClearsWhatTheLastRunLeft) {
+  powerOn();
+  struct Place {
+    uint16_t segment, offset;
+  };
+  const Place places[] = {{0x1000, 0},
+                          {0x9FFF, 0x000E},
+                          {0xA000, 0x0010},
+                          {0xF000, 0xFFF0},
+                          {0xFFFF, 0xFFFE}};
+  for (const Place& p : places) pcPokeWord(p.segment, p.offset, 0xA5A5);
+  powerOn();
+  for (const Place& p : places)
+    EXPECT_EQ(pcPeekWord(p.segment, p.offset), 0)
+        << std::hex << p.segment << ":" << p.offset;
+}
 TEST_F(MachineTest, BlockMovesAndFillsStopAtTheEndOfTheirSegment) {
   powerOn();
   // Two cells fit below 2000:FFFF; the paragraph after it stays untouched.

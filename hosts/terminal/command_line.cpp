@@ -1,0 +1,46 @@
+#include "hosts/terminal/command_line.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+#include "machine/machine.h"  // kMaxTail, the DOS errors
+
+namespace terminalHost {
+namespace {
+
+// What runs where DOS would run its default interpreter (COMSPEC unset).
+constexpr const char* kUnixShell = "/bin/sh";
+
+}  // namespace
+
+std::string unixProgram(const char* dosProgram) {
+  std::string path = dosProgram;
+  if (hostPc::sameIgnoringCase(path.c_str(), kDefaultInterpreter)) {
+    path = kUnixShell;
+  }
+  return path;
+}
+
+std::vector<std::string> commandArguments(
+    const std::string& path, const uint8_t* tail,
+    const hostPc::CharacterWriter& write) {
+  size_t length = std::min<size_t>(tail[0], kMaxTail);
+  std::string line = hostPc::tailToLocale(tail + 1, length, write);
+  std::vector<std::string> args = {path};
+  if (line.size() >= 3 && line[0] == '/' &&
+      (line[1] == 'C' || line[1] == 'c') && line[2] == ' ') {
+    args.push_back("-c");
+    args.push_back(line.substr(3));
+  } else if (!line.empty()) {
+    args.push_back(line);
+  }
+  return args;
+}
+
+uint8_t dosErrorOf(int error) {
+  return error == ENOENT || error == ENOTDIR ? kDosFileNotFound
+                                             : kDosAccessDenied;
+}
+
+}  // namespace terminalHost
