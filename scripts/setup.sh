@@ -40,7 +40,7 @@ if [[ $profile == test ]]; then
     dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
     librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back
     zip unzip git             # the release and its tests (scripts/release.sh, tests/release)
-    qemu-system-x86 mtools    # TARVO.COM on FreeDOS (programs/dos/tests/freedos_tests.py)
+    qemu-system-x86 mtools    # TARVO.COM on FreeDOS (programs/dos/tests/freedos_tests.py, python3)
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix  # tarvo.exe (preset windows)
     googletest wine wine64    # ... its unit tests built from GoogleTest's source, run under wine
   )
