@@ -145,17 +145,22 @@ bool writeChangedRows(const PcScreen& screen) {
   return any;
 }
 
+// The console's cursor to the PC's cursor cell.
+void moveCursor(const PcScreen& screen) {
+  const COORD origin = screenOrigin();
+  SetConsoleCursorPosition(consoleOutput(),
+                           {static_cast<SHORT>(origin.X + screen.cursorCol),
+                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
+  frames.cursorRow = screen.cursorRow;
+  frames.cursorCol = screen.cursorCol;
+}
+
 void placeCursor(const PcScreen& screen) {
   const bool visible = hostPc::cursorVisible(screen);
   const DWORD size = cursorPercent(screen.cursorShape, screen.charHeight);
   if (visible && (screen.cursorRow != frames.cursorRow ||
                   screen.cursorCol != frames.cursorCol)) {
-    const COORD origin = screenOrigin();
-    SetConsoleCursorPosition(consoleOutput(),
-                             {static_cast<SHORT>(origin.X + screen.cursorCol),
-                              static_cast<SHORT>(origin.Y + screen.cursorRow)});
-    frames.cursorRow = screen.cursorRow;
-    frames.cursorCol = screen.cursorCol;
+    moveCursor(screen);
   }
   if (visible != frames.cursorShown || (visible && size != frames.cursorSize)) {
     // A hidden cursor keeps the size it had: the console wants one.
@@ -184,8 +189,8 @@ bool changesCells(const PcScreen& screen) {
 }
 
 int64_t frameWaitFor(bool cells) {
-  if (!frames.framed) return 0;
-  return frameWaitNanos(true, monotonicNanos() - frames.lastFrame, cells);
+  return frameWaitNanos(frames.framed, monotonicNanos() - frames.lastFrame,
+                        cells);
 }
 
 }  // namespace
@@ -286,15 +291,7 @@ void stopBlinking() {
   frames.pending = true;
 }
 
-void putCursorAtPc() {
-  const PcScreen screen = pcScreen();
-  const COORD origin = screenOrigin();
-  SetConsoleCursorPosition(consoleOutput(),
-                           {static_cast<SHORT>(origin.X + screen.cursorCol),
-                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
-  frames.cursorRow = screen.cursorRow;
-  frames.cursorCol = screen.cursorCol;
-}
+void putCursorAtPc() { moveCursor(pcScreen()); }
 
 void ringBell() {
   bell.pending = true;
