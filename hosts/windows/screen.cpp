@@ -193,6 +193,11 @@ int64_t frameWaitFor(bool cells) {
                         cells);
 }
 
+// Notes that video memory changed, if it did.
+void noteScreenChanged() {
+  if (pcTakeScreenChanged()) frames.pending = true;
+}
+
 }  // namespace
 
 void takeConsoleScreen() {
@@ -212,10 +217,6 @@ void takeConsoleScreen() {
   }
   frames.blinking = true;
   frames.pending = true;
-}
-
-void noteScreenChanged() {
-  if (pcTakeScreenChanged()) frames.pending = true;
 }
 
 bool framePending() { return frames.pending; }

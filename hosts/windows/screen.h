@@ -13,8 +13,7 @@ namespace windowsHost {
 // after a command.
 void takeConsoleScreen();
 
-// Notes that video memory changed, if it did.
-void noteScreenChanged();
+// Whether a frame is pending (as the last showFrame left it).
 bool framePending();
 // Nanoseconds until the pending frame may be written (0 when none is).
 int64_t frameWait();

@@ -85,7 +85,6 @@ void poll(uint16_t waitMs) {
   readInput(0);
   bool news = deliverElapsedTicks();
   news = deliverKeys() || news;
-  noteScreenChanged();
   // Frames are shown while the program waits, not in the middle of its work
   // (a refresh polls the status port as it copies).
   if (waitMs > 0) showFrame(Pace::kLater);
