@@ -286,13 +286,13 @@ void noteModeSet(uint8_t rows) {
   frames.pending = true;
 }
 
-void stopBlinking() {
+void showLastFrame() {
   frames.blinking = false;
   frames.blinkShown = true;
   frames.pending = true;
+  showFrame(Pace::kNow);
+  moveCursor(pcScreen());
 }
-
-void putCursorAtPc() { moveCursor(pcScreen()); }
 
 void ringBell() {
   bell.pending = true;

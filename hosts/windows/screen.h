@@ -33,13 +33,12 @@ void repaintAll();
 // The video mode was set: the screen is cleared to `rows` rows with the
 // next frame.
 void noteModeSet(uint8_t rows);
-// Blinking cells show their characters from now on (a command runs, the
-// program ends): what stays on the console is the text.
-void stopBlinking();
-
-// Puts the console's cursor where the PC's is, shown or not: a command's
-// output, or the prompt after the end, starts there.
-void putCursorAtPc();
+// The last frame before a command runs or the program ends, written now:
+// blinking cells show their characters from here on, so that what stays on
+// the console is the text, and the console's cursor is put where the PC's
+// is, shown or not, so that a command's output, or the prompt after the
+// end, starts there.
+void showLastFrame();
 
 // The bell rings at most once a frame.
 void ringBell();
