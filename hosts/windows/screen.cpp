@@ -219,20 +219,13 @@ void takeConsoleScreen() {
   frames.pending = true;
 }
 
-bool framePending() { return frames.pending; }
-
-int64_t frameWait() {
-  if (!frames.pending) return 0;
-  return frameWaitFor(changesCells(pcScreen()));
-}
-
 int64_t nanosToBlink() {
   if (!frames.blinking || !anyBlinking(pcScreen())) return -1;
   const int64_t since = monotonicNanos() - frames.blinkTurned;
   return std::max<int64_t>(kBlinkHalfPeriodNs - since, 0);
 }
 
-void showFrame(Pace pace) {
+int64_t showFrame(Pace pace) {
   noteScreenChanged();
   ringPendingBell();
   const PcScreen screen = pcScreen();
@@ -242,21 +235,18 @@ void showFrame(Pace pace) {
   if (frames.blinkShown != blinkingBefore && anyBlinking(screen)) {
     frames.pending = true;
   }
-  if (!frames.pending) return;
+  if (!frames.pending) return 0;
   const bool cells = changesCells(screen);
-  if (pace != Pace::kNow && frameWaitFor(cells) > 0) {
-    if (pace == Pace::kLater) return;
-    for (int64_t wait = frameWaitFor(cells); wait > 0;
-         wait = frameWaitFor(cells)) {
-      readInput(wait);
-    }
-  }
+  int64_t wait = pace == Pace::kNow ? 0 : frameWaitFor(cells);
+  if (wait > 0 && pace == Pace::kLater) return wait;
+  for (; wait > 0; wait = frameWaitFor(cells)) readInput(wait);
   frames.pending = false;
   if (writeChangedRows(screen)) {
     frames.lastFrame = monotonicNanos();
     frames.framed = true;
   }
   placeCursor(screen);
+  return 0;
 }
 
 void repaintAll() {

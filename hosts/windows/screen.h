@@ -13,10 +13,6 @@ namespace windowsHost {
 // after a command.
 void takeConsoleScreen();
 
-// Whether a frame is pending (as the last showFrame left it).
-bool framePending();
-// Nanoseconds until the pending frame may be written (0 when none is).
-int64_t frameWait();
 // Nanoseconds until the blinking cells turn; -1 when none blink.
 int64_t nanosToBlink();
 
@@ -25,8 +21,9 @@ int64_t nanosToBlink();
 // later (it stays pending), or now (the last before the program ends or a
 // command runs).
 enum class Pace { kWait, kLater, kNow };
-// Writes the rows that changed, and the cursor.
-void showFrame(Pace pace);
+// Writes the rows that changed, and the cursor. Returns the nanoseconds
+// until the frame it left pending may be written, 0 when it left none.
+int64_t showFrame(Pace pace);
 // The console shows who knows what (its window was resized): every row is
 // written again with the next frame.
 void repaintAll();
