@@ -7,7 +7,8 @@
 # the exit status into the case's folder, then waits for the test to release
 # it and prints a marker line, so that the test can check what colours the
 # terminal was left in. Everything is polled with a timeout; a failure prints
-# the pane of the case.
+# the pane of the case and keeps every case's folder, with each pane's
+# screen at that moment (screen.at-failure).
 
 set -u
 
@@ -121,14 +122,23 @@ EOF
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+# A failed test keeps its cases' folders (status, stderr, stty.*, screen.*)
+# for a look afterwards; a passed one removes them.
 e2e_cleanup() {
+  local rc=$?
   e2e_tmux kill-server >/dev/null 2>&1
-  [[ -n ${E2E_TMP:-} && -d $E2E_TMP ]] && rm -rf "$E2E_TMP"
+  [[ -n ${E2E_TMP:-} && -d $E2E_TMP ]] || return
+  if ((rc != 0)); then echo "--- the cases' folders are kept in $E2E_TMP" >&2
+  else rm -rf "$E2E_TMP"; fi
 }
 
 # fail MESSAGE: ends the test, showing the pane of the last case.
 fail() {
   echo "FAIL: $*" >&2
+  local name
+  for name in $(e2e_tmux list-sessions -F '#{session_name}' 2>/dev/null); do
+    [[ -d $E2E_TMP/$name ]] && screen "$name" >"$E2E_TMP/$name/screen.at-failure"
+  done
   if [[ -n $E2E_LAST_CASE ]]; then
     echo "--- pane of case '$E2E_LAST_CASE':" >&2
     e2e_tmux capture-pane -p -t "=$E2E_LAST_CASE:" 2>/dev/null | cat -n >&2

@@ -1,7 +1,8 @@
 # Ctrl+Z at any moment of the launch is a stop of the job: the shell gets the
 # terminal back, and `fg` goes on with the launch. A shim loaded into the
 # program holds the command's child just before it runs the interpreter
-# (after it took the terminal), long enough to type Ctrl+Z there. The job
+# (after it took the terminal), until the test has typed Ctrl+Z there and
+# seen the job stopped. The job
 # is the whole job, whatever started the program: run from `sh -c` (a shell
 # without job control, in the program's process group), Ctrl+Z while the
 # command runs stops that shell too, so the interactive shell says Stopped,
@@ -14,16 +15,20 @@ cat >"$E2E_TMP/slowexec.c" <<'SHIM'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-// execve of a shell waits two seconds, after leaving a mark for the test.
+// execve of a shell leaves a mark for the test, then waits until the test
+// lets it go (the mark's name with ".go") or a minute has passed.
 int execve(const char* path, char* const argv[], char* const envp[]) {
   const char* mark = getenv("SLOWEXEC_MARK");
   const char* base = strrchr(path, '/');
   if (mark != NULL && strcmp(base ? base + 1 : path, "sh") == 0) {
+    char go[4096];
+    snprintf(go, sizeof go, "%s.go", mark);
     close(open(mark, O_WRONLY | O_CREAT, 0644));
-    sleep(2);
+    for (int i = 0; i < 6000 && access(go, F_OK) != 0; ++i) usleep(10000);
   }
   int (*real)(const char*, char* const[], char* const[]) =
       (int (*)(const char*, char* const[], char* const[]))dlsym(RTLD_NEXT, "execve");
@@ -47,7 +52,6 @@ until [[ -e $dir/held ]]; do
   ((SECONDS >= deadline)) && fail "the command's child never reached execve"
   sleep 0.05
 done
-sleep 0.3
 send "$name" C-z
 wait_for_text "$name" "Stopped" 5
 pid=$(pgrep -P "$(program_pid "$name")" -x tarvo)
@@ -55,6 +59,7 @@ pid=$(pgrep -P "$(program_pid "$name")" -x tarvo)
 [[ ! -e $dir/out ]] || fail "the command ran before fg"
 pass "Ctrl+Z before the command's execve stops the job; the shell has the terminal"
 
+touch "$dir/held.go"
 type_text "$name" "fg"
 send "$name" Enter
 # The shell prompts again, with nothing typed after it, once the job ended.
@@ -85,7 +90,9 @@ wait_for_text "$name" 'job-shell$' 10
 type_text "$name" "sh -c '$TARVO; echo after-\$?'"
 send "$name" Enter
 to_time_prompt "$name"
-enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "touch running; sleep 2; echo ran >out"
+# The command runs until it is let go, however late the Ctrl+Z comes.
+enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" \
+  "touch running; while [ ! -e go ]; do sleep 0.1; done; echo ran >out"
 deadline=$((SECONDS + E2E_EVENT_OFFSET + 15))
 until [[ -e $dir/running ]]; do
   ((SECONDS >= deadline)) && fail "the command never ran"
@@ -103,7 +110,9 @@ pid=$(pgrep -n -x tarvo -s "$(ps -o sid= -p "$(program_pid "$name")" | tr -d ' '
 for who in "$pid" "$(awk '{ print $4 }' "/proc/$pid/stat")"; do
   [[ $(awk '{ print $3 }' "/proc/$who/stat") == T ]] || fail "process $who of the job is not stopped"
 done
-sleep 2.5
+# Let go while stopped, a command that went on would end at once.
+touch "$dir/go"
+sleep 1
 [[ ! -e $dir/out ]] || fail "the command went on while stopped"
 pass "Ctrl+Z while the command runs under sh -c stops the job; the shell says Stopped and prompts"
 

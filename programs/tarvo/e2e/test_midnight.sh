@@ -4,11 +4,15 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-command -v faketime >/dev/null || { echo "faketime is not installed" >&2; exit 1; }
+# The library itself, not the faketime command: the command gives up when a
+# semaphore of an earlier run with its process id is still there (the
+# library leaves them behind on exec), which a busy machine soon has.
+library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -1)
+[[ -n $library && -f $library ]] || fail "libfaketime is not installed (Debian package faketime)"
 
 name=midnight
-start_case "$name" 80 25 FAKETIME_DONT_FAKE_MONOTONIC=1 -- \
-  faketime -f '@2026-12-20 23:59:35' "$TARVO"
+start_case "$name" 80 25 "LD_PRELOAD=$library" "FAKETIME=@2026-12-20 23:59:35" \
+  FAKETIME_DONT_FAKE_MONOTONIC=1 -- "$TARVO"
 dir=$(case_dir "$name")
 
 to_time_prompt "$name"

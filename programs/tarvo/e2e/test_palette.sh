@@ -15,6 +15,9 @@ cases=(
   "no-color|NO_COLOR=1 COLORTERM=truecolor|d d b|d d b"
   "no-color-empty|NO_COLOR= COLORTERM=|231 19 -|231 248 -"
 )
+# One case at a time, the banner is read and Esc sent well inside its
+# five-second pause, however loaded the machine; the next case starts while
+# this one ends.
 for entry in "${cases[@]}"; do
   IFS='|' read -r name setting _ <<<"$entry"
   if [[ $setting == --* ]]; then
@@ -23,14 +26,15 @@ for entry in "${cases[@]}"; do
     read -r -a settings <<<"$setting"
     start_case "$name" 80 25 "${settings[@]}" -- "$TARVO"
   fi
+  wait_for_banner "$name"
+  raw_cells "$name" >"$(case_dir "$name")/banner.cells"
+  send "$name" Escape
 done
 
 for entry in "${cases[@]}"; do
   IFS='|' read -r name setting frame text <<<"$entry"
   E2E_LAST_CASE=$name
-  wait_for_banner "$name"
   grid=$(case_dir "$name")/banner.cells
-  raw_cells "$name" >"$grid"
   for cell in "1 8" "1 9" "1 73" "3 8" "6 40" "1 10" "1 22"; do
     look=$(look "$grid" $cell)
     [[ $look == "$frame" ]] ||
@@ -41,7 +45,6 @@ for entry in "${cases[@]}"; do
     [[ $look == "$text" ]] ||
       fail "$name: banner text cell $cell is '$look', not '$text'"
   done
-  send "$name" Escape
   wait_for_exit "$name" 10
   expect_status "$name" 0
   expect_restored "$name"

@@ -26,8 +26,11 @@ for entry in "${cases[@]}"; do
   read -r name zone _ <<<"$entry"
   E2E_LAST_CASE=$name
   to_time_prompt "$name"
-  [[ $(text_at "$name" 5 29 5) == "$(TZ=UTC date +%H:%M)" || $(text_at "$name" 5 29 5) == "$(TZ=UTC date -d -5sec +%H:%M)" ]] ||
-    fail "$name: the time shown is not the zone file's (UTC)"
+  # The clock shows the time rounded to the second: up to half a second
+  # ahead of the real one.
+  shown=$(text_at "$name" 5 29 5)
+  [[ $shown == "$(TZ=UTC date -d '+0.5 seconds' +%H:%M)" || $shown == "$(TZ=UTC date -d -5sec +%H:%M)" ]] ||
+    fail "$name: the time shown ($shown) is not the zone file's (UTC)"
   enter_event "$name" "$(TZ=$zone date -d "+$((E2E_EVENT_OFFSET + 4)) seconds" +%H:%M:%S)" "echo ran >out"
 done
 
@@ -41,9 +44,11 @@ for entry in "${cases[@]}"; do
   else
     cat "$zones/$zone" >"$dir/zone"
   fi
-  # Within a second for the change, one for the clock line's next redraw.
-  deadline=$((SECONDS + 4))
-  until [[ $(text_at "$name" 12 31 5) == "$(TZ=$zone date +%H:%M)" ]]; do
+  # Within a second for the change, one for the clock line's next redraw;
+  # the rest is margin for a loaded machine. The clock line may be half a
+  # second ahead of the real time.
+  deadline=$((SECONDS + 10))
+  until [[ $(text_at "$name" 12 31 5) == "$(TZ=$zone date -d '+0.5 seconds' +%H:%M)" ]]; do
     ((SECONDS >= deadline)) && fail "$name: the clock line shows '$(text_at "$name" 12 31 8)', not $zone's time"
     sleep "$E2E_POLL"
   done
