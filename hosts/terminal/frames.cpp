@@ -60,9 +60,8 @@ bool changesCells() {
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
 // be written.
 int64_t frameWaitFor(bool cells) {
-  if (!frames.framed) return 0;
   return hostPc::frameWaitNanos(
-      true, nanosBetween(frames.lastFrame, monotonicNow()), cells);
+      frames.framed, nanosBetween(frames.lastFrame, monotonicNow()), cells);
 }
 
 // Writes the pending frame, when there is one, at once or (`paced`) when

@@ -258,30 +258,9 @@ void ScreenRenderer::appendColours(const Pen& want) {
       want.foreground >= 0 && want.foreground != pen_.foreground;
   const bool background =
       want.background >= 0 && want.background != pen_.background;
-  if (palette_ == Palette::kTerminal && caps_.coloursAreRgb) {
-    if (foreground) {
-      scratch_.clear();
-      appendAnsiColour(scratch_, kSgrForeground, want.foreground);
-      appendSgr(scratch_);
-    }
-    if (background) {
-      scratch_.clear();
-      appendAnsiColour(scratch_, kSgrBackground, want.background);
-      appendSgr(scratch_);
-    }
-    return;
-  }
   if (palette_ != Palette::kDirect) {
-    if (foreground) {
-      scratch_.clear();
-      caps_.setForeground.append(scratch_, want.foreground);
-      appendSgr(scratch_);
-    }
-    if (background) {
-      scratch_.clear();
-      caps_.setBackground.append(scratch_, want.background);
-      appendSgr(scratch_);
-    }
+    if (foreground) appendPaletteColour(kSgrForeground, want.foreground);
+    if (background) appendPaletteColour(kSgrBackground, want.background);
     return;
   }
   if (!foreground && !background) return;
@@ -299,6 +278,22 @@ void ScreenRenderer::appendColours(const Pen& want) {
   if (foreground) add(38, want.foreground);
   if (background) add(48, want.background);
   scratch_ += 'm';
+  appendSgr(scratch_);
+}
+
+// One colour by its palette number, as the foreground (`sgrBase`
+// kSgrForeground) or the background: setaf or setab, or SGR's own numbers
+// where those take red, green and blue (a cube never does: that is direct
+// colour).
+void ScreenRenderer::appendPaletteColour(int sgrBase, int colour) {
+  scratch_.clear();
+  if (caps_.coloursAreRgb) {
+    appendAnsiColour(scratch_, sgrBase, colour);
+  } else {
+    const ParamString& set =
+        sgrBase == kSgrForeground ? caps_.setForeground : caps_.setBackground;
+    set.append(scratch_, colour);
+  }
   appendSgr(scratch_);
 }
 

@@ -58,6 +58,7 @@ class ScreenRenderer {
   Pen penFor(uint8_t attribute, bool mono) const;
   int colourOf(int pcColour) const;
   void appendColours(const Pen& want);
+  void appendPaletteColour(int sgrBase, int colour);
   void appendSgr(const std::string& sequence);
   bool needsDrawing(const PcScreen& screen, int row, int col, bool mono) const;
   int eraseLook(const PcScreen& screen, int row, int col, bool mono) const;

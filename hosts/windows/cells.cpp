@@ -13,27 +13,6 @@ constexpr uint8_t kIntense = 0x08;
 constexpr WORD kGrey = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD kReverse = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
 
-// cp437ToUtf8 answers with one character of the Basic Multilingual Plane,
-// at most three bytes long.
-wchar_t decodeUtf8(const char* text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  if (bytes[0] < 0x80) return bytes[0];
-  if ((bytes[0] & 0xE0) == 0xC0) {
-    return static_cast<wchar_t>((bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F));
-  }
-  return static_cast<wchar_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
-                              (bytes[2] & 0x3F));
-}
-
-struct Cp437Table {
-  wchar_t chars[256];
-  Cp437Table() {
-    for (int ch = 0; ch < 256; ++ch) {
-      chars[ch] = decodeUtf8(hostPc::cp437ToUtf8(static_cast<uint8_t>(ch)));
-    }
-  }
-};
-
 WORD monoAttributes(uint8_t attribute) {
   const int foreground = attribute & 0x07;
   const int background = attribute >> 4 & 0x07;
@@ -48,9 +27,10 @@ WORD monoAttributes(uint8_t attribute) {
 
 }  // namespace
 
+// Every character code page 437 shows is in the Basic Multilingual Plane:
+// one UTF-16 unit.
 wchar_t cp437ToUtf16(uint8_t ch) {
-  static const Cp437Table table;
-  return table.chars[ch];
+  return static_cast<wchar_t>(hostPc::cp437ToUnicode(ch));
 }
 
 CHAR_INFO cellToCharInfo(uint16_t cell, bool mono, bool blinkShown) {

@@ -13,9 +13,7 @@ namespace {
 constexpr UINT kClosedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 void leaveConsole() {
-  stopBlinking();
-  showFrame(Pace::kNow);
-  putCursorAtPc();
+  showLastFrame();
   restoreConsole();
   timeEndPeriod(1);
 }

@@ -17,9 +17,6 @@ namespace {
 // stays in the console's own buffer until there is room.
 constexpr DWORD kRecordsAtATime = 64;
 constexpr size_t kMaxQueued = 256;
-// Ctrl+Break, which the console sends as a control event: the line
-// editor's break, as Ctrl+C is.
-constexpr uint16_t kKeyBreak = 0x2E03;
 
 std::deque<uint16_t> queued;
 
@@ -37,8 +34,9 @@ void queueKey(const RecordKey& key) {
 
 // Takes the records waiting, as many as the queue has room for.
 void takeRecords() {
+  // Ctrl+Break as the console's control event.
   for (int breaks = takeBreaks(); breaks > 0; --breaks) {
-    if (queued.size() < kMaxQueued) queued.push_back(kKeyBreak);
+    if (queued.size() < kMaxQueued) queued.push_back(kKeyCtrlC);
   }
   while (queued.size() < kMaxQueued) {
     DWORD waiting = 0;

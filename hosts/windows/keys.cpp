@@ -42,8 +42,6 @@ constexpr uint16_t kKeyCtrlBackspace = 0x0E7F;
 constexpr uint16_t kKeyAltBackspace = 0x0E00;
 constexpr uint16_t kKeyAltEnter = 0x1C00;
 constexpr uint16_t kKeyAltEsc = 0x0100;
-// Ctrl+C: the line editor's break, which Ctrl+Break is too.
-constexpr uint16_t kKeyCtrlC = 0x2E03;
 // Ctrl+2 types NUL on a PC.
 constexpr uint16_t kKeyCtrl2 = 0x0300;
 

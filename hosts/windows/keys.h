@@ -9,6 +9,10 @@
 
 namespace windowsHost {
 
+// Ctrl+C: the line editor's break. Ctrl+Break is the same key, whether it
+// comes as a key record or as the console's control event.
+constexpr uint16_t kKeyCtrlC = 0x2E03;
+
 struct RecordKey {
   enum Kind : uint8_t {
     kNone,     // nothing for the PC: a key-up, or a key the PC has not

@@ -76,9 +76,7 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
     if (output != nullptr) CloseHandle(output);
     return kDosNotEnoughMemory;
   }
-  stopBlinking();
-  showFrame(Pace::kNow);
-  putCursorAtPc();
+  showLastFrame();
   giveInputBack();
   setCommandRunning(true);
 

@@ -145,17 +145,22 @@ bool writeChangedRows(const PcScreen& screen) {
   return any;
 }
 
+// The console's cursor to the PC's cursor cell.
+void moveCursor(const PcScreen& screen) {
+  const COORD origin = screenOrigin();
+  SetConsoleCursorPosition(consoleOutput(),
+                           {static_cast<SHORT>(origin.X + screen.cursorCol),
+                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
+  frames.cursorRow = screen.cursorRow;
+  frames.cursorCol = screen.cursorCol;
+}
+
 void placeCursor(const PcScreen& screen) {
   const bool visible = hostPc::cursorVisible(screen);
   const DWORD size = cursorPercent(screen.cursorShape, screen.charHeight);
   if (visible && (screen.cursorRow != frames.cursorRow ||
                   screen.cursorCol != frames.cursorCol)) {
-    const COORD origin = screenOrigin();
-    SetConsoleCursorPosition(consoleOutput(),
-                             {static_cast<SHORT>(origin.X + screen.cursorCol),
-                              static_cast<SHORT>(origin.Y + screen.cursorRow)});
-    frames.cursorRow = screen.cursorRow;
-    frames.cursorCol = screen.cursorCol;
+    moveCursor(screen);
   }
   if (visible != frames.cursorShown || (visible && size != frames.cursorSize)) {
     // A hidden cursor keeps the size it had: the console wants one.
@@ -184,8 +189,13 @@ bool changesCells(const PcScreen& screen) {
 }
 
 int64_t frameWaitFor(bool cells) {
-  if (!frames.framed) return 0;
-  return frameWaitNanos(true, monotonicNanos() - frames.lastFrame, cells);
+  return frameWaitNanos(frames.framed, monotonicNanos() - frames.lastFrame,
+                        cells);
+}
+
+// Notes that video memory changed, if it did.
+void noteScreenChanged() {
+  if (pcTakeScreenChanged()) frames.pending = true;
 }
 
 }  // namespace
@@ -209,24 +219,13 @@ void takeConsoleScreen() {
   frames.pending = true;
 }
 
-void noteScreenChanged() {
-  if (pcTakeScreenChanged()) frames.pending = true;
-}
-
-bool framePending() { return frames.pending; }
-
-int64_t frameWait() {
-  if (!frames.pending) return 0;
-  return frameWaitFor(changesCells(pcScreen()));
-}
-
 int64_t nanosToBlink() {
   if (!frames.blinking || !anyBlinking(pcScreen())) return -1;
   const int64_t since = monotonicNanos() - frames.blinkTurned;
   return std::max<int64_t>(kBlinkHalfPeriodNs - since, 0);
 }
 
-void showFrame(Pace pace) {
+int64_t showFrame(Pace pace) {
   noteScreenChanged();
   ringPendingBell();
   const PcScreen screen = pcScreen();
@@ -236,21 +235,18 @@ void showFrame(Pace pace) {
   if (frames.blinkShown != blinkingBefore && anyBlinking(screen)) {
     frames.pending = true;
   }
-  if (!frames.pending) return;
+  if (!frames.pending) return 0;
   const bool cells = changesCells(screen);
-  if (pace != Pace::kNow && frameWaitFor(cells) > 0) {
-    if (pace == Pace::kLater) return;
-    for (int64_t wait = frameWaitFor(cells); wait > 0;
-         wait = frameWaitFor(cells)) {
-      readInput(wait);
-    }
-  }
+  int64_t wait = pace == Pace::kNow ? 0 : frameWaitFor(cells);
+  if (wait > 0 && pace == Pace::kLater) return wait;
+  for (; wait > 0; wait = frameWaitFor(cells)) readInput(wait);
   frames.pending = false;
   if (writeChangedRows(screen)) {
     frames.lastFrame = monotonicNanos();
     frames.framed = true;
   }
   placeCursor(screen);
+  return 0;
 }
 
 void repaintAll() {
@@ -280,20 +276,12 @@ void noteModeSet(uint8_t rows) {
   frames.pending = true;
 }
 
-void stopBlinking() {
+void showLastFrame() {
   frames.blinking = false;
   frames.blinkShown = true;
   frames.pending = true;
-}
-
-void putCursorAtPc() {
-  const PcScreen screen = pcScreen();
-  const COORD origin = screenOrigin();
-  SetConsoleCursorPosition(consoleOutput(),
-                           {static_cast<SHORT>(origin.X + screen.cursorCol),
-                            static_cast<SHORT>(origin.Y + screen.cursorRow)});
-  frames.cursorRow = screen.cursorRow;
-  frames.cursorCol = screen.cursorCol;
+  showFrame(Pace::kNow);
+  moveCursor(pcScreen());
 }
 
 void ringBell() {

@@ -13,11 +13,6 @@ namespace windowsHost {
 // after a command.
 void takeConsoleScreen();
 
-// Notes that video memory changed, if it did.
-void noteScreenChanged();
-bool framePending();
-// Nanoseconds until the pending frame may be written (0 when none is).
-int64_t frameWait();
 // Nanoseconds until the blinking cells turn; -1 when none blink.
 int64_t nanosToBlink();
 
@@ -26,21 +21,21 @@ int64_t nanosToBlink();
 // later (it stays pending), or now (the last before the program ends or a
 // command runs).
 enum class Pace { kWait, kLater, kNow };
-// Writes the rows that changed, and the cursor.
-void showFrame(Pace pace);
+// Writes the rows that changed, and the cursor. Returns the nanoseconds
+// until the frame it left pending may be written, 0 when it left none.
+int64_t showFrame(Pace pace);
 // The console shows who knows what (its window was resized): every row is
 // written again with the next frame.
 void repaintAll();
 // The video mode was set: the screen is cleared to `rows` rows with the
 // next frame.
 void noteModeSet(uint8_t rows);
-// Blinking cells show their characters from now on (a command runs, the
-// program ends): what stays on the console is the text.
-void stopBlinking();
-
-// Puts the console's cursor where the PC's is, shown or not: a command's
-// output, or the prompt after the end, starts there.
-void putCursorAtPc();
+// The last frame before a command runs or the program ends, written now:
+// blinking cells show their characters from here on, so that what stays on
+// the console is the text, and the console's cursor is put where the PC's
+// is, shown or not, so that a command's output, or the prompt after the
+// end, starts there.
+void showLastFrame();
 
 // The bell rings at most once a frame.
 void ringBell();

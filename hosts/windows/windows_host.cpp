@@ -71,13 +71,13 @@ hostPc::AdapterKind adapterForConsole() {
 
 // How long a poll may halt the processor: until the first of its news (the
 // tick the machine needs, a pending frame due, the blinking cells' turn, the
-// next turn of the rounded clock, or input), at most waitMs.
-int64_t haltFor(uint16_t waitMs) {
+// next turn of the rounded clock, or input), at most waitMs. `toFrame`:
+// the pending frame's, as showFrame gave it (0: none is pending).
+int64_t haltFor(uint16_t waitMs, int64_t toFrame) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
-  const int64_t toFrame = framePending() ? frameWait() : -1;
   // The blink's turn is the console's own news (-1: none).
-  return hostPc::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(), toFrame,
-                           nanosToNextClockTurn());
+  return hostPc::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
+                           toFrame > 0 ? toFrame : -1, nanosToNextClockTurn());
 }
 
 void poll(uint16_t waitMs) {
@@ -85,12 +85,11 @@ void poll(uint16_t waitMs) {
   readInput(0);
   bool news = deliverElapsedTicks();
   news = deliverKeys() || news;
-  noteScreenChanged();
   // Frames are shown while the program waits, not in the middle of its work
   // (a refresh polls the status port as it copies).
-  if (waitMs > 0) showFrame(Pace::kLater);
+  const int64_t toFrame = waitMs > 0 ? showFrame(Pace::kLater) : 0;
   ringPendingBell();
-  readInput(news ? 0 : haltFor(waitMs));
+  readInput(news ? 0 : haltFor(waitMs, toFrame));
   if (quitAsked()) quitFromOutside();
   deliverKeys();
   deliverElapsedTicks();

@@ -43,10 +43,8 @@ void recordStartupVideo() {
   s.mode = currentMode();
   s.rows = biosScreenRows();
   s.charHeight = currentCharHeight();
-  const uint8_t data = pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData);
-  s.scanLines = (data & kVgaData200Lines) != 0   ? kScanLines200
-                : (data & kVgaData400Lines) != 0 ? kScanLines400
-                                                 : kScanLines350;
+  s.scanLines =
+      scanLinesOfVgaData(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData));
   uint8_t row = 0;
   uint8_t col = 0;
   biosGetCursor(row, col, s.cursorShape);

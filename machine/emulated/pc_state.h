@@ -14,11 +14,10 @@ constexpr uint8_t kMaxScreenRows = 50;
 constexpr uint16_t kMaxScreenCells = kScreenCols * kMaxScreenRows;
 // How long a halted processor waits at most for news: a little over one
 // timer tick (for each tick until the one that matters), so that that tick
-// always wakes it first. A program that
-// tests the keyboard again before any news came is waiting in a loop, and
-// halts until the next tick, key, half second of the clock or due frame
-// (the host knows which comes first), as a PC sleeps until its next
-// interrupt.
+// always wakes it first. A program that tests the keyboard again before any
+// news came is waiting in a loop, and halts until the next tick, key, half
+// second of the clock or due frame (the host knows which comes first), as a
+// PC sleeps until its next interrupt.
 constexpr uint16_t kHaltMaxMs = 60;
 // The status register is read in tight loops; news is fetched every so
 // many reads.

@@ -3,6 +3,7 @@
 // DOS command tail the core reads (its "/43").
 #pragma once
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -39,4 +40,19 @@ inline Arguments parseArguments(int argc, char** argv, bool paletteOption) {
   // Longer than DOS allows: cut, as COMMAND.COM would.
   if (arguments.tail.size() > kMaxTail) arguments.tail.resize(kMaxTail);
   return arguments;
+}
+
+// Prints the help (`usage`) or the version when the command line asks for
+// one; true when it did, and the program ends there.
+inline bool answeredHelpOrVersion(const Arguments& arguments,
+                                  const char* usage) {
+  if (arguments.help) {
+    fputs(usage, stdout);
+    return true;
+  }
+  if (arguments.version) {
+    puts("tarvo " TARVO_VERSION);
+    return true;
+  }
+  return false;
 }

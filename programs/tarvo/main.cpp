@@ -1,8 +1,6 @@
 // tarvo: runs a command at a chosen time of day, on a PC whose screen is
 // the user's terminal.
 
-#include <stdio.h>
-
 #include "app/tarvo.h"
 #include "hosts/terminal/start.h"
 #include "machine/emulated/emulated_machine.h"
@@ -33,14 +31,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   const Arguments arguments = parseArguments(argc, argv, true);
-  if (arguments.help) {
-    fputs(kUsage, stdout);
-    return 0;
-  }
-  if (arguments.version) {
-    puts("tarvo " TARVO_VERSION);
-    return 0;
-  }
+  if (answeredHelpOrVersion(arguments, kUsage)) return 0;
   TerminalOptions options;
   options.keepPalette = arguments.keepPalette;
   if (!terminalStart(arguments.tail.c_str(), options)) return 1;

@@ -1,8 +1,6 @@
 // tarvo.exe: runs a command at a chosen time of day, on a PC whose screen
 // is the Windows console.
 
-#include <stdio.h>
-
 #include "app/tarvo.h"
 #include "hosts/windows/windows_host.h"
 #include "machine/emulated/emulated_machine.h"
@@ -29,14 +27,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   const Arguments arguments = parseArguments(argc, argv, false);
-  if (arguments.help) {
-    fputs(kUsage, stdout);
-    return 0;
-  }
-  if (arguments.version) {
-    puts("tarvo " TARVO_VERSION);
-    return 0;
-  }
+  if (answeredHelpOrVersion(arguments, kUsage)) return 0;
   if (!windowsStart(arguments.tail.c_str())) return 1;
   pcPowerOn();
   tarvoStart();

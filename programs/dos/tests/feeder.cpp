@@ -219,6 +219,12 @@ uint16_t nearOf(const void* p) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// One of the feeder's own entries as a vector holds it.
+uint32_t feederEntry(void (*entry)()) {
+  return (static_cast<uint32_t>(dosProgramSegment()) << 16) |
+         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry));
+}
+
 uint32_t feederVector(uint8_t vector) {
   FarPointer v = readVector(vector);
   return (static_cast<uint32_t>(v.segment) << 16) | v.offset;
@@ -649,9 +655,7 @@ void runSteps(bool atFrame) {
         if (waitTimedOut()) continue;
         return;
       case kOpSteal:
-        stolenBreak = (static_cast<uint32_t>(dosProgramSegment()) << 16) |
-                      static_cast<uint16_t>(
-                          reinterpret_cast<uintptr_t>(feederBreakEntry));
+        stolenBreak = feederEntry(feederBreakEntry);
         pcPokeWord(0, kVectorCtrlBreak * 4, static_cast<uint16_t>(stolenBreak));
         pcPokeWord(0, kVectorCtrlBreak * 4 + 2,
                    static_cast<uint16_t>(stolenBreak >> 16));
@@ -870,16 +874,10 @@ extern "C" [[noreturn]] void dosMain() {
 
   dosSetVector(kVectorTimer, feederTick);
   feederOldKeyboard = feederVector(kVectorKeyboard);
-  feederSetVector(kVectorKeyboard,
-                  (static_cast<uint32_t>(dosProgramSegment()) << 16) |
-                      static_cast<uint16_t>(
-                          reinterpret_cast<uintptr_t>(feederKeyboardEntry)));
+  feederSetVector(kVectorKeyboard, feederEntry(feederKeyboardEntry));
 
   feederOldVideo = feederVector(kVectorVideo);
-  feederSetVector(
-      kVectorVideo,
-      (static_cast<uint32_t>(dosProgramSegment()) << 16) |
-          static_cast<uint16_t>(reinterpret_cast<uintptr_t>(feederVideoEntry)));
+  feederSetVector(kVectorVideo, feederEntry(feederVideoEntry));
 
   const uint8_t breakFound = breakChecking();
   if (breakOn) setBreakChecking(1);

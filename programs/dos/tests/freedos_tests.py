@@ -372,6 +372,7 @@ def long_line(n, name):
 
 def play_launch(r, command="echo hello>OUT.TXT"):
     r.to_time_prompt()
+    r.seen["rows"] = len(r.m.screen())
     r.enter_event(LEAD, command)
     r.m.wait_text("Tarvo Executing")  # the status lines: the wait begins
     r.m.wait_text(DONE, 90)
@@ -424,14 +425,6 @@ def play_rows43_banner(r):
     time.sleep(0.5)
     r.seen["rows"] = len(r.m.screen())
     r.m.keys("esc")
-
-
-def play_rows43_launch(r):
-    r.to_time_prompt()
-    r.seen["rows"] = len(r.m.screen())
-    r.enter_event(LEAD, "echo hello>OUT.TXT")
-    r.m.wait_text("Tarvo Executing")
-    r.m.wait_text(DONE, 90)
 
 
 def check_rows43_launch(r):
@@ -498,12 +491,6 @@ def check_resident(r):
             f"keys {counts[2]} then {later[2]}")
 
 
-def play_memory(r):
-    """Nothing to type: the program ends on its own, and what it said must
-    be on the screen when it has (checked after the end, as a message
-    that only flashes by is a fault)."""
-
-
 def check_message(message):
     def check(r):
         r.check(r.shown_after(message),
@@ -512,7 +499,9 @@ def check_message(message):
 
 
 def play_nothing(r):
-    pass
+    """Nothing to type: the program ends on its own (too little memory; its
+    message is checked on the screen after the end, as one that only
+    flashes by is a fault), or the feeder ends it."""
 
 
 def check_aborted(r):
@@ -532,19 +521,19 @@ SCENARIOS = [
     Scenario("ctrlc-entry", play_ctrlc),
     Scenario("rows43-banner", play_rows43_banner, switches="/43",
              check=check_rows43),
-    Scenario("rows43-launch", play_rows43_launch, switches="/43",
+    Scenario("rows43-launch", play_launch, switches="/43",
              check=check_rows43_launch),
     Scenario("tail123", play_tail123, check=check_tail123),
     Scenario("tail124", play_tail124, check=check_tail124),
     Scenario("resident", play_resident, check=check_resident,
              changed_vectors=(0x08, 0x09, 0x1B), compare_free=False),
-    Scenario("memory-small", play_memory,
+    Scenario("memory-small", play_nothing,
              prepare=["EAT 0E00"],
              check=check_message("Not enough memory to run TARVO.")),
-    Scenario("memory-heap", play_memory,
+    Scenario("memory-heap", play_nothing,
              prepare=["EAT 1040"],
              check=check_message("Error: insufficient memory")),
-    Scenario("memory-43", play_memory,
+    Scenario("memory-43", play_nothing,
              switches="/43", prepare=["EAT 1200"],
              check=check_message("Error: insufficient memory")),
     # A start-up screen other than 25 rows of mode 3 comes back as found.
