@@ -20,12 +20,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/TarvoReleaseStamp.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/TarvoFixedZip.cmake)
 
-foreach(program iconv)
-  find_program(TARVO_${program} ${program})
-  if(NOT TARVO_${program})
-    message(FATAL_ERROR "${program} is missing: bash scripts/setup.sh release installs it")
-  endif()
-endforeach()
+find_program(TARVO_iconv iconv REQUIRED)  # libc-bin's, on every Debian
 
 # The files' time and the LSM's date (the Debian changelog takes the same).
 tarvo_source_epoch(epoch "${SOURCE_DIR}")

@@ -7,8 +7,7 @@
 #                                 SOURCE\TARVO\SOURCES.ZIP
 #   tarvo-<version>-windows-x86_64.zip
 #                                 tarvo.exe (preset windows, mingw-w64),
-#                                 README.TXT and LICENSE.TXT; only from a
-#                                 source that has the preset windows
+#                                 README.TXT and LICENSE.TXT
 #   tarvo-<version>.tar.gz        the source (git archive), with RELEASE-STAMP
 #   SHA256SUMS                    the sums of the others
 # The packages are built from the source tarball, unpacked in build/dist, so
@@ -145,24 +144,17 @@ step "the FreeDOS package: TARVO.ZIP"
   cmake --build --preset dos -j "$jobs" --target tarvo_dos_zip
 )
 cp "$src/build/dos/TARVO.ZIP" dist/
-files=("$deb" TARVO.ZIP)
 
 windows_zip=$name-windows-x86_64.zip
-if (cd "$src" && cmake --list-presets 2>/dev/null | grep -q '^ *"windows" '); then
-  step "the Windows zip: $windows_zip"
-  (
-    cd "$src"
-    # The program alone: its tests (under wine) are the preset's own job.
-    cmake --preset windows -DTARVO_TESTS=OFF "$@"
-    cmake --build --preset windows -j "$jobs" --target tarvo_windows_zip
-  )
-  cp "$src/build/windows/$windows_zip" dist/
-  files+=("$windows_zip")
-else
-  echo
-  echo "release: this source has no preset windows: no Windows zip"
-fi
-files+=("$name.tar.gz")
+step "the Windows zip: $windows_zip"
+(
+  cd "$src"
+  # The program alone: its tests (under wine) are the preset's own job.
+  cmake --preset windows -DTARVO_TESTS=OFF "$@"
+  cmake --build --preset windows -j "$jobs" --target tarvo_windows_zip
+)
+cp "$src/build/windows/$windows_zip" dist/
+files=("$deb" TARVO.ZIP "$windows_zip" "$name.tar.gz")
 
 step "SHA256SUMS"
 (cd dist && sha256sum -- "${files[@]}" >SHA256SUMS && cat SHA256SUMS)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tarvo needs, when they are missing:
 #   setup.sh run      what building and running the program need
-#   setup.sh test     that, and everything the tests and benchmarks need
 #   setup.sh dos      that of run, and what the DOS program and its tests need
 #   setup.sh release  that of run, and what a release needs (scripts/release.sh):
 #                     the Debian package's, the DOS program's and the Windows
 #                     program's tools, zip, git
+#   setup.sh test     all of those, and everything else every step of
+#                     scripts/test.sh needs, so that any one step runs alone
 set -euo pipefail
 
 packages=(
@@ -13,14 +14,14 @@ packages=(
   libncurses-dev            # terminfo (libtinfo) for the terminal
 )
 profile=${1:-test}
-if [[ $profile == dos ]]; then
+if [[ $profile == dos || $profile == test ]]; then
   packages+=(
     clang nasm binutils       # TARVO.COM: -m16 objects, start-up code, ld and objcopy
     dosbox                    # its tests
     libgtest-dev zlib1g-dev   # the project's CMake build (tests included) of the simulated host's screen
   )
 fi
-if [[ $profile == release ]]; then
+if [[ $profile == release || $profile == test ]]; then
   packages+=(
     dpkg-dev file             # the Debian package: dpkg-shlibdeps, and CPack's look at the binary
     clang nasm binutils       # TARVO.COM
@@ -33,12 +34,13 @@ if [[ $profile == test ]]; then
     libgtest-dev libgmock-dev # unit tests
     libbenchmark-dev          # benchmarks (ncurses panels come with libncurses-dev)
     clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
+    clang-format              # the format check (tests/format)
     tmux faketime locales     # end-to-end tests (locales: a Latin-1 locale made by localedef)
     python3 tzdata            # ... a terminal that answers late; the zones a zone change moves between
     dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
     librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back
     zip unzip git             # the release and its tests (scripts/release.sh, tests/release)
-    qemu-system-x86 mtools    # TARVO.COM on FreeDOS (programs/dos/tests/freedos_tests.py)
+    qemu-system-x86 mtools    # TARVO.COM on FreeDOS (programs/dos/tests/freedos_tests.py, python3)
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix  # tarvo.exe (preset windows)
     googletest wine wine64    # ... its unit tests built from GoogleTest's source, run under wine
   )

@@ -81,7 +81,10 @@ step_dos() { bash scripts/dos.sh; }
 
 step_freedos() {
   bash scripts/dos.sh --build-only
-  python3 programs/dos/tests/freedos_tests.py
+  local status=0
+  python3 programs/dos/tests/freedos_tests.py || status=$?
+  if ((status == 77)); then echo "skipped: no FreeDOS boot floppy (its log says where to put it)"; fi
+  return "$status"
 }
 
 step_release() { bash tests/release/reproducible_test.sh; }

@@ -196,9 +196,7 @@ check "the zip's BIN\TARVO.COM ran the command at its time (OUT.TXT)" \
 # Its lines are "ok: ..." and "FAIL: ..." as this test's; it exits 77 where
 # the floppy is missing, and this part is then skipped.
 runner=programs/dos/tests/freedos_tests.py
-if [[ ! -f $runner ]]; then
-  echo "skipped: BIN\TARVO.COM on FreeDOS (no FreeDOS runner, $runner, in this tree)"
-elif ! cmake --build --preset dos >/dev/null; then
+if ! cmake --build --preset dos >/dev/null; then
   fail "BIN\TARVO.COM on FreeDOS: the dos build of the runner's helpers failed"
 else
   freedos_log=$work/freedos.log

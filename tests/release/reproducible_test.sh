@@ -33,12 +33,8 @@ else
 fi
 arch=$(dpkg --print-architecture)
 deb=tarvo_${version}-1_${arch}.deb zip=TARVO.ZIP tarball=tarvo-${version}.tar.gz
-# The Windows zip, from a source that has the preset windows.
-windows=
-if cmake --list-presets 2>/dev/null | grep -q '^ *"windows" '; then
-  windows=tarvo-${version}-windows-x86_64.zip
-fi
-packages=("$deb" "$zip" ${windows:+"$windows"} "$tarball")
+windows=tarvo-${version}-windows-x86_64.zip
+packages=("$deb" "$zip" "$windows" "$tarball")
 echo "release of $commit, version $version, from the $from"
 
 tmp=$(mktemp -d)
@@ -167,46 +163,48 @@ check "SOURCES.ZIP's entries all have the zip's one time ($zip_times)" \
 # --- The Windows zip: tarvo.exe, README.TXT and LICENSE.TXT at its root,
 # the texts plain ASCII (any Windows editor shows them) with CR LF, the
 # zip's fixed times and modes.
-if [[ -n $windows ]]; then
-  mkdir -p "$unpacked/windows"
-  unzip -q "$one/dist/$windows" -d "$unpacked/windows"
-  check "$windows holds LICENSE.TXT, README.TXT and tarvo.exe, in that order" \
-    test "$(unzip -Z1 "$one/dist/$windows")" = "$(printf '%s\n' LICENSE.TXT README.TXT tarvo.exe)"
-  check "tarvo.exe is a 64-bit Windows console program" \
-    grep -q 'PE32+ executable (console) x86-64' <<<"$(file -b "$unpacked/windows/tarvo.exe")"
-  for text in README.TXT LICENSE.TXT; do
-    check "$windows: $text is ASCII with CR LF line ends" \
-      bash -c '! LC_ALL=C grep -qaP "[^\x20-\x7E\r]" "$1" && ! LC_ALL=C grep -qaP "[^\r]\$|^\$" "$1"' - \
-      "$unpacked/windows/$text"
-  done
-  check "$windows: README.TXT names version $version" grep -qF "Tarvo $version" "$unpacked/windows/README.TXT"
-  check "$windows: LICENSE.TXT is LICENSE with CR LF" \
-    test "$(tr -d '\r' <"$unpacked/windows/LICENSE.TXT")" = "$(cat LICENSE)"
-  entries=$(TZ=UTC zipinfo -T "$one/dist/$windows" | grep -E '^-')
-  check "$windows: the texts -rw-r--r--, tarvo.exe -rwxr-xr-x" \
-    test "$(awk '{print $1, $8}' <<<"$entries")" = \
-    "$(printf '%s\n' '-rw-r--r-- LICENSE.TXT' '-rw-r--r-- README.TXT' '-rwxr-xr-x tarvo.exe')"
-  check "$windows: its entries have the FreeDOS package's one time ($zip_times)" \
-    test "$(awk '{print $7}' <<<"$entries" | sort -u)" = "$zip_times"
-  check "strings of tarvo.exe name no folder of the build" \
-    test -z "$(strings -a "$unpacked/windows/tarvo.exe" | grep -F -e "$tmp" -e "$repo" -e /build/)"
+mkdir -p "$unpacked/windows"
+unzip -q "$one/dist/$windows" -d "$unpacked/windows"
+check "$windows holds LICENSE.TXT, README.TXT and tarvo.exe, in that order" \
+  test "$(unzip -Z1 "$one/dist/$windows")" = "$(printf '%s\n' LICENSE.TXT README.TXT tarvo.exe)"
+check "tarvo.exe is a 64-bit Windows console program" \
+  grep -q 'PE32+ executable (console) x86-64' <<<"$(file -b "$unpacked/windows/tarvo.exe")"
+for text in README.TXT LICENSE.TXT; do
+  check "$windows: $text is ASCII with CR LF line ends" \
+    bash -c '! LC_ALL=C grep -qaP "[^\x20-\x7E\r]" "$1" && ! LC_ALL=C grep -qaP "[^\r]\$|^\$" "$1"' - \
+    "$unpacked/windows/$text"
+done
+check "$windows: README.TXT names version $version" grep -qF "Tarvo $version" "$unpacked/windows/README.TXT"
+check "$windows: LICENSE.TXT is LICENSE with CR LF" \
+  test "$(tr -d '\r' <"$unpacked/windows/LICENSE.TXT")" = "$(cat LICENSE)"
+entries=$(TZ=UTC zipinfo -T "$one/dist/$windows" | grep -E '^-')
+check "$windows: the texts -rw-r--r--, tarvo.exe -rwxr-xr-x" \
+  test "$(awk '{print $1, $8}' <<<"$entries")" = \
+  "$(printf '%s\n' '-rw-r--r-- LICENSE.TXT' '-rw-r--r-- README.TXT' '-rwxr-xr-x tarvo.exe')"
+check "$windows: its entries have the FreeDOS package's one time ($zip_times)" \
+  test "$(awk '{print $7}' <<<"$entries" | sort -u)" = "$zip_times"
+check "strings of tarvo.exe name no folder of the build" \
+  test -z "$(strings -a "$unpacked/windows/tarvo.exe" | grep -F -e "$tmp" -e "$repo" -e /build/)"
 
-  # The zip's own tarvo.exe under wine: its version, and the banner case of
-  # the end-to-end driver (built by the preset windows of this tree).
-  if command -v wine >/dev/null; then
-    wine_env=(env WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
-    check "the zip's tarvo.exe --version under wine says Tarvo $version" \
-      grep -qF "$version" <<<"$("${wine_env[@]}" wine "$unpacked/windows/tarvo.exe" --version 2>&1)"
-    if cmake --preset windows >/dev/null && cmake --build --preset windows --target tarvo_windows_e2e >/dev/null; then
-      check "the zip's tarvo.exe shows the banner in a pseudo console under wine" \
-        "${wine_env[@]}" wine build/windows/programs/tarvo/windows_e2e/tarvo_windows_e2e.exe \
-        "$unpacked/windows/tarvo.exe" banner
-    else
-      fail "the Windows end-to-end driver does not build (cmake --build --preset windows)"
-    fi
+# The zip's own tarvo.exe under wine: its version, and the banner case of
+# the end-to-end driver (built by the preset windows of this tree).
+if command -v wine >/dev/null; then
+  wine_env=(env WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+  # The prefix made first, and its set-up ended, where the windows step has
+  # not made it: a program's first run in a new prefix can lose its output.
+  mkdir -p build/windows
+  "${wine_env[@]}" wineboot -i >/dev/null 2>&1 && "${wine_env[@]}" wineserver -w || true
+  check "the zip's tarvo.exe --version under wine says Tarvo $version" \
+    grep -qF "$version" <<<"$("${wine_env[@]}" wine "$unpacked/windows/tarvo.exe" --version 2>&1)"
+  if cmake --preset windows >/dev/null && cmake --build --preset windows --target tarvo_windows_e2e >/dev/null; then
+    check "the zip's tarvo.exe shows the banner in a pseudo console under wine" \
+      "${wine_env[@]}" wine build/windows/programs/tarvo/windows_e2e/tarvo_windows_e2e.exe \
+      "$unpacked/windows/tarvo.exe" banner
   else
-    fail "wine is missing for the zip's tarvo.exe (bash scripts/setup.sh test installs it)"
+    fail "the Windows end-to-end driver does not build (cmake --build --preset windows)"
   fi
+else
+  fail "wine is missing for the zip's tarvo.exe (bash scripts/setup.sh test installs it)"
 fi
 
 # --- The dates: the Debian changelog's entry and TARVO.LSM's Entered-date
