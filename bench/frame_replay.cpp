@@ -23,14 +23,21 @@
 #include <vector>
 
 #include "bench/frame_record.h"
-#include "hosts/pc/cp437.h"
-#include "hosts/pc/pc_colours.h"
-#include "hosts/pc/test_support/owned_screen.h"
+#include "hosts/shared/cp437.h"
+#include "hosts/shared/pc_colours.h"
+#include "hosts/shared/test_support/owned_screen.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
 // ncurses last: its macros (lines, columns, ...) would clash above.
 #include <curses.h>
+
+using terminalHost::capsFrom;
+using terminalHost::Palette;
+using terminalHost::readTerminfoEntry;
+using terminalHost::ScreenRenderer;
+using terminalHost::TerminalCaps;
+using terminalHost::TerminfoValues;
 
 namespace {
 
@@ -121,9 +128,10 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
   start_color();
   for (int pc = 0; pc < 16; ++pc) {
     for (int back = 0; back < 8; ++back) {
-      const int fg =
-          o.cube ? hostPc::kCubeOfPc[pc] : hostPc::kAnsiOfPc[pc & 7] + (pc & 8);
-      const int bg = o.cube ? hostPc::kCubeOfPc[back] : hostPc::kAnsiOfPc[back];
+      const int fg = o.cube ? sharedHost::kCubeOfPc[pc]
+                            : sharedHost::kAnsiOfPc[pc & 7] + (pc & 8);
+      const int bg =
+          o.cube ? sharedHost::kCubeOfPc[back] : sharedHost::kAnsiOfPc[back];
       init_pair(pairOf(static_cast<uint8_t>(back << 4 | pc)),
                 static_cast<short>(fg), static_cast<short>(bg));
     }
@@ -144,8 +152,8 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
         }
         const uint8_t attribute = static_cast<uint8_t>(f.cells[i] >> 8);
         wchar_t text[2] = {0, 0};
-        mbstowcs(text, hostPc::cp437ToUtf8(static_cast<uint8_t>(f.cells[i])),
-                 1);
+        mbstowcs(text,
+                 sharedHost::cp437ToUtf8(static_cast<uint8_t>(f.cells[i])), 1);
         cchar_t cell;
         setcchar(&cell, text, (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL,
                  pairOf(attribute), nullptr);

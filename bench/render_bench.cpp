@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
+
+using terminalHost::capsFrom;
+using terminalHost::readTerminfoEntry;
+using terminalHost::ScreenRenderer;
+using terminalHost::TerminalCaps;
+using terminalHost::TerminfoValues;
 
 namespace {
 
@@ -139,7 +145,7 @@ size_t lowerBound(const TerminalCaps& caps, const TypicalScreen* before,
         bytes += caps.setBackground(bg).size();
         background = bg;
       }
-      bytes += strlen(hostPc::cp437ToUtf8(ch));
+      bytes += strlen(sharedHost::cp437ToUtf8(ch));
     }
   }
   return bytes;

@@ -19,7 +19,7 @@
 
 #include "app/tarvo.h"
 #include "bench/frame_record.h"
-#include "hosts/pc/pacing.h"
+#include "hosts/shared/pacing.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
 #include "test_support/program_start.h"
@@ -27,7 +27,7 @@
 namespace {
 
 constexpr auto kTerminalFrameMicros =
-    static_cast<uint32_t>(hostPc::kFrameIntervalNs / 1000);
+    static_cast<uint32_t>(sharedHost::kFrameIntervalNs / 1000);
 constexpr uint32_t kTimeTick = 120;     // the start time is typed from here
 constexpr uint32_t kCommandTick = 147;  // ... and the command
 // Frames closer than this to the one before or after are animation steps.

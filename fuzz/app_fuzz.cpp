@@ -72,7 +72,7 @@ constexpr uint16_t kStartShapes[] = {kCursor16, kCursor14, kCursor8, kCursorOff,
 SimConfig Machine() {
   // One of the adapters as its BIOS answers, or with any answers.
   const uint8_t adapter = input.byte();
-  SimConfig config(static_cast<hostPc::AdapterKind>(adapter % 6));
+  SimConfig config(static_cast<sharedHost::AdapterKind>(adapter % 6));
   if ((adapter & 0x80) != 0) {
     const uint8_t flags = input.byte();
     config.displayCombination = (flags & 0x01) != 0;

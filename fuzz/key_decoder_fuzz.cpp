@@ -26,6 +26,8 @@
 #include "fuzz/fuzz_input.h"
 #include "hosts/terminal/key_decoder.h"
 
+using terminalHost::KeyDecoder;
+
 namespace {
 
 constexpr uint32_t kTimeout = KeyDecoder::kEscTimeoutMs;

@@ -30,10 +30,17 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "hosts/pc/cp437.h"
-#include "hosts/pc/test_support/owned_screen.h"
+#include "hosts/shared/cp437.h"
+#include "hosts/shared/test_support/owned_screen.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
+
+using terminalHost::Cap;
+using terminalHost::capsFrom;
+using terminalHost::readTerminfoEntry;
+using terminalHost::ScreenRenderer;
+using terminalHost::TerminalCaps;
+using terminalHost::TerminfoValues;
 
 namespace {
 
@@ -604,7 +611,7 @@ Look Expected(uint16_t cell, bool mono, const TerminalCaps& caps) {
   }
   look.blink = blink;
   look.glyph = caps.utf8 ? utf8Glyphs[ch]
-                         : static_cast<uint8_t>(hostPc::cp437ToAscii(ch));
+                         : static_cast<uint8_t>(sharedHost::cp437ToAscii(ch));
   return look;
 }
 
@@ -1062,7 +1069,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LoadTerminals();
   FindNearestEntries();
   for (int ch = 0; ch < 256; ++ch) {
-    utf8Glyphs[ch] = CodePointOf(hostPc::cp437ToUtf8(static_cast<uint8_t>(ch)));
+    utf8Glyphs[ch] =
+        CodePointOf(sharedHost::cp437ToUtf8(static_cast<uint8_t>(ch)));
   }
   return 0;
 }

@@ -148,13 +148,13 @@ TEST(StartupScreens, StatusLinesThenTheClockLine) {
 
 // The adapters the BIOS can report, by name.
 SimConfig Adapter(const std::string& name) {
-  const std::pair<const char*, hostPc::AdapterKind> kinds[] = {
-      {"VGA", hostPc::AdapterKind::kVga},
-      {"EGA", hostPc::AdapterKind::kEga},
-      {"MCGA", hostPc::AdapterKind::kMcga},
-      {"CGA", hostPc::AdapterKind::kCga},
-      {"MDA", hostPc::AdapterKind::kMda},
-      {"Hercules", hostPc::AdapterKind::kHercules},
+  const std::pair<const char*, sharedHost::AdapterKind> kinds[] = {
+      {"VGA", sharedHost::AdapterKind::kVga},
+      {"EGA", sharedHost::AdapterKind::kEga},
+      {"MCGA", sharedHost::AdapterKind::kMcga},
+      {"CGA", sharedHost::AdapterKind::kCga},
+      {"MDA", sharedHost::AdapterKind::kMda},
+      {"Hercules", sharedHost::AdapterKind::kHercules},
   };
   for (const auto& [adapterName, kind] : kinds) {
     if (name == adapterName) return SimConfig(kind);

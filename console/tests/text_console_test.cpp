@@ -419,20 +419,21 @@ TEST(SetScreenRows, TheRowsAboveTheCursorComeBackAtTheEnd) {
 TEST(SetScreenRows, TheStartUpScanLinesComeBack) {
   struct Case {
     const char* name;
-    hostPc::AdapterKind adapter;
+    sharedHost::AdapterKind adapter;
     uint8_t charHeight;
     bool backTo25First;
   };
   const Case cases[] = {
-      {"VGA, 400 lines", hostPc::AdapterKind::kVga, 16, false},
-      {"VGA, 400 lines, back to 25 rows", hostPc::AdapterKind::kVga, 16, true},
-      {"VGA, 200 lines", hostPc::AdapterKind::kVga, 8, false},
-      {"VGA, 350 lines", hostPc::AdapterKind::kVga, 14, false},
-      {"EGA", hostPc::AdapterKind::kEga, 14, false},
+      {"VGA, 400 lines", sharedHost::AdapterKind::kVga, 16, false},
+      {"VGA, 400 lines, back to 25 rows", sharedHost::AdapterKind::kVga, 16,
+       true},
+      {"VGA, 200 lines", sharedHost::AdapterKind::kVga, 8, false},
+      {"VGA, 350 lines", sharedHost::AdapterKind::kVga, 14, false},
+      {"EGA", sharedHost::AdapterKind::kEga, 14, false},
   };
   for (const Case& c : cases) {
     SimConfig config = quickConfig();
-    static_cast<AdapterAnswers&>(config) = hostPc::adapterPreset(c.adapter);
+    static_cast<AdapterAnswers&>(config) = sharedHost::adapterPreset(c.adapter);
     config.charHeight = c.charHeight;
     config.cursorShape = underlineCursor(c.charHeight);
     startConsole(config);

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/pc/pacing.h"
-#include "hosts/pc/ticks.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/ticks.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 
@@ -46,7 +46,7 @@ struct SimState {
 
 SimState sim;
 
-// The timer runs on the arithmetic every host shares (hosts/pc/ticks.h),
+// The timer runs on the arithmetic every host shares (hosts/shared/ticks.h),
 // which counts nanoseconds; virtual time counts microseconds.
 int64_t nanosOf(uint64_t micros) {
   return static_cast<int64_t>(micros * kNanosPerMicro);
@@ -57,14 +57,15 @@ uint64_t microsCovering(int64_t nanos) {
   return (static_cast<uint64_t>(nanos) + kNanosPerMicro - 1) / kNanosPerMicro;
 }
 
-uint64_t ticksNow() { return hostPc::ticksAfter(nanosOf(sim.now)); }
+uint64_t ticksNow() { return sharedHost::ticksAfter(nanosOf(sim.now)); }
 
 // Virtual microseconds from now until the tick count reaches `tick`; 0 when
 // it has.
 uint64_t microsToTick(uint64_t tick) {
   const uint64_t ticks = ticksNow();
   if (tick <= ticks) return 0;
-  return microsCovering(hostPc::nanosToTickAfter(tick - 1, nanosOf(sim.now)));
+  return microsCovering(
+      sharedHost::nanosToTickAfter(tick - 1, nanosOf(sim.now)));
 }
 
 [[noreturn]] void stopRun(int result) {
@@ -77,7 +78,7 @@ uint64_t microsToTick(uint64_t tick) {
 }
 
 void deliverUpTo(uint64_t tick) {
-  hostPc::deliverTicks(tick, sim.ticksDelivered);
+  sharedHost::deliverTicks(tick, sim.ticksDelivered);
 }
 
 void deliverNews() {
@@ -136,7 +137,8 @@ uint64_t microsToClockTurn() {
   const uint64_t micros = clock % kMicrosPerSecond;
   const bool jumpsNext =
       clock / kMicrosPerSecond % kSecondsPerDay == kSecondsPerDay - 1;
-  return microsCovering(hostPc::nanosToClockTurn(nanosOf(micros), jumpsNext));
+  return microsCovering(
+      sharedHost::nanosToClockTurn(nanosOf(micros), jumpsNext));
 }
 
 }  // namespace
@@ -166,7 +168,7 @@ void hostPoll(uint16_t waitMs) {
     // key, the clock's next turn, or the end of the allowed wait.
     const int64_t toKey =
         sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
-    const int64_t halt = hostPc::haltNanos(
+    const int64_t halt = sharedHost::haltNanos(
         waitMs, nanosOf(microsToTick(ticksNow() + pcTicksUntilNeeded())), toKey,
         -1, nanosOf(microsToClockTurn()));
     sim.now += std::max<uint64_t>(microsCovering(halt), c.pollMicroseconds);
@@ -233,8 +235,8 @@ void hostShow() {
                      pcTakeScreenChanged() && changesCells();
   if (paced) {
     sim.now += microsCovering(
-        hostPc::frameWaitNanos(sim.framed, nanosOf(sim.now - sim.lastFrame),
-                               nanosOf(sim.config.showMicroseconds)));
+        sharedHost::frameWaitNanos(sim.framed, nanosOf(sim.now - sim.lastFrame),
+                                   nanosOf(sim.config.showMicroseconds)));
     sim.lastFrame = sim.now;
     sim.framed = true;
     sim.modeSet = false;

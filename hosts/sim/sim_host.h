@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/adapter_presets.h"
+#include "hosts/shared/adapter_presets.h"
 #include "machine/emulated/emulated_machine.h"  // pcScreen, and machine.h's keys
 
 struct SimKey {
@@ -28,14 +28,15 @@ struct SimLaunch {
   std::string tail;  // without the length byte and carriage return
 };
 
-// The adapter answers come from a preset (hosts/pc/adapter_presets.h); a fresh
-// configuration is a VGA on a colour monitor, and a test may change any
+// The adapter answers come from a preset (hosts/shared/adapter_presets.h); a
+// fresh configuration is a VGA on a colour monitor, and a test may change any
 // answer on its own.
 struct SimConfig : AdapterAnswers {
   SimConfig()
-      : AdapterAnswers(hostPc::adapterPreset(hostPc::AdapterKind::kVga)) {}
-  explicit SimConfig(hostPc::AdapterKind adapter)
-      : AdapterAnswers(hostPc::adapterPreset(adapter)) {}
+      : AdapterAnswers(
+            sharedHost::adapterPreset(sharedHost::AdapterKind::kVga)) {}
+  explicit SimConfig(sharedHost::AdapterKind adapter)
+      : AdapterAnswers(sharedHost::adapterPreset(adapter)) {}
 
   uint8_t cursorRow = 0;  // 0-based, where "DOS" left it
   uint8_t cursorCol = 0;

@@ -9,6 +9,8 @@
 #include <curses.h>
 #include <term.h>
 
+namespace terminalHost {
+
 TerminfoValues::TerminfoValues() {
   for (int& number : number_) number = -1;
 }
@@ -337,3 +339,5 @@ TerminalCaps capsFrom(const TerminfoValues& values, bool utf8) {
   caps.directColour = caps.coloursAreRgb || values.flag(Cap::kTrueColour);
   return caps;
 }
+
+}  // namespace terminalHost

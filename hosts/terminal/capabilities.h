@@ -19,8 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/pc/pc_keys.h"
+#include "hosts/shared/pc_keys.h"
 #include "machine/machine.h"
+
+namespace terminalHost {
 
 // What the program does with a capability. The rows of kCapabilities come in
 // this order; the keys follow them.
@@ -110,34 +112,34 @@ inline constexpr Capability kCapabilities[] = {
     {Cap::kKey, "kpp", CapType::kString, 0, kKeyPgUp, 0},
     {Cap::kKey, "knp", CapType::kString, 0, kKeyPgDn, 0},
     {Cap::kKey, "kcbt", CapType::kString, 0, kKeyShiftTab, 0},
-    {Cap::kKey, "kf1", CapType::kString, 0, hostPc::functionKey(1), 0},
-    {Cap::kKey, "kf2", CapType::kString, 0, hostPc::functionKey(2), 0},
-    {Cap::kKey, "kf3", CapType::kString, 0, hostPc::functionKey(3), 0},
-    {Cap::kKey, "kf4", CapType::kString, 0, hostPc::functionKey(4), 0},
-    {Cap::kKey, "kf5", CapType::kString, 0, hostPc::functionKey(5), 0},
-    {Cap::kKey, "kf6", CapType::kString, 0, hostPc::functionKey(6), 0},
-    {Cap::kKey, "kf7", CapType::kString, 0, hostPc::functionKey(7), 0},
-    {Cap::kKey, "kf8", CapType::kString, 0, hostPc::functionKey(8), 0},
-    {Cap::kKey, "kf9", CapType::kString, 0, hostPc::functionKey(9), 0},
+    {Cap::kKey, "kf1", CapType::kString, 0, sharedHost::functionKey(1), 0},
+    {Cap::kKey, "kf2", CapType::kString, 0, sharedHost::functionKey(2), 0},
+    {Cap::kKey, "kf3", CapType::kString, 0, sharedHost::functionKey(3), 0},
+    {Cap::kKey, "kf4", CapType::kString, 0, sharedHost::functionKey(4), 0},
+    {Cap::kKey, "kf5", CapType::kString, 0, sharedHost::functionKey(5), 0},
+    {Cap::kKey, "kf6", CapType::kString, 0, sharedHost::functionKey(6), 0},
+    {Cap::kKey, "kf7", CapType::kString, 0, sharedHost::functionKey(7), 0},
+    {Cap::kKey, "kf8", CapType::kString, 0, sharedHost::functionKey(8), 0},
+    {Cap::kKey, "kf9", CapType::kString, 0, sharedHost::functionKey(9), 0},
     {Cap::kKey, "kf10", CapType::kString, 0, kKeyF10, 0},
     {Cap::kKey, "kf11", CapType::kString, 0, kKeyF11, 0},
     {Cap::kKey, "kf12", CapType::kString, 0, kKeyF12, 0},
     // Shifted editing keys are the plain ones on a PC.
-    {Cap::kKey, "kLFT", CapType::kString, 0, kKeyLeft, hostPc::kModShift},
-    {Cap::kKey, "kRIT", CapType::kString, 0, kKeyRight, hostPc::kModShift},
-    {Cap::kKey, "kHOM", CapType::kString, 0, kKeyHome, hostPc::kModShift},
-    {Cap::kKey, "kEND", CapType::kString, 0, kKeyEnd, hostPc::kModShift},
-    {Cap::kKey, "kIC", CapType::kString, 0, kKeyIns, hostPc::kModShift},
-    {Cap::kKey, "kDC", CapType::kString, 0, kKeyDel, hostPc::kModShift},
-    {Cap::kKey, "kPRV", CapType::kString, 0, kKeyPgUp, hostPc::kModShift},
-    {Cap::kKey, "kNXT", CapType::kString, 0, kKeyPgDn, hostPc::kModShift},
+    {Cap::kKey, "kLFT", CapType::kString, 0, kKeyLeft, sharedHost::kModShift},
+    {Cap::kKey, "kRIT", CapType::kString, 0, kKeyRight, sharedHost::kModShift},
+    {Cap::kKey, "kHOM", CapType::kString, 0, kKeyHome, sharedHost::kModShift},
+    {Cap::kKey, "kEND", CapType::kString, 0, kKeyEnd, sharedHost::kModShift},
+    {Cap::kKey, "kIC", CapType::kString, 0, kKeyIns, sharedHost::kModShift},
+    {Cap::kKey, "kDC", CapType::kString, 0, kKeyDel, sharedHost::kModShift},
+    {Cap::kKey, "kPRV", CapType::kString, 0, kKeyPgUp, sharedHost::kModShift},
+    {Cap::kKey, "kNXT", CapType::kString, 0, kKeyPgDn, sharedHost::kModShift},
     // ncurses' extended names for the Ctrl variants.
-    {Cap::kKey, "kLFT5", CapType::kString, 0, kKeyLeft, hostPc::kModCtrl},
-    {Cap::kKey, "kRIT5", CapType::kString, 0, kKeyRight, hostPc::kModCtrl},
-    {Cap::kKey, "kEND5", CapType::kString, 0, kKeyEnd, hostPc::kModCtrl},
-    {Cap::kKey, "kNXT5", CapType::kString, 0, kKeyPgDn, hostPc::kModCtrl},
-    {Cap::kKey, "kHOM5", CapType::kString, 0, kKeyHome, hostPc::kModCtrl},
-    {Cap::kKey, "kPRV5", CapType::kString, 0, kKeyPgUp, hostPc::kModCtrl},
+    {Cap::kKey, "kLFT5", CapType::kString, 0, kKeyLeft, sharedHost::kModCtrl},
+    {Cap::kKey, "kRIT5", CapType::kString, 0, kKeyRight, sharedHost::kModCtrl},
+    {Cap::kKey, "kEND5", CapType::kString, 0, kKeyEnd, sharedHost::kModCtrl},
+    {Cap::kKey, "kNXT5", CapType::kString, 0, kKeyPgDn, sharedHost::kModCtrl},
+    {Cap::kKey, "kHOM5", CapType::kString, 0, kKeyHome, sharedHost::kModCtrl},
+    {Cap::kKey, "kPRV5", CapType::kString, 0, kKeyPgUp, sharedHost::kModCtrl},
 };
 // clang-format on
 
@@ -288,3 +290,5 @@ TerminalCaps capsFrom(const TerminfoValues& values, bool utf8);
 
 // A terminfo string without its padding specifications.
 std::string withoutPadding(const char* text);
+
+}  // namespace terminalHost

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/pc/ticks.h"
+#include "hosts/shared/ticks.h"
 
 extern char** environ;
 
@@ -134,26 +134,27 @@ void startClock() {
 uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
 
 int64_t nanosToNeededTick() {
-  return hostPc::nanosToNeededTick(timer.ticksDelivered, nanosSincePowerOn());
+  return sharedHost::nanosToNeededTick(timer.ticksDelivered,
+                                       nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_nsec < kNanosPerSecond / 2)
-    return hostPc::nanosToClockTurn(now.tv_nsec, false);
+    return sharedHost::nanosToClockTurn(now.tv_nsec, false);
   followZone();
   const struct tm thisSecond = localAt(now.tv_sec);
   const bool jumps =
-      hostPc::localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
-  return hostPc::nanosToClockTurn(now.tv_nsec, jumps);
+      sharedHost::localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
+  return sharedHost::nanosToClockTurn(now.tv_nsec, jumps);
 }
 
 bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
-  return hostPc::deliverTicks(hostPc::ticksAfter(elapsed),
-                              timer.ticksDelivered);
+  return sharedHost::deliverTicks(sharedHost::ticksAfter(elapsed),
+                                  timer.ticksDelivered);
 }
 
 DosTime localTimeOfDay() {

@@ -16,7 +16,7 @@ constexpr const char* kUnixShell = "/bin/sh";
 
 std::string unixProgram(const char* dosProgram) {
   std::string path = dosProgram;
-  if (hostPc::sameIgnoringCase(path.c_str(), kDefaultInterpreter)) {
+  if (sharedHost::sameIgnoringCase(path.c_str(), kDefaultInterpreter)) {
     path = kUnixShell;
   }
   return path;
@@ -24,9 +24,9 @@ std::string unixProgram(const char* dosProgram) {
 
 std::vector<std::string> commandArguments(
     const std::string& path, const uint8_t* tail,
-    const hostPc::CharacterWriter& write) {
+    const sharedHost::CharacterWriter& write) {
   size_t length = std::min<size_t>(tail[0], kMaxTail);
-  std::string line = hostPc::tailToLocale(tail + 1, length, write);
+  std::string line = sharedHost::tailToLocale(tail + 1, length, write);
   std::vector<std::string> args = {path};
   if (line.size() >= 3 && line[0] == '/' &&
       (line[1] == 'C' || line[1] == 'c') && line[2] == ' ') {

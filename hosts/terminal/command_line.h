@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/command_line.h"
+#include "hosts/shared/command_line.h"
 
 namespace terminalHost {
 
@@ -20,10 +20,10 @@ std::string unixProgram(const char* dosProgram);
 // The interpreter's argument vector: the DOS tail (a length byte, the
 // characters, a carriage return) "/C line" becomes "-c line"; any other
 // tail is one argument, an empty one none. The line is in the locale's
-// text, as hostPc::tailToLocale writes it.
-std::vector<std::string> commandArguments(const std::string& path,
-                                          const uint8_t* tail,
-                                          const hostPc::CharacterWriter& write);
+// text, as sharedHost::tailToLocale writes it.
+std::vector<std::string> commandArguments(
+    const std::string& path, const uint8_t* tail,
+    const sharedHost::CharacterWriter& write);
 
 // The DOS error for a program that could not be found or run (errno from
 // stat or execve).

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
 #include "hosts/terminal/launch.h"
@@ -32,8 +32,8 @@ void exitProgram(uint8_t status) {
     exit(status);
   }
   if (drew) {
-    writeAll(
-        leaveBytes(hostPc::belowCommandOutput(pcScreen(), commandOutputRow())));
+    writeAll(leaveBytes(
+        sharedHost::belowCommandOutput(pcScreen(), commandOutputRow())));
     leaveRaw();
     // As COMMAND.COM does after a program, the prompt starts on the line
     // below the cursor, not over what the program left there.
@@ -50,9 +50,9 @@ void quitOnSignal(int signal) {
       leaveAtCommandCursor();
       endBySignal(signal);
     }
-    const PcScreen prompt = hostPc::promptAfterQuit(pcScreen());
+    const PcScreen prompt = sharedHost::promptAfterQuit(pcScreen());
     writeAll(
-        leaveBytes(hostPc::belowCommandOutput(prompt, commandOutputRow())));
+        leaveBytes(sharedHost::belowCommandOutput(prompt, commandOutputRow())));
     writeAll("\r\n");
     leaveRaw();
   }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "hosts/pc/pacing.h"
-#include "hosts/pc/placement.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/render.h"
 #include "hosts/terminal/start_choices.h"
@@ -37,7 +37,7 @@ struct Frames {
 
 struct Bell {
   std::string bytes;  // terminfo bel
-  hostPc::BellPacing pacing;
+  sharedHost::BellPacing pacing;
 };
 
 Frames frames;
@@ -46,7 +46,7 @@ Bell bell;
 // True when the program has drawn since a command whose cursor is not
 // known: a written cell, or a mode set's clearing.
 bool drewSinceCommand() {
-  return !frames.modeClear.empty() || hostPc::anyTouched(pcScreen());
+  return !frames.modeClear.empty() || sharedHost::anyTouched(pcScreen());
 }
 
 // Whether the pending frame changes cells on the terminal (else it only
@@ -60,7 +60,7 @@ bool changesCells() {
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
 // be written.
 int64_t frameWaitFor(bool cells) {
-  return hostPc::frameWaitNanos(
+  return sharedHost::frameWaitNanos(
       frames.framed, nanosBetween(frames.lastFrame, monotonicNow()), cells);
 }
 

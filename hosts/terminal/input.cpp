@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_modes.h"
@@ -64,9 +64,9 @@ void learnKeys(const TerminfoValues& values, const char* codeset) {
   for (int row = kFirstKeyRow; row < kCapabilityCount; ++row) {
     const Capability& entry = kCapabilities[row];
     const std::string& bytes = values.stringAt(row);
-    uint16_t key = entry.modifiers == 0
-                       ? entry.key
-                       : hostPc::pcKeyWithModifiers(entry.key, entry.modifiers);
+    uint16_t key = entry.modifiers == 0 ? entry.key
+                                        : sharedHost::pcKeyWithModifiers(
+                                              entry.key, entry.modifiers);
     if (!bytes.empty() && key != 0)
       input.decoder.addSequence(bytes.c_str(), key);
   }
@@ -240,8 +240,8 @@ void cursorFromTerminal(uint8_t rows, uint8_t cols, uint8_t& row,
   std::string typed;
   const bool known = queryCursor(reportedRow, reportedCol, typed);
   feedDecoder(typed);
-  const hostPc::CellPosition cursor =
-      hostPc::startCursor(known, reportedRow, reportedCol, rows, cols);
+  const sharedHost::CellPosition cursor =
+      sharedHost::startCursor(known, reportedRow, reportedCol, rows, cols);
   row = cursor.row;
   col = cursor.col;
 }

@@ -6,14 +6,10 @@
 #include <errno.h>
 #include <string.h>
 
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 
-using hostPc::altKey;
-using hostPc::asciiKey;
-using hostPc::controlKey;
-using hostPc::kDel;
-using hostPc::kModAlt;
-using hostPc::pcKeyWithModifiers;
+namespace terminalHost {
+
 using keySequences::endsOnDollar;
 using keySequences::isFinal;
 using keySequences::isX10MouseStart;
@@ -22,6 +18,12 @@ using keySequences::sequenceKey;
 using keySequences::Shape;
 using keySequences::shapeOf;
 using keySequences::startsString;
+using sharedHost::altKey;
+using sharedHost::asciiKey;
+using sharedHost::controlKey;
+using sharedHost::kDel;
+using sharedHost::kModAlt;
+using sharedHost::pcKeyWithModifiers;
 
 namespace {
 
@@ -301,8 +303,9 @@ void KeyDecoder::codePoint(uint32_t cp) {
   }
   // Only what shows as itself is typed. Controls and the pictures that
   // stand for them (♥ is 03h) would act as Ctrl keys.
-  int ch =
-      cp > 0x10FFFF ? -1 : hostPc::unicodeToCp437(static_cast<char32_t>(cp));
+  int ch = cp > 0x10FFFF
+               ? -1
+               : sharedHost::unicodeToCp437(static_cast<char32_t>(cp));
   if (ch < 0x80) {
     refuse();
     return;
@@ -529,3 +532,5 @@ uint16_t KeyDecoder::room() const {
   return used >= kQueueCapacity ? 0
                                 : static_cast<uint16_t>(kQueueCapacity - used);
 }
+
+}  // namespace terminalHost

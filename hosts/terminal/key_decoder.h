@@ -42,6 +42,8 @@
 #include "hosts/terminal/key_sequences.h"
 #include "machine/emulated/emulated_machine.h"
 
+namespace terminalHost {
+
 class KeyDecoder {
  public:
   // How long an unfinished sequence waits for its next byte.
@@ -197,3 +199,5 @@ class KeyDecoder {
   uint16_t head_ = 0;
   uint16_t count_ = 0;
 };
+
+}  // namespace terminalHost

@@ -3,13 +3,15 @@
 // (key_decoder.cpp) calls these as bytes come.
 #include "hosts/terminal/key_sequences.h"
 
+namespace terminalHost {
+
 namespace keySequences {
 
-using hostPc::functionKey;
-using hostPc::kModAlt;
-using hostPc::kModCtrl;
-using hostPc::kModShift;
-using hostPc::pcKeyWithModifiers;
+using sharedHost::functionKey;
+using sharedHost::kModAlt;
+using sharedHost::kModCtrl;
+using sharedHost::kModShift;
+using sharedHost::pcKeyWithModifiers;
 
 namespace {
 
@@ -264,3 +266,5 @@ bool findCursorReport(const uint8_t* bytes, uint32_t count, uint16_t& row,
   }
   return false;
 }
+
+}  // namespace terminalHost

@@ -1,13 +1,15 @@
 // What a key's bytes mean: the escape sequences terminals send for keys
 // (xterm, VT, rxvt and the Linux console), parsed without state, to the
-// PC's keys (hosts/pc/pc_keys.h). The key decoder (key_decoder.h) runs the
+// PC's keys (hosts/shared/pc_keys.h). The key decoder (key_decoder.h) runs the
 // bytes through these as they come.
 #pragma once
 
 #include <stdint.h>
 
-#include "hosts/pc/pc_keys.h"
+#include "hosts/shared/pc_keys.h"
 #include "machine/machine.h"
+
+namespace terminalHost {
 
 // Finds the terminal's answer to a cursor position request (u7), "Esc [ row
 // ; col R", among typed bytes. Gives the 1-based position (each at most
@@ -42,3 +44,5 @@ bool isX10MouseStart(const uint8_t* seq, int length);
 uint16_t sequenceKey(const uint8_t* seq, int length);
 
 }  // namespace keySequences
+
+}  // namespace terminalHost

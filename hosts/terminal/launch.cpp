@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 #include "hosts/terminal/command_line.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
@@ -240,7 +240,7 @@ void placeCursorAfterCommand() {
   const bool known = !inputWaiting() && queryCursor(termRow, termCol, typed);
   giveBack(typed);
   holdInput();
-  const hostPc::AfterCommand after = hostPc::cursorAfterCommand(
+  const sharedHost::AfterCommand after = sharedHost::cursorAfterCommand(
       known, termRow, termCol, screen.rows, screen.cols, terminalRows());
   if (after.lineEnd) {
     // The console ends a line left on the last row by scrolling its text
@@ -264,7 +264,7 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail, bool utf8) {
   CharsetWriter charset(utf8 ? nullptr : nl_langinfo(CODESET));
   std::vector<std::string> args =
       commandArguments(path, tail, [&](char32_t codePoint, std::string& out) {
-        return utf8 ? hostPc::writeUtf8(codePoint, out)
+        return utf8 ? sharedHost::writeUtf8(codePoint, out)
                     : charset.write(codePoint, out);
       });
 

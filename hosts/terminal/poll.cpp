@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "hosts/pc/pacing.h"
+#include "hosts/shared/pacing.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
@@ -64,9 +64,9 @@ bool takeTurn(const Wake& how, int64_t& toFrame) {
 // no clock: a refresh polls as it copies.
 int64_t haltFor(uint16_t waitMs, int64_t toFrame) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
-  return hostPc::haltNanos(waitMs, nanosToNeededTick(),
-                           nanosToDecoderDeadline(), toFrame,
-                           nanosToNextClockTurn());
+  return sharedHost::haltNanos(waitMs, nanosToNeededTick(),
+                               nanosToDecoderDeadline(), toFrame,
+                               nanosToNextClockTurn());
 }
 
 }  // namespace

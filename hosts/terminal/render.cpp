@@ -10,16 +10,18 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/pc/cp437.h"
-#include "hosts/pc/pc_colours.h"
+#include "hosts/shared/cp437.h"
+#include "hosts/shared/pc_colours.h"
+
+namespace terminalHost {
 
 namespace {
 
-using hostPc::kAnsiBright;
-using hostPc::kAnsiOfPc;
-using hostPc::kCubeColours;
-using hostPc::kCubeOfPc;
-using hostPc::kRgbOfPc;
+using sharedHost::kAnsiBright;
+using sharedHost::kAnsiOfPc;
+using sharedHost::kCubeColours;
+using sharedHost::kCubeOfPc;
+using sharedHost::kRgbOfPc;
 
 // PcScreen counts rows and columns in a byte, so every screen fits.
 constexpr int kFrontRows = 256;
@@ -118,10 +120,10 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
   for (int ch = 0; ch < 256; ++ch) {
     const auto code = static_cast<uint8_t>(ch);
     glyphBytes_[ch] =
-        caps_.utf8 ? static_cast<uint8_t>(strlen(hostPc::cp437ToUtf8(code)))
+        caps_.utf8 ? static_cast<uint8_t>(strlen(sharedHost::cp437ToUtf8(code)))
                    : 1;
-    erasable_[ch] = caps_.utf8 ? strcmp(hostPc::cp437ToUtf8(code), " ") == 0
-                               : hostPc::cp437ToAscii(code) == ' ';
+    erasable_[ch] = caps_.utf8 ? strcmp(sharedHost::cp437ToUtf8(code), " ") == 0
+                               : sharedHost::cp437ToAscii(code) == ' ';
   }
   // A frame is a few kilobytes at most; reserving once keeps frames from
   // growing the buffer piece by piece.
@@ -320,9 +322,9 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
 
 void ScreenRenderer::putGlyph(uint8_t ch) {
   if (caps_.utf8) {
-    out_.append(hostPc::cp437ToUtf8(ch), glyphBytes_[ch]);
+    out_.append(sharedHost::cp437ToUtf8(ch), glyphBytes_[ch]);
   } else {
-    out_ += hostPc::cp437ToAscii(ch);
+    out_ += sharedHost::cp437ToAscii(ch);
   }
 }
 
@@ -570,8 +572,8 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   // multi-byte one they show it once, and the row comes out short.
   if (count > 1 && caps_.repeat && glyphBytes_[glyph] == 1) {
     const auto byte =
-        static_cast<uint8_t>(caps_.utf8 ? hostPc::cp437ToUtf8(glyph)[0]
-                                        : hostPc::cp437ToAscii(glyph));
+        static_cast<uint8_t>(caps_.utf8 ? sharedHost::cp437ToUtf8(glyph)[0]
+                                        : sharedHost::cp437ToAscii(glyph));
     const size_t repeatBytes = caps_.repeat.length(byte, count);
     if (repeatBytes > 0 && repeatBytes < glyphsBytes) {
       caps_.repeat.append(out_, byte, count);
@@ -750,3 +752,5 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
   }
   return out_;
 }
+
+}  // namespace terminalHost

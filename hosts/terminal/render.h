@@ -8,6 +8,8 @@
 #include "hosts/terminal/capabilities.h"        // TerminalCaps
 #include "machine/emulated/emulated_machine.h"  // PcScreen
 
+namespace terminalHost {
+
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(TerminalCaps caps);
@@ -137,3 +139,5 @@ class ScreenRenderer {
   int screenTailCol_ = 0;
   int screenTailLook_ = 0;
 };
+
+}  // namespace terminalHost

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/adapter_presets.h"
+#include "hosts/shared/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/frames.h"
@@ -220,8 +220,8 @@ bool takeTerminal() {
 void powerOn(HostSetup& setup) {
   startClock();
   resetFrames();
-  static_cast<AdapterAnswers&>(setup) =
-      hostPc::adapterPreset(adapterForTerminal(start.colour, terminalRows()));
+  static_cast<AdapterAnswers&>(setup) = sharedHost::adapterPreset(
+      adapterForTerminal(start.colour, terminalRows()));
   cursorFromTerminal(kStandardRows, kScreenCols, setup.cursorRow,
                      setup.cursorCol);
   setup.freeParagraphs = 0xFFFF;  // the machine gives what fits below A000h

@@ -9,7 +9,7 @@
 #include <string.h>
 #include <termios.h>
 
-#include "hosts/pc/adapter_presets.h"
+#include "hosts/shared/adapter_presets.h"
 #include "hosts/terminal/capabilities.h"  // Palette
 #include "machine/machine.h"              // kEgaRows
 
@@ -80,10 +80,10 @@ inline bool terminfoEntryIsWhole(const uint8_t* bytes, size_t size) {
 
 // A colour terminal tall enough for 43 rows is a VGA; a shorter one an
 // MCGA, which has no 43-row mode; without colours, an MDA.
-inline hostPc::AdapterKind adapterForTerminal(bool colour, int termRows) {
-  if (!colour) return hostPc::AdapterKind::kMda;
-  return termRows >= kEgaRows ? hostPc::AdapterKind::kVga
-                              : hostPc::AdapterKind::kMcga;
+inline sharedHost::AdapterKind adapterForTerminal(bool colour, int termRows) {
+  if (!colour) return sharedHost::AdapterKind::kMda;
+  return termRows >= kEgaRows ? sharedHost::AdapterKind::kVga
+                              : sharedHost::AdapterKind::kMcga;
 }
 
 // Raw mode: no echo, no line editing, no signals from keys, no flow

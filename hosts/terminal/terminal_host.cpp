@@ -24,12 +24,12 @@
 // keys), command_line.cpp (the shell's arguments); what every host shares
 // (ticks, the halt and the pacing of frames and the bell, the PC's colours
 // and keys, code page 437, the command tail as text, the cursor after a
-// command) is in hosts/pc.
+// command) is in hosts/shared.
 //
 // Their arithmetic is in timing.h and start_choices.h, where the unit tests
 // reach it.
 
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/ending.h"
 #include "hosts/terminal/frames.h"
@@ -77,7 +77,7 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // keyboard go on while the host holds the processor.
 void hostShow() {
   wake({0, false,
-        hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait});
+        sharedHost::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait});
 }
 
 void hostModeSet(uint8_t rows) { noteModeSet(rows); }

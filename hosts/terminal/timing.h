@@ -1,8 +1,8 @@
 // The terminal host's time arithmetic, free of clocks so that tests can
 // call it: timespecs, the key decoder's deadlines, the time zone's file and
 // the time of day as DOS gives it. The timer ticks, the turn of the time of
-// day (hosts/pc/ticks.h), how long a poll halts and the pacing of frames
-// and of the bell (hosts/pc/pacing.h) are every host's; the clocks
+// day (hosts/shared/ticks.h), how long a poll halts and the pacing of frames
+// and of the bell (hosts/shared/pacing.h) are every host's; the clocks
 // themselves are clock.cpp's.
 #pragma once
 
@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <string>
 
-#include "hosts/pc/pacing.h"
+#include "hosts/shared/pacing.h"
 
 namespace terminalHost {
 
-using hostPc::kNanosPerMilli;
-using hostPc::kNanosPerSecond;
+using sharedHost::kNanosPerMilli;
+using sharedHost::kNanosPerSecond;
 
 constexpr int64_t nanosBetween(const timespec& from, const timespec& to) {
   return (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * kNanosPerSecond +

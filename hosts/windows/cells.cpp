@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 
 namespace windowsHost {
 namespace {
@@ -30,7 +30,7 @@ WORD monoAttributes(uint8_t attribute) {
 // Every character code page 437 shows is in the Basic Multilingual Plane:
 // one UTF-16 unit.
 wchar_t cp437ToUtf16(uint8_t ch) {
-  return static_cast<wchar_t>(hostPc::cp437ToUnicode(ch));
+  return static_cast<wchar_t>(sharedHost::cp437ToUnicode(ch));
 }
 
 CHAR_INFO cellToCharInfo(uint16_t cell, bool mono, bool blinkShown) {

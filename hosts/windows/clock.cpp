@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "hosts/pc/ticks.h"
+#include "hosts/shared/ticks.h"
 
 namespace windowsHost {
 namespace {
 
-using hostPc::kNanosPerMilli;
-using hostPc::kNanosPerSecond;
+using sharedHost::kNanosPerMilli;
+using sharedHost::kNanosPerSecond;
 
 struct Clock {
   int64_t frequency = 0;        // counts a second
@@ -44,7 +44,8 @@ void startClock() {
 }
 
 int64_t nanosToNeededTick() {
-  return hostPc::nanosToNeededTick(clock.ticksDelivered, nanosSincePowerOn());
+  return sharedHost::nanosToNeededTick(clock.ticksDelivered,
+                                       nanosSincePowerOn());
 }
 
 int64_t nanosToNextClockTurn() {
@@ -55,14 +56,14 @@ int64_t nanosToNextClockTurn() {
   // Midnight is the jump the local time makes; a change of daylight saving
   // time shows at the next half second.
   const bool jumps = now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59;
-  return hostPc::nanosToClockTurn(nanosOfSecond, jumps);
+  return sharedHost::nanosToClockTurn(nanosOfSecond, jumps);
 }
 
 bool deliverElapsedTicks() {
   const int64_t elapsed = nanosSincePowerOn();
   if (elapsed < 0) return false;
-  return hostPc::deliverTicks(hostPc::ticksAfter(elapsed),
-                              clock.ticksDelivered);
+  return sharedHost::deliverTicks(sharedHost::ticksAfter(elapsed),
+                                  clock.ticksDelivered);
 }
 
 void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,

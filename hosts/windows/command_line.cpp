@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "hosts/pc/command_line.h"
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/command_line.h"
+#include "hosts/shared/cp437.h"
 #include "hosts/windows/cells.h"
 #include "machine/machine.h"  // kMaxTail, the DOS errors
 
@@ -22,7 +22,7 @@ std::wstring cp437TextToUtf16(const uint8_t* chars, size_t length) {
 std::string utf16ToCp437(const wchar_t* text, size_t length) {
   std::string out;
   for (size_t i = 0; i < length; ++i) {
-    const int code = hostPc::unicodeToCp437(static_cast<char32_t>(text[i]));
+    const int code = sharedHost::unicodeToCp437(static_cast<char32_t>(text[i]));
     out += code <= 0 ? '?' : static_cast<char>(code);
   }
   return out;
@@ -31,7 +31,7 @@ std::string utf16ToCp437(const wchar_t* text, size_t length) {
 bool commandLineFor(const char* dosProgram, const uint8_t* tail,
                     std::wstring& line) {
   std::wstring program;
-  if (hostPc::sameIgnoringCase(dosProgram, kDefaultInterpreter)) {
+  if (sharedHost::sameIgnoringCase(dosProgram, kDefaultInterpreter)) {
     program = L"cmd.exe";
   } else {
     const auto* bytes = reinterpret_cast<const uint8_t*>(dosProgram);

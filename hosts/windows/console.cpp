@@ -6,7 +6,7 @@
 #include <atomic>
 #include <iterator>
 
-#include "hosts/pc/pc_colours.h"
+#include "hosts/shared/pc_colours.h"
 #include "machine/machine.h"  // kScreenCols, kStandardRows, kEgaRows
 
 namespace windowsHost {
@@ -203,7 +203,7 @@ void giveInputBack() {
 void setPcColours() {
   CONSOLE_SCREEN_BUFFER_INFOEX info = readInfo();
   for (int colour = 0; colour < 16; ++colour) {
-    info.ColorTable[colour] = colourRefOf(hostPc::kRgbOfPc[colour]);
+    info.ColorTable[colour] = colourRefOf(sharedHost::kRgbOfPc[colour]);
   }
   // Where the console refuses (wine does, with error 87), its own colours
   // stay: the PC's attribute bytes still mean the same colours by name.

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <iterator>
 
-#include "hosts/pc/cp437.h"
-#include "hosts/pc/pc_keys.h"
+#include "hosts/shared/cp437.h"
+#include "hosts/shared/pc_keys.h"
 
 namespace windowsHost {
 namespace {
 
-using hostPc::functionKey;
-using hostPc::kModAlt;
-using hostPc::kModCtrl;
-using hostPc::kModShift;
-using hostPc::pcKeyWithModifiers;
+using sharedHost::functionKey;
+using sharedHost::kModAlt;
+using sharedHost::kModCtrl;
+using sharedHost::kModShift;
+using sharedHost::pcKeyWithModifiers;
 
 // Keys without a character, by virtual key: the PC key they are without a
 // modifier (pcKeyWithModifiers gives the others).
@@ -103,7 +103,7 @@ bool isSpecial(WORD vk) {
 uint16_t scanFor(const KEY_EVENT_RECORD& record, uint8_t ascii) {
   const WORD scan = record.wVirtualScanCode;
   if (scan != 0 && scan <= kLastScanCode) return static_cast<uint16_t>(scan);
-  if (ascii >= 0x20 && ascii < 0x7F) return hostPc::asciiKey(ascii) >> 8;
+  if (ascii >= 0x20 && ascii < 0x7F) return sharedHost::asciiKey(ascii) >> 8;
   return 0;
 }
 
@@ -144,7 +144,7 @@ RecordKey keyOfRecord(const KEY_EVENT_RECORD& record) {
   }
   if (ctrl && !alt) {
     if (ch >= 1 && ch < 0x20) {
-      return key(hostPc::controlKey(static_cast<uint8_t>(ch)), repeat);
+      return key(sharedHost::controlKey(static_cast<uint8_t>(ch)), repeat);
     }
     if (vk == '2') return key(kKeyCtrl2, repeat);
     return none;
@@ -153,11 +153,11 @@ RecordKey keyOfRecord(const KEY_EVENT_RECORD& record) {
     uint8_t ascii = asciiOfVirtualKey(vk);
     if (ascii == 0 && ch > 0x20 && ch < 0x7F) ascii = static_cast<uint8_t>(ch);
     if (ascii >= 'A' && ascii <= 'Z') ascii = static_cast<uint8_t>(ascii + 32);
-    const uint16_t pcKey = ascii == 0 ? 0 : hostPc::altKey(ascii);
+    const uint16_t pcKey = ascii == 0 ? 0 : sharedHost::altKey(ascii);
     return pcKey == 0 ? none : key(pcKey, repeat);
   }
   if (ch < 0x20 || ch == 0x7F) return none;  // Ctrl+Alt, dead keys
-  const int code = hostPc::unicodeToCp437(static_cast<char32_t>(ch));
+  const int code = sharedHost::unicodeToCp437(static_cast<char32_t>(ch));
   if (code < 0) return {RecordKey::kRefused, 0, repeat};
   const uint8_t byte = static_cast<uint8_t>(code);
   return key(static_cast<uint16_t>(scanFor(record, byte) << 8 | byte), repeat);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 #include "hosts/windows/command_line.h"
 #include "hosts/windows/console.h"
 #include "hosts/windows/ending.h"
@@ -45,10 +45,10 @@ void placeCursorAfterCommand() {
   followWindow();
   const COORD cursor = consoleCursor();
   const bool known = cursor.X >= 0 && cursor.Y >= 0;
-  const hostPc::AfterCommand after =
-      hostPc::cursorAfterCommand(known, static_cast<uint16_t>(cursor.Y + 1),
-                                 static_cast<uint16_t>(cursor.X + 1),
-                                 screen.rows, screen.cols, windowRows());
+  const sharedHost::AfterCommand after =
+      sharedHost::cursorAfterCommand(known, static_cast<uint16_t>(cursor.Y + 1),
+                                     static_cast<uint16_t>(cursor.X + 1),
+                                     screen.rows, screen.cols, windowRows());
   if (after.lineEnd) {
     // The console ends a line left on the last row by scrolling its text
     // area, but video memory does not hold what the command printed: that

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "hosts/pc/pacing.h"
-#include "hosts/pc/placement.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/placement.h"
 #include "hosts/windows/cells.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
@@ -16,8 +16,8 @@
 namespace windowsHost {
 namespace {
 
-using hostPc::frameWaitNanos;
-using hostPc::kNanosPerSecond;
+using sharedHost::frameWaitNanos;
+using sharedHost::kNanosPerSecond;
 
 // A VGA turns blinking characters every 16 of its 70 frames a second.
 constexpr int64_t kBlinkHalfPeriodNs = 16 * kNanosPerSecond / 70;
@@ -42,7 +42,7 @@ struct Frames {
 };
 
 Frames frames;
-hostPc::BellPacing bell;
+sharedHost::BellPacing bell;
 
 constexpr CHAR_INFO blankCell() {
   CHAR_INFO cell = {};
@@ -156,7 +156,7 @@ void moveCursor(const PcScreen& screen) {
 }
 
 void placeCursor(const PcScreen& screen) {
-  const bool visible = hostPc::cursorVisible(screen);
+  const bool visible = sharedHost::cursorVisible(screen);
   const DWORD size = cursorPercent(screen.cursorShape, screen.charHeight);
   if (visible && (screen.cursorRow != frames.cursorRow ||
                   screen.cursorCol != frames.cursorCol)) {

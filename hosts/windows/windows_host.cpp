@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/adapter_presets.h"
-#include "hosts/pc/pacing.h"
-#include "hosts/pc/placement.h"
+#include "hosts/shared/adapter_presets.h"
+#include "hosts/shared/pacing.h"
+#include "hosts/shared/placement.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/command_line.h"
 #include "hosts/windows/console.h"
@@ -62,11 +62,12 @@ void keepEnvironment() {
 
 // A colour console is a VGA where it can show 43 rows and an MCGA, which
 // has no 43-row mode, where it cannot; NO_COLOR makes it a monochrome one.
-hostPc::AdapterKind adapterForConsole() {
+sharedHost::AdapterKind adapterForConsole() {
   const char* noColour = getenv("NO_COLOR");
-  if (noColour != nullptr && *noColour != 0) return hostPc::AdapterKind::kMda;
-  return canShow43Rows() ? hostPc::AdapterKind::kVga
-                         : hostPc::AdapterKind::kMcga;
+  if (noColour != nullptr && *noColour != 0)
+    return sharedHost::AdapterKind::kMda;
+  return canShow43Rows() ? sharedHost::AdapterKind::kVga
+                         : sharedHost::AdapterKind::kMcga;
 }
 
 // How long a poll may halt the processor: until the first of its news (the
@@ -76,8 +77,9 @@ hostPc::AdapterKind adapterForConsole() {
 int64_t haltFor(uint16_t waitMs, int64_t toFrame) {
   if (waitMs == 0 || keysQueued() > 0) return 0;
   // The blink's turn is the console's own news (-1: none).
-  return hostPc::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
-                           toFrame > 0 ? toFrame : -1, nanosToNextClockTurn());
+  return sharedHost::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
+                               toFrame > 0 ? toFrame : -1,
+                               nanosToNextClockTurn());
 }
 
 void poll(uint16_t waitMs) {
@@ -116,9 +118,9 @@ bool windowsStart(const char* tail) {
 void hostPowerOn(HostSetup& setup) {
   startClock();
   static_cast<AdapterAnswers&>(setup) =
-      hostPc::adapterPreset(adapterForConsole());
+      sharedHost::adapterPreset(adapterForConsole());
   const COORD cursor = consoleCursor();
-  const hostPc::CellPosition position = hostPc::startCursor(
+  const sharedHost::CellPosition position = sharedHost::startCursor(
       cursor.X >= 0 && cursor.Y >= 0, static_cast<uint16_t>(cursor.Y + 1),
       static_cast<uint16_t>(cursor.X + 1), kStandardRows, kScreenCols);
   setup.cursorRow = position.row;
@@ -147,7 +149,7 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // As on the terminal: refreshes are paced so that the animations can be
 // seen, and while a line is typed each echo goes at once.
 void hostShow() {
-  showFrame(hostPc::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
+  showFrame(sharedHost::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
   readInput(0);
   deliverKeys();
   deliverElapsedTicks();

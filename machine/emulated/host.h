@@ -9,8 +9,8 @@
 
 #include "machine/emulated/emulated_machine.h"
 
-// What the video adapter and its BIOS answer (hosts/pc/adapter_presets.h has
-// the usual ones).
+// What the video adapter and its BIOS answer (hosts/shared/adapter_presets.h
+// has the usual ones).
 struct AdapterAnswers {
   // Video BIOS answers (INT 10h AX=1A00h, AH=12h BL=10h).
   bool displayCombination;  // AL comes back as 1Ah

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/tarvo.h"
-#include "hosts/pc/pacing.h"
+#include "hosts/shared/pacing.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
 #include "test_support/program_start.h"
@@ -25,7 +25,7 @@ namespace {
 // The terminal host shows at most 70 frames a second; the animation keeps
 // its pace.
 constexpr auto kTerminalFrameMicros =
-    static_cast<uint32_t>(hostPc::kFrameIntervalNs / 1000);
+    static_cast<uint32_t>(sharedHost::kFrameIntervalNs / 1000);
 // The banner's pause is the first wait of a second or more after its
 // explode; the next frame opens the input window.
 constexpr uint64_t kPauseMicros = 1000000;

@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ std::string screenBody(const ScreenShot& shot) {
       const Look look = lookAt(row, col);
       std::string& text = glyphs[{look.blink, look.fore}];
       text += "<tspan" + attribute("x", col * kCellWidth) + ">";
-      appendEscaped(text, hostPc::cp437ToUtf8(
+      appendEscaped(text, sharedHost::cp437ToUtf8(
                               static_cast<uint8_t>(cellAt(row, col) & 0xFF)));
       text += "</tspan>";
     }

@@ -6,6 +6,8 @@
 #include <curses.h>
 #include <term.h>
 
+namespace terminalHost {
+
 TerminfoValues taggedTerminfo() {
   TerminfoValues values;
   for (int row = 0; row < kFirstKeyRow; ++row) {
@@ -71,3 +73,5 @@ TerminfoValues xtermDirectLikeTerminfo() {
   values.set(Cap::kDirectColour, 1);
   return values;
 }
+
+}  // namespace terminalHost

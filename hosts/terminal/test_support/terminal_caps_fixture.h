@@ -10,6 +10,8 @@
 
 #include "hosts/terminal/capabilities.h"
 
+namespace terminalHost {
+
 // Every string capability of the table as Esc and a readable tag: its
 // terminfo name, then its parameters separated by commas ("\e<cup3,4>",
 // "\e<setaf7>", "\e<sgr0>", "\e<Sync1>"), except rep, which shows its
@@ -30,3 +32,5 @@ TerminfoValues xtermLikeTerminfo();
 // setaf and setab that take 0–7 as the palette's and anything else as red,
 // green and blue.
 TerminfoValues xtermDirectLikeTerminfo();
+
+}  // namespace terminalHost

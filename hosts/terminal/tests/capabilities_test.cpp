@@ -9,6 +9,8 @@
 
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
+namespace terminalHost {
+
 namespace {
 
 TEST(CapabilityTable, EachNameOnceEachKeyKnown) {
@@ -19,7 +21,7 @@ TEST(CapabilityTable, EachNameOnceEachKeyKnown) {
     if (row < kFirstKeyRow) continue;
     EXPECT_EQ(entry.type, CapType::kString) << entry.name;
     const uint16_t key = entry.modifiers == 0 ? entry.key
-                                              : hostPc::pcKeyWithModifiers(
+                                              : sharedHost::pcKeyWithModifiers(
                                                     entry.key, entry.modifiers);
     EXPECT_NE(key, 0) << entry.name << ": no PC key";
   }
@@ -208,3 +210,5 @@ TEST(WithoutPadding, DropsDelaysOnly) {
 }
 
 }  // namespace
+
+}  // namespace terminalHost

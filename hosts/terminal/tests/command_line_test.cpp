@@ -12,7 +12,7 @@
 namespace terminalHost {
 namespace {
 
-using hostPc::writeUtf8;
+using sharedHost::writeUtf8;
 
 // A DOS command tail: a length byte, the characters, a carriage return.
 std::vector<uint8_t> dosTail(const std::string& line) {

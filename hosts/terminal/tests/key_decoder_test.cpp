@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace terminalHost {
+
 namespace {
 
 // Feeds `bytes` at time 0, then lets every pending Esc time out.
@@ -667,3 +669,5 @@ TEST(CursorReportTest, FindsTheAnswerAmongTypedBytes) {
 }
 
 }  // namespace
+
+}  // namespace terminalHost

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/pc/command_line.h"
+#include "hosts/shared/command_line.h"
 
 namespace terminalHost {
 namespace {
@@ -37,7 +37,7 @@ TEST(CharsetWriter, TheCommandLineInTheLocalesOwnSet) {
   };
   for (const Case& c : cases) {
     CharsetWriter& charset = c.charset;
-    const std::string got = hostPc::tailToLocale(
+    const std::string got = sharedHost::tailToLocale(
         reinterpret_cast<const uint8_t*>(c.cp437.data()), c.cp437.size(),
         [&charset](char32_t codePoint, std::string& out) {
           return charset.write(codePoint, out);

@@ -8,6 +8,8 @@
 #include "hosts/terminal/capabilities.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
 
+namespace terminalHost {
+
 namespace {
 
 TEST(CapsFromTerminfo, Xterm256) {
@@ -84,3 +86,5 @@ TEST(CapsFromTerminfo, PaddingIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace terminalHost

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/pc/cp437.h"
-#include "hosts/pc/test_support/owned_screen.h"
+#include "hosts/shared/cp437.h"
+#include "hosts/shared/test_support/owned_screen.h"
 #include "hosts/terminal/test_support/terminal_caps_fixture.h"
+
+namespace terminalHost {
 
 namespace {
 
@@ -195,7 +197,7 @@ struct FakeTerminal {
 
 // The code point a cell's character shows as.
 long glyphOf(uint8_t ch) {
-  const std::string utf8 = hostPc::cp437ToUtf8(ch);
+  const std::string utf8 = sharedHost::cp437ToUtf8(ch);
   FakeTerminal decoder(1, 1);
   decoder.row = decoder.col = 0;
   decoder.feed(utf8);
@@ -1076,3 +1078,5 @@ TEST(RenderErase, ErasesARunInTheRowWithoutRepeat) {
 }
 
 }  // namespace
+
+}  // namespace terminalHost

@@ -69,15 +69,15 @@ TEST(StartChoices, TheAdapterTheTerminalCanShow) {
   struct Case {
     bool colour;
     int rows;
-    hostPc::AdapterKind adapter;
+    sharedHost::AdapterKind adapter;
   };
   const Case cases[] = {
-      {true, 25, hostPc::AdapterKind::kMcga},
-      {true, 42, hostPc::AdapterKind::kMcga},
-      {true, 43, hostPc::AdapterKind::kVga},
-      {true, 60, hostPc::AdapterKind::kVga},
-      {false, 25, hostPc::AdapterKind::kMda},
-      {false, 60, hostPc::AdapterKind::kMda},
+      {true, 25, sharedHost::AdapterKind::kMcga},
+      {true, 42, sharedHost::AdapterKind::kMcga},
+      {true, 43, sharedHost::AdapterKind::kVga},
+      {true, 60, sharedHost::AdapterKind::kVga},
+      {false, 25, sharedHost::AdapterKind::kMda},
+      {false, 60, sharedHost::AdapterKind::kMda},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(adapterForTerminal(c.colour, c.rows), c.adapter)

@@ -641,7 +641,7 @@ TEST_F(MachineTest, Ega43RowsOnlyWithAnEgaBios) {
 // A VGA BIOS keeps the 43-row mode's 350 scan lines for later mode sets
 // until other ones are chosen; an EGA's mode set always has its own cells.
 TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
-  config = SimConfig(hostPc::AdapterKind::kVga);
+  config = SimConfig(sharedHost::AdapterKind::kVga);
   powerOn();
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
   ASSERT_TRUE(biosSetEga43Rows());
@@ -658,7 +658,7 @@ TEST_F(MachineTest, AVgaKeepsTheScanLinesChosenLast) {
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaCharHeight), 16);
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0x11);
 
-  config = SimConfig(hostPc::AdapterKind::kEga);
+  config = SimConfig(sharedHost::AdapterKind::kEga);
   powerOn();
   EXPECT_EQ(pcPeekByte(kBiosDataSegment, kBdaVgaDisplayData), 0);
   ASSERT_TRUE(biosSetEga43Rows());

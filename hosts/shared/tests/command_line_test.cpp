@@ -1,11 +1,11 @@
 // The command line for the interpreter, as every host writes it.
-#include "hosts/pc/command_line.h"
+#include "hosts/shared/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 // A locale with the characters of Latin-1 alone, each one byte: enough to
@@ -80,4 +80,4 @@ TEST(SameIgnoringCase, AsciiLettersOnly) {
 }
 
 }  // namespace
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -1,11 +1,11 @@
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 // Decodes one UTF-8 sequence; returns -1 unless `text` is exactly one
@@ -147,4 +147,4 @@ TEST(UnicodeToCp437, SpecialCases) {
 }
 
 }  // namespace
-}  // namespace hostPc
+}  // namespace sharedHost

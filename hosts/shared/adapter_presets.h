@@ -8,10 +8,10 @@
 
 #include "machine/emulated/host.h"
 
-namespace hostPc {
+namespace sharedHost {
 
 enum class AdapterKind : uint8_t { kVga, kEga, kMcga, kCga, kHercules, kMda };
 
 const AdapterAnswers& adapterPreset(AdapterKind kind);
 
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -8,7 +8,7 @@
 
 #include "machine/machine.h"
 
-namespace hostPc {
+namespace sharedHost {
 
 // Modifier bits as xterm numbers them (its parameter is 1 + these bits).
 constexpr uint8_t kModShift = 1;
@@ -39,4 +39,4 @@ uint16_t controlKey(uint8_t byte);
 // The PC's code for Alt with `ch`, or 0 when it has none.
 uint16_t altKey(uint8_t ch);
 
-}  // namespace hostPc
+}  // namespace sharedHost

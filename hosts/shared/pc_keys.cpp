@@ -1,8 +1,8 @@
 // The PC keyboard's codes: what the BIOS answers for a key with Shift, Ctrl
 // or Alt held, and for a typed character on the US layout.
-#include "hosts/pc/pc_keys.h"
+#include "hosts/shared/pc_keys.h"
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 // The PC variants of one key: what the BIOS answers with Shift, Ctrl or Alt
@@ -129,4 +129,4 @@ uint16_t pcKeyWithModifiers(uint16_t key, uint8_t modifiers) {
   return 0;
 }
 
-}  // namespace hostPc
+}  // namespace sharedHost

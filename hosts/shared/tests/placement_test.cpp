@@ -1,13 +1,13 @@
 // Where the cursor and the shell's prompt go.
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "hosts/pc/test_support/owned_screen.h"
+#include "hosts/shared/test_support/owned_screen.h"
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 TEST(StartCursor, WhereTheTerminalReportsIt) {
@@ -158,4 +158,4 @@ TEST(CursorVisible, Bit5OfTheStartLine) {
 }
 
 }  // namespace
-}  // namespace hostPc
+}  // namespace sharedHost

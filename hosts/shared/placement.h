@@ -7,7 +7,7 @@
 
 #include "machine/emulated/emulated_machine.h"
 
-namespace hostPc {
+namespace sharedHost {
 
 struct CellPosition {
   uint8_t row;
@@ -60,4 +60,4 @@ PcScreen belowCommandOutput(PcScreen screen, int outputRow);
 // goes below everything the program drew.
 PcScreen promptAfterQuit(PcScreen screen);
 
-}  // namespace hostPc
+}  // namespace sharedHost

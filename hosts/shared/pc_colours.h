@@ -3,7 +3,7 @@
 // and the nearest entries of the standard 256-colour palette.
 #pragma once
 
-namespace hostPc {
+namespace sharedHost {
 
 // PC colour number (blue is 1, red 4) to ANSI colour number (red is 1, blue 4).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -36,4 +36,4 @@ constexpr int kCubeOfPc[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 // The cube and the ramp need this many colours.
 constexpr int kCubeColours = 256;
 
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -1,9 +1,9 @@
 // Code page 437 as the IBM PC's character generator draws it: the low 32
 // codes and 7Fh are pictures, not controls, so a terminal is shown their
 // glyphs and never the raw byte.
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 // Longest UTF-8 form of a code point in the table (all lie below 10000h),
@@ -343,4 +343,4 @@ int unicodeToCp437(char32_t codePoint) {
   return -1;
 }
 
-}  // namespace hostPc
+}  // namespace sharedHost

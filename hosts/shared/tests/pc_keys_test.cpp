@@ -1,10 +1,10 @@
 // The PC keyboard's codes as a host makes them, whatever system the key
 // came from: the BIOS answers of an AT keyboard on the US layout.
-#include "hosts/pc/pc_keys.h"
+#include "hosts/shared/pc_keys.h"
 
 #include <gtest/gtest.h>
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 TEST(PcKeys, ModifiersGiveTheBiosCodes) {
@@ -58,4 +58,4 @@ TEST(PcKeys, TypedCharactersCarryTheirScanCodes) {
 }
 
 }  // namespace
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "hosts/pc/ticks.h"
+#include "hosts/shared/ticks.h"
 
-namespace hostPc {
+namespace sharedHost {
 
 // At most 70 frames a second, so the animations are seen as on a PC.
 constexpr int64_t kFrameIntervalNs = kNanosPerSecond / 70;
@@ -69,4 +69,4 @@ struct BellPacing {
   }
 };
 
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -1,10 +1,10 @@
 // The PC's timer as every host keeps it: ticks since power-on, the wait
 // for the next, the turn of the rounded time of day.
-#include "hosts/pc/ticks.h"
+#include "hosts/shared/ticks.h"
 
 #include <gtest/gtest.h>
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 // One tick is 65536 cycles of 1193182 Hz: 54.925 ms.
@@ -86,4 +86,4 @@ TEST(Deadlines, LocalTimeJumpsAtMidnightAndDaylightSaving) {
 }
 
 }  // namespace
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -13,7 +13,7 @@
 #include "machine/emulated/emulated_machine.h"  // pcTimerTicks, pcTicksUntilNeeded
 #include "machine/machine.h"                    // kPitHz, kPitDivisor
 
-namespace hostPc {
+namespace sharedHost {
 
 constexpr int64_t kNanosPerSecond = 1000000000;
 constexpr int64_t kNanosPerMilli = 1000000;
@@ -88,4 +88,4 @@ inline bool deliverTicks(uint64_t ticks, uint64_t& delivered) {
   return true;
 }
 
-}  // namespace hostPc
+}  // namespace sharedHost

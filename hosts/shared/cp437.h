@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-namespace hostPc {
+namespace sharedHost {
 
 // UTF-8 for a code page 437 byte: box drawing, the glyphs of 0–31 and 127
 // (☺☻♥♦♣♠•◘○◙♂♀♪♫☼ ►◄↕‼¶§▬↨↑↓→←∟↔▲▼ and ⌂), accented letters and the rest.
@@ -24,4 +24,4 @@ char cp437ToAscii(uint8_t ch);
 // typed must read as what it is. Code points below 80h map to themselves.
 int unicodeToCp437(char32_t codePoint);
 
-}  // namespace hostPc
+}  // namespace sharedHost

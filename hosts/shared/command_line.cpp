@@ -1,8 +1,8 @@
-#include "hosts/pc/command_line.h"
+#include "hosts/shared/command_line.h"
 
-#include "hosts/pc/cp437.h"
+#include "hosts/shared/cp437.h"
 
-namespace hostPc {
+namespace sharedHost {
 
 bool sameIgnoringCase(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -48,4 +48,4 @@ std::string tailToLocale(const uint8_t* chars, size_t length,
   return out;
 }
 
-}  // namespace hostPc
+}  // namespace sharedHost

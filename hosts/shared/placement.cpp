@@ -1,8 +1,8 @@
-#include "hosts/pc/placement.h"
+#include "hosts/shared/placement.h"
 
 #include <algorithm>
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 // The background bits of a cell (attribute bits 4-6).
@@ -84,4 +84,4 @@ PcScreen promptAfterQuit(PcScreen screen) {
   return screen;
 }
 
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -1,9 +1,9 @@
 // How hosts pace what they show: the halt of a poll, frames and the bell.
-#include "hosts/pc/pacing.h"
+#include "hosts/shared/pacing.h"
 
 #include <gtest/gtest.h>
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 TEST(Halt, UntilTheFirstNews) {
@@ -90,4 +90,4 @@ TEST(Pacing, RingsCloserThanAFrameAreOne) {
 }
 
 }  // namespace
-}  // namespace hostPc
+}  // namespace sharedHost

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace hostPc {
+namespace sharedHost {
 
 // ASCII letters compared without case; nothing else is folded.
 bool sameIgnoringCase(const char* a, const char* b);
@@ -31,4 +31,4 @@ bool writeUtf8(char32_t codePoint, std::string& out);
 std::string tailToLocale(const uint8_t* chars, size_t length,
                          const CharacterWriter& write);
 
-}  // namespace hostPc
+}  // namespace sharedHost

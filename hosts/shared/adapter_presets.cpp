@@ -1,10 +1,10 @@
 // The adapter presets: PC/AT-class machines (the MCGA a PS/2 Model 30) whose
 // video BIOS knows the display combination call.
-#include "hosts/pc/adapter_presets.h"
+#include "hosts/shared/adapter_presets.h"
 
 #include "machine/machine.h"
 
-namespace hostPc {
+namespace sharedHost {
 namespace {
 
 constexpr uint8_t kEgaMemory256K = 0x03;
@@ -42,4 +42,4 @@ const AdapterAnswers& adapterPreset(AdapterKind kind) {
   return kPresets[static_cast<uint8_t>(kind)];
 }
 
-}  // namespace hostPc
+}  // namespace sharedHost
