@@ -37,10 +37,13 @@
 
 using terminalHost::Cap;
 using terminalHost::capsFrom;
+using terminalHost::Palette;
 using terminalHost::readTerminfoEntry;
 using terminalHost::ScreenRenderer;
 using terminalHost::TerminalCaps;
 using terminalHost::TerminfoValues;
+using terminalHost::xtermDirectLikeTerminfo;
+using terminalHost::xtermLikeTerminfo;
 
 namespace {
 
