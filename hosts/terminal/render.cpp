@@ -616,18 +616,25 @@ void ScreenRenderer::findDirtyRows(const PcScreen& screen, int rows, int cols,
       lastTouched_.resize(used);
     }
   }
-  const auto bytes = static_cast<size_t>(cols);
   for (int r = 0; r < rows; ++r) {
     const auto row = static_cast<size_t>(r);
-    const size_t kept = row * kFrontCols;
-    const size_t at = row * screen.cols;
-    const bool dirty =
-        rowClean_[row] == 0 ||
-        memcmp(&lastCells_[kept], screen.cells + at, bytes * 2) != 0 ||
-        memcmp(&lastTouched_[kept], screen.touched + at, bytes) != 0;
+    const bool dirty = !rowShown(screen, r, cols);
     rowDirty_[row] = dirty ? 1 : 0;
     if (dirty) rowTailKnown_[row] = 0;
   }
+}
+
+// Whether the row's cells and touched flags are those the terminal was last
+// brought to show there and it still shows them, in the last frame's layout
+// (the caller has checked it).
+bool ScreenRenderer::rowShown(const PcScreen& screen, int r, int cols) const {
+  const auto row = static_cast<size_t>(r);
+  const auto bytes = static_cast<size_t>(cols);
+  const size_t kept = row * kFrontCols;
+  const size_t at = row * screen.cols;
+  return rowClean_[row] != 0 &&
+         memcmp(&lastCells_[kept], screen.cells + at, bytes * 2) == 0 &&
+         memcmp(&lastTouched_[kept], screen.touched + at, bytes) == 0;
 }
 
 // After a frame every row shows what the screen has: the dirty ones are
@@ -689,7 +696,12 @@ bool ScreenRenderer::drawsCells(const PcScreen& screen) const {
       std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
   const int cols =
       std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
+  // A row the last frame left showing what it has now needs nothing: after
+  // a frame every touched cell of the rows it visited is shown.
+  const bool sameLayout =
+      rows == lastRows_ && cols == lastCols_ && mono == lastLayoutMono_;
   for (int r = 0; r < rows; ++r) {
+    if (sameLayout && rowShown(screen, r, cols)) continue;
     for (int c = 0; c < cols; ++c) {
       if (needsDrawing(screen, r, c, mono)) return true;
     }

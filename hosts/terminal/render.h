@@ -66,6 +66,7 @@ class ScreenRenderer {
   int eraseLook(const PcScreen& screen, int row, int col, bool mono) const;
   int rowTail(const PcScreen& screen, int row, int cols, bool mono);
   void findDirtyRows(const PcScreen& screen, int rows, int cols, bool mono);
+  bool rowShown(const PcScreen& screen, int row, int cols) const;
   void keepRows(const PcScreen& screen, int rows, int cols);
   bool findScreenTail(const PcScreen& screen, int rows, int cols, bool mono);
   int drawingLeft(const PcScreen& screen, int row, int col, int rows, int cols,

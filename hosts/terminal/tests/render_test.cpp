@@ -367,6 +367,21 @@ TEST(RenderDiff, DrawsCellsWhereTheTerminalShowsOtherwise) {
   rig.frame();
   rig.renderer.clearArea(25, 80);
   EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "after a clear";
+  // Rows the last frame left as they are need no look at their cells, but
+  // only while the screen keeps that frame's layout.
+  rig.frame();
+  EXPECT_FALSE(rig.renderer.drawsCells(rig.screen.view())) << "shown again";
+  rig.screen.mono = true;
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "MDA attributes";
+  rig.frame();
+  rig.screen.mono = false;
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "colour again";
+  rig.frame();
+  rig.renderer.setTerminalSize(30, 90);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "resized";
+  rig.frame();
+  rig.screen.put(24, 0, "y", 0x07);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "a later row";
 }
 
 TEST(RenderDiff, ClipsToTheTerminalSize) {
