@@ -192,7 +192,18 @@ void ScreenRenderer::forget() {
   cursorStyle_ = -1;
 }
 
+// Made at an attribute's first use and kept: every cell asks.
 ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute, bool mono) const {
+  const size_t i = (mono ? 256U : 0U) + attribute;
+  if (penMade_[i] == 0) {
+    pens_[i] = makePen(attribute, mono);
+    penMade_[i] = 1;
+  }
+  return pens_[i];
+}
+
+ScreenRenderer::Pen ScreenRenderer::makePen(uint8_t attribute,
+                                            bool mono) const {
   Pen pen;
   const bool blink = (attribute & kBlink) != 0 && !caps_.blink.empty();
   const bool intense = (attribute & kIntense) != 0;
@@ -642,7 +653,27 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
     advanceCursor();
   }
   markShown(screen, row, col, count, mono);
-  return count;
+  if (isBlankGlyph(glyph)) return count;
+  // Text: the cells that follow in the same colours, each a glyph that no
+  // erase shows and unlike the next, are drawn here as they would be one by
+  // one: at the cursor, in the pen in force, no erase and no repeat.
+  const auto attribute = static_cast<uint8_t>(cell >> 8);
+  int at = col + count;
+  while (at < cols && cursorRow_ == row && cursorCol_ == at) {
+    const uint16_t next = cells[at];
+    const uint8_t nextGlyph = glyphOf(next, mono);
+    if (static_cast<uint8_t>(next >> 8) != attribute ||
+        isBlankGlyph(nextGlyph) || erasable_[nextGlyph] ||
+        (at + 1 < cols && cells[at + 1] == next) ||
+        !needsDrawing(screen, row, at, mono)) {
+      break;
+    }
+    putGlyph(nextGlyph);
+    advanceCursor();
+    markShown(screen, row, at, 1, mono);
+    ++at;
+  }
+  return at - col;
 }
 
 // Marks the rows whose cells or touched flags differ from what the terminal

@@ -58,6 +58,7 @@ class ScreenRenderer {
   static constexpr int kNotErasable = -2;
 
   Pen penFor(uint8_t attribute, bool mono) const;
+  Pen makePen(uint8_t attribute, bool mono) const;
   int colourOf(int pcColour) const;
   void appendColours(const Pen& want);
   void appendPaletteColour(int sgrBase, int colour);
@@ -94,6 +95,10 @@ class ScreenRenderer {
   void advanceCursor();
   void drawCursor(const PcScreen& screen, bool mono);
 
+  // The pen of each attribute, in colour and then with MDA attributes,
+  // once made (penMade_).
+  mutable Pen pens_[512];
+  mutable uint8_t penMade_[512] = {};
   TerminalCaps caps_;   // the terminal's sequences
   bool monoCaps_;       // the terminal has fewer than 8 colours
   bool brightColours_;  // 16 or more colours: bright ANSI 8–15
