@@ -1,7 +1,7 @@
 // The renderer keeps a front buffer of what the terminal shows and writes
 // only the difference to video memory: changed runs, a cursor move where a run
 // starts, an attribute change where the look changes.
-// It stays one file of about 600 lines: the pen, the runs and the erase and
+// It stays one file of about 900 lines: the pen, the runs and the erase and
 // repeat choices all read and update the one front buffer.
 #include "hosts/terminal/render.h"
 
@@ -751,8 +751,9 @@ bool ScreenRenderer::forChangedRows(const PcScreen& screen, int first, int end,
     return notShown(first, end);
   }
   if (end - first == 1) {
-    if (rowClean_[static_cast<size_t>(first)] == 0)
+    if (rowClean_[static_cast<size_t>(first)] == 0) {
       return visit(first, 0, cols);
+    }
     const auto kept = static_cast<size_t>(first * cols);
     const auto at = static_cast<size_t>(first * screen.cols);
     const uint16_t* was = &lastCells_[kept];
