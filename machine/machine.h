@@ -387,5 +387,7 @@ uint8_t dosExecTailLimit();
 void dosWriteChar(uint8_t ch);
 // AX=0C00h: empties the keyboard buffer.
 void dosFlushKeyboard();
-// AH=4Ch: ends the program with an exit status.
+// AH=4Ch: ends the program with an exit status. Where another program has
+// hooked over one of the machine's vectors and may chain into it, the real
+// PC keeps the part that it leads into resident instead (AH=31h).
 [[noreturn]] void dosTerminate(uint8_t status);

@@ -473,9 +473,10 @@ for pair in KEEP.RES:KEEP.REP AGAIN.RES:RESIDENT.TXT; do
   fi
 done
 stolen=$(field "$work/resident/c/STEAL.RES" stolen)
-check_result resident STEAL.RES 0000 "^1B:[0-9A-F]{8}>${stolen:-none}\$"
 # The vector taken over may chain into the program's entry: the entries
-# stay resident (a few paragraphs, freed by the feeder afterwards).
+# stay resident (exit 03h, "kept resident"; a few paragraphs, freed by the
+# feeder afterwards).
+check_result resident STEAL.RES 0300 "^1B:[0-9A-F]{8}>${stolen:-none}\$"
 left=$(field "$work/resident/c/STEAL.RES" left)
 ((16#${left:-0} > 0 && 16#${left:-0} <= 16#20)) ||
   fail resident "STEAL.RES: the program left ${left:-no} paragraphs (hex) resident for the vector taken over, expected 1 to 20h"
