@@ -76,7 +76,9 @@ struct Hooks {
 
 Hooks hooks;
 
-void dos(Registers& r) { softwareInterrupt<0x21>(r); }
+// One copy of the call for the whole file: each inlined copy costs more
+// than the call.
+__attribute__((noinline)) void dos(Registers& r) { softwareInterrupt<0x21>(r); }
 
 FarPointer entryOf(void (*entry)()) {
   return FarPointer{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)),
