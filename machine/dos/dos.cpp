@@ -27,7 +27,8 @@ extern uint8_t dosKeyboardActive;
 extern uint8_t dosBreakActive;
 extern FarPointer dosParentReturn;
 // The end of the entries above, which the linker puts first in the image
-// (programs/dos/com.ld): the PSP, the start-up jump and they stay resident.
+// (programs/dos/com.ld): up to here (PSP, start-up jump, entries) is what
+// stays resident.
 extern char dosResidentEnd[];
 uint32_t dosExecRaw(const uint8_t* path, void* parameterBlock);
 // Called from the interrupt entries.
@@ -484,11 +485,7 @@ void dosFlushKeyboard() {
 }
 
 void dosWriteOutput(const char* text, uint16_t length) {
-  Registers r = withAx(0x4000);
-  r.bx = 1;
-  r.cx = length;
-  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
-  dos(r);
+  writeHandle(1, text, length);
 }
 
 void dosTerminate(uint8_t status) {
