@@ -1,21 +1,19 @@
 // Drives the renderer's terminfo strings (hosts/terminal/capabilities.h)
 // and checks what they promise: a string with numbers (cup, setaf, rep ...)
-// filled in by ParamString gives tiparm's bytes without their padding,
-// whether ParamString compiled it or hands it to tiparm, and its length is
-// theirs; withoutPadding only takes text away.
-//
-// Only the strings ParamString compiles are compared: it hands the others
-// to tiparm. FuzzInput: a byte gives the count of numbers (1 or 2) and of the
-// sets of numbers filled in (1 to 4); each number is two bytes, and a third
-// when the byte's top bit is set (a colour as red, green and blue); then the
-// string, up to a zero byte. The renderer's strings take numbers only, so
-// a string's %s and %l (text) are read as %d, as is a printf format that
-// ends in anything but a number's conversion, a third or later number as
-// the second, and the variables that outlast a call (%PA .. %gZ) as the
-// ones that do not: tiparm then reads no more than the numbers given, and
-// every call starts the same. A number a string shows as a character (%c)
-// is below 256, as the renderer's are (a glyph's byte, a row or column):
-// tiparm keeps only its low byte, and a zero one ends its text. A
+// that ParamString compiles fills in as tiparm fills it in, for any numbers
+// (ParamString checks only a few against tiparm), and its length is
+// theirs; withoutPadding only takes text away. The strings it does not
+// compile it hands to tiparm, and they are only run. FuzzInput: a byte gives
+// the count of numbers (1 or 2) and of the sets of numbers filled in (1 to 4);
+// each number is two bytes, and a third when the byte's top bit is set (a
+// colour as red, green and blue); then the string, up to a zero byte. The
+// renderer's strings take numbers only, so a string's %s and %l (text) are read
+// as %d, as is a printf format that ends in anything but a number's conversion,
+// a third or later number as the second, and the variables that outlast a call
+// (%PA .. %gZ) as the ones that do not: tiparm then reads no more than the
+// numbers given, and every call starts the same. A number a string shows as a
+// character (%c) is below 256, as the renderer's are (a glyph's byte, a row or
+// column): tiparm keeps only its low byte, and a zero one ends its text. A
 // difference prints both and aborts.
 
 #include <stddef.h>
@@ -140,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string mine = filled(first, second);
     // A string ParamString did not compile is tiparm's own answer.
     if (!filled.compiled()) continue;
-    const std::string theirs =
-        withoutPadding(tiparm(format.c_str(), first, second));
+    // A compiled string has no padding of its own: a "$<" in tiparm's
+    // bytes is a number's character, and stays.
+    const char* bytes = tiparm(format.c_str(), first, second);
+    const std::string theirs = bytes == nullptr ? "" : bytes;
     if (mine != theirs) fail("filled in", format, first, second, mine, theirs);
     if (filled.length(first, second) != theirs.size()) {
       fail("length", format, first, second, mine, theirs);
