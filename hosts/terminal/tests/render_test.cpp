@@ -937,6 +937,13 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
   }
   for (const auto& [name, values] : entries) {
+    // The colours join the reset's SGR, unless the entry's sgr0 sends more
+    // after it (tmux-direct's shift in, \017).
+    const std::string reset = capsFrom(values, true).resetAttributes;
+    const auto afterReset = [&reset](const std::string& colours) {
+      return !reset.empty() && reset.back() != 'm' ? reset + "\x1b[" + colours
+                                                   : "\x1b[0;" + colours;
+    };
     for (int pc = 0; pc < 16; ++pc) {
       TerminalCaps caps = capsFrom(values, true);
       ASSERT_TRUE(caps.coloursAreRgb) << name;
@@ -948,9 +955,9 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
       screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
       const std::string out = renderer.render(screen.view());
       const int ansi = kPcToAnsi[pc & 7];
-      const std::string want = "\x1b[0;" +
-                               std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
-                               std::to_string(40 + kPcToAnsi[back]) + "mX";
+      const std::string want =
+          afterReset(std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
+                     std::to_string(40 + kPcToAnsi[back]) + "mX");
       EXPECT_NE(out.find(want), std::string::npos)
           << name << " PC " << pc << ": " << readable(out);
       EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
@@ -962,7 +969,7 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     OwnedScreen screen;
     screen.put(0, 0, "X", 0x1F);
     EXPECT_NE(renderer.render(screen.view())
-                  .find("\x1b[0;38;2;255;255;255;48;2;0;0;170mX"),
+                  .find(afterReset("38;2;255;255;255;48;2;0;0;170mX")),
               std::string::npos)
         << name;
   }
