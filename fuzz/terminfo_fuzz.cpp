@@ -13,8 +13,8 @@
 // (%PA .. %gZ) as the ones that do not: tiparm then reads no more than the
 // numbers given, and every call starts the same. A number a string shows as a
 // character (%c) is below 256, as the renderer's are (a glyph's byte, a row or
-// column): tiparm keeps only its low byte, and a zero one ends its text. A
-// difference prints both and aborts.
+// column), but a constant may carry it further. A difference prints both
+// and aborts.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -142,8 +142,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // bytes is a number's character, and stays.
     const char* bytes = tiparm(format.c_str(), first, second);
     const std::string theirs = bytes == nullptr ? "" : bytes;
-    if (mine != theirs) fail("filled in", format, first, second, mine, theirs);
-    if (filled.length(first, second) != theirs.size()) {
+    // A character whose low byte is 0 (256 as a VT52 row plus its offset)
+    // ends tiparm's text there; ParamString sends 80h in its place, as
+    // tiparm does for 0 itself, and goes on.
+    const bool cutShort = theirs.size() < mine.size() &&
+                          mine[theirs.size()] == '\x80' &&
+                          mine.compare(0, theirs.size(), theirs) == 0;
+    if (mine != theirs && !cutShort) {
+      fail("filled in", format, first, second, mine, theirs);
+    }
+    if (filled.length(first, second) != mine.size()) {
       fail("length", format, first, second, mine, theirs);
     }
   }
