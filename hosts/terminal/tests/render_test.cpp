@@ -952,6 +952,13 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
   }
   for (const auto& [name, values] : entries) {
+    // The colours join the reset's SGR, unless the entry's sgr0 sends more
+    // after it (tmux-direct's shift in, \017).
+    const std::string reset = capsFrom(values, true).resetAttributes;
+    const auto afterReset = [&reset](const std::string& colours) {
+      return !reset.empty() && reset.back() != 'm' ? reset + "\x1b[" + colours
+                                                   : "\x1b[0;" + colours;
+    };
     for (int pc = 0; pc < 16; ++pc) {
       TerminalCaps caps = capsFrom(values, true);
       ASSERT_TRUE(caps.coloursAreRgb) << name;
@@ -963,14 +970,10 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
       screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
       const std::string out = renderer.render(screen.view());
       const int ansi = kPcToAnsi[pc & 7];
-      // Joined with sgr0 ("\e[0;30;40m") where that is a plain SGR, after
-      // it where it is not (tmux-direct's ends with SI).
-      const std::string want = std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
-                               std::to_string(40 + kPcToAnsi[back]) + "mX";
-      const size_t at = out.find(want);
-      EXPECT_TRUE(at != std::string::npos && at >= 2 &&
-                  (out.compare(at - 2, 2, "\x1b[") == 0 ||
-                   (at >= 4 && out.compare(at - 4, 4, "\x1b[0;") == 0)))
+      const std::string want =
+          afterReset(std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
+                     std::to_string(40 + kPcToAnsi[back]) + "mX");
+      EXPECT_NE(out.find(want), std::string::npos)
           << name << " PC " << pc << ": " << readable(out);
       EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
     }
@@ -980,12 +983,10 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     renderer.setTerminalSize(25, 80);
     OwnedScreen screen;
     screen.put(0, 0, "X", 0x1F);
-    const std::string out = renderer.render(screen.view());
-    EXPECT_TRUE(out.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mX") !=
-                    std::string::npos ||
-                out.find("\x1b[38;2;255;255;255;48;2;0;0;170mX") !=
-                    std::string::npos)
-        << name << ": " << readable(out);
+    EXPECT_NE(renderer.render(screen.view())
+                  .find(afterReset("38;2;255;255;255;48;2;0;0;170mX")),
+              std::string::npos)
+        << name;
   }
 }
 
