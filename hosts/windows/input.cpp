@@ -19,6 +19,7 @@ constexpr DWORD kRecordsAtATime = 64;
 constexpr size_t kMaxQueued = 256;
 
 std::deque<uint16_t> queued;
+KeyRecords keyRecords;
 
 void queueKey(const RecordKey& key) {
   if (key.kind == RecordKey::kRefused) {
@@ -52,7 +53,7 @@ void takeRecords() {
     for (DWORD i = 0; i < count; ++i) {
       const INPUT_RECORD& record = records[i];
       if (record.EventType == KEY_EVENT) {
-        queueKey(keyOfRecord(record.Event.KeyEvent));
+        queueKey(keyRecords.take(record.Event.KeyEvent));
       } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         repaintAll();
       }

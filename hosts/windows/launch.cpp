@@ -62,11 +62,20 @@ void placeCursorAfterCommand() {
   takeConsoleScreen();
 }
 
+// The system's folder (System32), where its cmd.exe is.
+std::wstring systemFolder() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring()
+                                           : std::wstring(folder, length);
+}
+
 }  // namespace
 
 uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
-  std::wstring line;
-  if (!commandLineFor(reinterpret_cast<const char*>(program), tail, line)) {
+  CommandLine command;
+  if (!commandLineFor(reinterpret_cast<const char*>(program), tail,
+                      systemFolder(), command)) {
     return kDosInvalidFunction;
   }
   HANDLE input = inheritable(consoleInput());
@@ -88,8 +97,8 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   startup.hStdError = output;
   PROCESS_INFORMATION process = {};
   const BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &startup, &process);
+      CreateProcessW(command.program.c_str(), command.line.data(), nullptr,
+                     nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   const DWORD error = started ? ERROR_SUCCESS : GetLastError();
   if (started) {
     CloseHandle(process.hThread);

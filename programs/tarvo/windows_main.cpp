@@ -17,7 +17,7 @@ const char kUsage[] =
     "waiting ends the program without running anything.\n"
     "\n"
     "  /43            use 43 rows where the console window can have them\n"
-    "  -h, --help     show this help and exit\n"
+    "  /?, -h, --help show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "Needs a console window of at least 80 columns and 25 rows. NO_COLOR set\n"
@@ -26,7 +26,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Arguments arguments = parseArguments(argc, argv, false);
+  const Arguments arguments = parseArguments(argc, argv, false, true);
   if (answeredHelpOrVersion(arguments, kUsage)) return 0;
   if (!windowsStart(arguments.tail.c_str())) return 1;
   pcPowerOn();

@@ -227,6 +227,39 @@ struct Console {
     }
   }
   void enter() const { key(VK_RETURN, 0x1C, L'\r'); }
+  // Alt+Numpad as the console sends it: Alt down, the keypad's digits down
+  // and up with Alt held, and the character on the Alt release.
+  void altNumpad(const std::string& digits, wchar_t composed) const {
+    std::vector<INPUT_RECORD> records;
+    const auto add = [&](BOOL down, WORD virtualKey, WORD scan, wchar_t ch,
+                         DWORD control) {
+      INPUT_RECORD record = {};
+      record.EventType = KEY_EVENT;
+      KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      key.bKeyDown = down;
+      key.wRepeatCount = 1;
+      key.wVirtualKeyCode = virtualKey;
+      key.wVirtualScanCode = scan;
+      key.uChar.UnicodeChar = ch;
+      key.dwControlKeyState = control;
+      records.push_back(record);
+    };
+    // The keypad's scan codes of 0 to 9.
+    constexpr WORD kKeypadScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                    0x4C, 0x4D, 0x47, 0x48, 0x49};
+    add(TRUE, VK_MENU, 0x38, 0, LEFT_ALT_PRESSED | NUMLOCK_ON);
+    for (const char digit : digits) {
+      const int d = digit - '0';
+      const WORD vk = static_cast<WORD>(VK_NUMPAD0 + d);
+      for (const BOOL down : {TRUE, FALSE}) {
+        add(down, vk, kKeypadScan[d], 0, LEFT_ALT_PRESSED | NUMLOCK_ON);
+      }
+    }
+    add(FALSE, VK_MENU, 0x38, composed, NUMLOCK_ON);
+    DWORD written = 0;
+    WriteConsoleInputW(input, records.data(),
+                       static_cast<DWORD>(records.size()), &written);
+  }
   // The console's record of a new window size (it repaints).
   void windowResized() const {
     INPUT_RECORD record = {};
@@ -276,9 +309,13 @@ struct Case {
     return ok;
   }
 
-  // The driver's environment with `setting` ("NAME=value") in it.
+  // The driver's environment with `setting` ("NAME=value") in it in
+  // place of the name's, whatever its case; "NAME" alone takes it out.
   static std::wstring environmentWith(const std::wstring& setting) {
-    const std::wstring name = setting.substr(0, setting.find(L'=') + 1);
+    const size_t equals = setting.find(L'=');
+    const std::wstring name =
+        (equals == std::wstring::npos ? setting : setting.substr(0, equals)) +
+        L"=";
     std::wstring block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != 0; entry += wcslen(entry) + 1) {
@@ -288,26 +325,59 @@ struct Case {
       }
     }
     FreeEnvironmentStringsW(own);
-    block += setting + L'\0';
+    if (equals != std::wstring::npos) block += setting + L'\0';
     return block + L'\0';
   }
 
-  // Starts tarvo.exe with `arguments`, and with `setting` ("NAME=value")
-  // in its environment when given.
+  // Starts tarvo.exe with `arguments`, and with `setting` ("NAME=value",
+  // or "NAME" for none) in its environment when given; its standard output
+  // to `output` when given.
   bool start(const std::wstring& arguments = L"",
-             const std::wstring& setting = L"") {
+             const std::wstring& setting = L"", HANDLE output = nullptr) {
     before = console.state();
     std::wstring line = L"\"" + tarvo + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    if (output != nullptr) {
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = console.input;
+      startup.hStdOutput = output;
+      startup.hStdError = output;
+    }
     std::wstring environment;
     if (!setting.empty()) environment = environmentWith(setting);
-    return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                                CREATE_UNICODE_ENVIRONMENT,
+    return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr,
+                                output != nullptr, CREATE_UNICODE_ENVIRONMENT,
                                 setting.empty() ? nullptr : environment.data(),
                                 folder.c_str(), &startup, &process) != 0,
                  "tarvo.exe starts on the console");
+  }
+
+  // The interpreter's stand-in (beside the driver) copied to `name` in the
+  // case's folder; its whole path.
+  std::wstring plantStandIn(const std::wstring& name) {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring standIn(self, length);
+    standIn = standIn.substr(0, standIn.find_last_of(L"\\/") + 1) +
+              L"tarvo_stand_in.exe";
+    const std::wstring path = folder + L"\\" + name;
+    check(CopyFileW(standIn.c_str(), path.c_str(), FALSE) != 0,
+          "the interpreter's stand-in planted");
+    return path;
+  }
+
+  // The command line a stand-in at `path` logged; false when it did not
+  // run.
+  static bool standInRan(const std::wstring& path, std::string& line) {
+    FILE* log = _wfopen((path + L".log").c_str(), L"rb");
+    if (log == nullptr) return false;
+    char text[4096] = {};
+    const size_t got = fread(text, 1, sizeof text - 1, log);
+    fclose(log);
+    line.assign(text, got);
+    return true;
   }
 
   // The exit status, or -1 when the program has not ended in time.
@@ -565,6 +635,118 @@ void comspecMissingCase(Case& c) {
   c.expectRestored();
 }
 
+// Runs `command` at the event time and waits for the end.
+bool runAtEventTime(Case& c, const std::string& command) {
+  const std::string event = clockAt(kEventOffset);
+  if (!c.enterEvent(event, command) || !c.waitForWaiting()) return false;
+  return c.check(c.waitForExit((kEventOffset + 20) * 1000) == 0,
+                 "the run ends with status 0 after the launch");
+}
+
+// Windows spells it ComSpec: the interpreter it names runs, not a cmd.exe
+// in the current folder.
+void comspecCase(Case& c) {
+  const std::wstring planted = c.plantStandIn(L"cmd.exe");
+  const std::wstring named = c.plantStandIn(L"interpreter.exe");
+  if (!c.start(L"", L"ComSpec=" + named) || !c.toTimePrompt()) return;
+  if (!runAtEventTime(c, "echo hi> out.txt")) return;
+  std::string line;
+  c.check(Case::standInRan(named, line), "the interpreter ComSpec names ran");
+  say("its command line: %s", line.c_str());
+  c.check(line.size() >= 20 &&
+              line.compare(line.size() - 20, 20, " /C echo hi> out.txt") == 0,
+          "with /C and the command as typed");
+  c.check(!Case::standInRan(planted, line),
+          "the cmd.exe in the current folder did not run");
+  c.expectRestored();
+}
+
+// Without ComSpec the system's cmd.exe runs the command, never one in the
+// current folder.
+void comspecNoneCase(Case& c) {
+  const std::wstring planted = c.plantStandIn(L"cmd.exe");
+  if (!c.start(L"", L"ComSpec") || !c.toTimePrompt()) return;
+  if (!runAtEventTime(c, "echo hi> out.txt")) return;
+  std::string line;
+  c.check(!Case::standInRan(planted, line),
+          "the cmd.exe in the current folder did not run");
+  FILE* out = _wfopen((c.folder + L"\\out.txt").c_str(), L"r");
+  char text[16] = {};
+  if (out != nullptr) {
+    fgets(text, sizeof text, out);
+    fclose(out);
+  }
+  c.check(strncmp(text, "hi", 2) == 0, "the system's cmd.exe ran the command");
+  c.expectRestored();
+}
+
+// The longest command the entry takes, 124 characters, reaches the
+// interpreter whole.
+void longCommandCase(Case& c) {
+  const std::wstring named = c.plantStandIn(L"interpreter.exe");
+  if (!c.start(L"", L"ComSpec=" + named) || !c.toTimePrompt()) return;
+  std::string command = "echo ";
+  for (int i = 0; command.size() < 123; ++i) {
+    command += static_cast<char>('a' + i % 26);
+  }
+  command += 'Z';
+  if (!runAtEventTime(c, command)) return;
+  std::string line;
+  c.check(Case::standInRan(named, line), "the interpreter ran");
+  say("its command line: %s", line.c_str());
+  const std::string tail = " /C " + command;
+  c.check(line.size() >= tail.size() &&
+              line.compare(line.size() - tail.size(), tail.size(), tail) == 0,
+          "all 124 characters, the last one too");
+}
+
+// Characters that come on the Alt release: Alt+Numpad 0233, and a pasted
+// character the keyboard layout has not, which the console sends the same
+// way.
+void altNumpadCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  c.console.altNumpad("0233", L'\u00E9');
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: é", 8, 5000),
+          "Alt+Numpad 0233 types e acute");
+  c.console.altNumpad("171", L'\u00BD');
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: é½", 8, 5000),
+          "a pasted character the layout has not is typed");
+  c.console.type("1");
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: é½1", 8, 5000),
+          "and nothing else: the key-ups type nothing more");
+  c.console.escape();
+  c.console.enter();
+  c.check(c.waitForExit(10000) >= 0, "the program ends");
+  c.expectRestored();
+}
+
+// "/?" and "-?", as Windows programs are asked for help, print it as
+// --help does; nothing starts.
+void helpCase(Case& c) {
+  for (const wchar_t* form : {L"/?", L"-?", L"--help"}) {
+    const std::wstring path = c.folder + L"\\help.txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    const bool started = c.start(form, L"", out);
+    CloseHandle(out);
+    if (!started) return;
+    const std::string what = utf8Of(form);
+    c.check(c.waitForExit(10000) == 0, (what + " ends with status 0").c_str());
+    FILE* help = _wfopen(path.c_str(), L"r");
+    char text[64] = {};
+    if (help != nullptr) {
+      fgets(text, sizeof text, help);
+      fclose(help);
+    }
+    c.check(strncmp(text, "Usage: tarvo", 12) == 0,
+            (what + " prints the help").c_str());
+    c.check(!c.console.shows("Tarvo Active", -1),
+            (what + " draws nothing").c_str());
+    c.expectRestored();
+  }
+}
+
 // "/43": each refused entry ("Redo from start") moves the prompt down three
 // rows; twelve of them reach the bottom of the text area, which is rows
 // 1-42 in the 43-row mode and rows 1-24 where the switch is ignored.
@@ -670,6 +852,11 @@ constexpr CaseEntry kCases[] = {
     {"break", breakCase, 25, 80},
     {"ctrl_break", ctrlBreakCase, 25, 80},
     {"comspec_missing", comspecMissingCase, 25, 80},
+    {"comspec", comspecCase, 25, 80},
+    {"comspec_none", comspecNoneCase, 25, 80},
+    {"long_command", longCommandCase, 25, 80},
+    {"alt_numpad", altNumpadCase, 25, 80},
+    {"help", helpCase, 25, 80},
     {"rows43", rows43Case, 43, 80},
     {"rows43_ignored", rows43IgnoredCase, 25, 80},
     {"small", smallCase, 24, 80},
