@@ -684,7 +684,7 @@ void comspecNoneCase(Case& c) {
 // interpreter whole.
 void longCommandCase(Case& c) {
   const std::wstring named = c.plantStandIn(L"interpreter.exe");
-  if (!c.start(L"", L"ComSpec=" + named) || !c.toTimePrompt()) return;
+  if (!c.start(L"", L"COMSPEC=" + named) || !c.toTimePrompt()) return;
   std::string command = "echo ";
   for (int i = 0; command.size() < 123; ++i) {
     command += static_cast<char>('a' + i % 26);
