@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "hosts/windows/console.h"
+#include "hosts/windows/ending.h"
 #include "hosts/windows/keys.h"
 #include "hosts/windows/screen.h"
 #include "machine/emulated/emulated_machine.h"
@@ -78,6 +79,7 @@ void readInput(int64_t timeoutNs) {
 bool deliverKeys() {
   bool any = false;
   while (!queued.empty() && pcKeyDown(queued.front())) {
+    noteKeyTaken(queued.front());
     queued.pop_front();
     any = true;
   }

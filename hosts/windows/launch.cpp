@@ -37,9 +37,10 @@ void waitForCommand(HANDLE process) {
   }
 }
 
-// The console shows what the command printed now, which video memory does
-// not know: that is the screen's ground, and the console's cursor is the
-// PC's.
+// Where the program draws on the user's buffer (the console could not make
+// one of its own), the console shows what the command printed now, which
+// video memory does not know: that is the screen's ground, and the
+// console's cursor is the PC's.
 void placeCursorAfterCommand() {
   const PcScreen screen = pcScreen();
   followWindow();
@@ -79,7 +80,7 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
     return kDosInvalidFunction;
   }
   HANDLE input = inheritable(consoleInput());
-  HANDLE output = inheritable(consoleOutput());
+  HANDLE output = inheritable(userOutput());
   if (input == nullptr || output == nullptr) {
     if (input != nullptr) CloseHandle(input);
     if (output != nullptr) CloseHandle(output);
@@ -87,6 +88,10 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   }
   showLastFrame();
   giveInputBack();
+  // The command runs on the user's buffer, its output below what the user
+  // had, and it stays there: the program's screen comes back only if the
+  // program asks for a key again.
+  showUserScreen();
   setCommandRunning(true);
 
   STARTUPINFOW startup = {};
@@ -111,10 +116,15 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   takeInput();
   if (!started) {
     // Nothing ran: the screen is as the program left it.
+    showProgramScreen();
     repaintAll();
     return dosErrorOfWin32(error);
   }
-  placeCursorAfterCommand();
+  if (!ownScreen()) {
+    placeCursorAfterCommand();
+  } else {
+    noteCommandRan();
+  }
   return kDosOk;
 }
 

@@ -134,8 +134,12 @@ void hostPowerOn(HostSetup& setup) {
 
 void hostPoll(uint16_t waitMs) { poll(waitMs); }
 
-// A key typed is whole as it comes: there is nothing to wait for.
-void hostPollKeyboard(uint16_t waitMs) { poll(waitMs); }
+// A key typed is whole as it comes: there is nothing to wait for. A program
+// that asks for keys after a command shows its screen again.
+void hostPollKeyboard(uint16_t waitMs) {
+  showProgramScreen();
+  poll(waitMs);
+}
 
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
                    uint8_t& hundredths) {

@@ -106,6 +106,11 @@ int secondsOfDay(const std::string& clock) {
 
 // --- The console, seen from inside ------------------------------------------
 
+bool sameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
+  return a.Char.UnicodeChar == b.Char.UnicodeChar &&
+         a.Attributes == b.Attributes;
+}
+
 // What the program must leave as it found it.
 struct ConsoleState {
   DWORD inputMode = 0;
@@ -115,28 +120,81 @@ struct ConsoleState {
   SMALL_RECT window = {};
 };
 
+// The screen buffer the console shows now, the program's own while it
+// runs: CONOUT$ opened anew names the active one.
+struct Shown {
+  HANDLE handle;
+  Shown()
+      : handle(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr)) {}
+  ~Shown() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  Shown(const Shown&) = delete;
+  Shown& operator=(const Shown&) = delete;
+};
+
+// The user's buffer: its cells and cursor.
+struct UserScreen {
+  std::vector<CHAR_INFO> cells;
+  COORD cursor = {};
+};
+
 struct Console {
   HANDLE input;
-  HANDLE output;
+  // The user's buffer, the one active when the driver started: what the
+  // program must leave as it found it.
+  HANDLE user;
 
   Console()
       : input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr)),
-        output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr)) {}
+        user(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr)) {}
 
+  // The buffer shown now.
   ConsoleState state() const {
+    const Shown shown;
     ConsoleState s;
     GetConsoleMode(input, &s.inputMode);
-    GetConsoleMode(output, &s.outputMode);
-    GetConsoleCursorInfo(output, &s.cursor);
+    GetConsoleMode(shown.handle, &s.outputMode);
+    GetConsoleCursorInfo(shown.handle, &s.cursor);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(output, &info);
+    GetConsoleScreenBufferInfo(shown.handle, &info);
     s.bufferSize = info.dwSize;
     s.window = info.srWindow;
     return s;
+  }
+
+  // What the user had on the console before the program: a line in a
+  // colour of its own at the top, the cursor on the line below, as after
+  // a prompt.
+  void writeUserLine() const {
+    SetConsoleCursorPosition(user, {0, 0});
+    SetConsoleTextAttribute(user, 0x1E);
+    DWORD written = 0;
+    const wchar_t line[] = L"C:\\Users\\tarvo> tarvo";
+    WriteConsoleW(user, line, static_cast<DWORD>(wcslen(line)), &written,
+                  nullptr);
+    SetConsoleTextAttribute(user, 0x07);
+    WriteConsoleW(user, L"\r\n", 2, &written, nullptr);
+  }
+
+  UserScreen userScreen() const {
+    UserScreen screen;
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(user, &info);
+    const SHORT cols = info.dwSize.X;
+    const SHORT rows = info.dwSize.Y;
+    screen.cells.resize(static_cast<size_t>(cols * rows));
+    SMALL_RECT area = {0, 0, static_cast<SHORT>(cols - 1),
+                       static_cast<SHORT>(rows - 1)};
+    ReadConsoleOutputW(user, screen.cells.data(), {cols, rows}, {0, 0}, &area);
+    screen.cursor = info.dwCursorPosition;
+    return screen;
   }
 
   int windowRows() const {
@@ -149,7 +207,8 @@ struct Console {
     const SHORT top = state().window.Top;
     SMALL_RECT area = {0, static_cast<SHORT>(top + row), 79,
                        static_cast<SHORT>(top + row)};
-    ReadConsoleOutputW(output, cells.data(), {80, 1}, {0, 0}, &area);
+    const Shown shown;
+    ReadConsoleOutputW(shown.handle, cells.data(), {80, 1}, {0, 0}, &area);
     return cells;
   }
 
@@ -277,8 +336,9 @@ struct Console {
     }
     const SHORT top = state().window.Top;
     SMALL_RECT area = {0, top, 79, static_cast<SHORT>(top + rows - 1)};
-    WriteConsoleOutputW(output, cells.data(), {80, static_cast<SHORT>(rows)},
-                        {0, 0}, &area);
+    const Shown shown;
+    WriteConsoleOutputW(shown.handle, cells.data(),
+                        {80, static_cast<SHORT>(rows)}, {0, 0}, &area);
   }
   void escape() const { key(VK_ESCAPE, 0x01, 0x1B); }
   void space() const { key(VK_SPACE, 0x39, L' '); }
@@ -293,6 +353,8 @@ struct Case {
   std::wstring folder;  // the case's own, the command's current folder
   PROCESS_INFORMATION process = {};
   ConsoleState before;
+  UserScreen userBefore;
+  bool userLineWritten = false;
   int passed = 0;
   int failed = 0;
   bool skipped = false;  // the console cannot do what the case needs
@@ -334,7 +396,10 @@ struct Case {
   // to `output` when given.
   bool start(const std::wstring& arguments = L"",
              const std::wstring& setting = L"", HANDLE output = nullptr) {
+    if (!userLineWritten) console.writeUserLine();
+    userLineWritten = true;
     before = console.state();
+    userBefore = console.userScreen();
     std::wstring line = L"\"" + tarvo + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     STARTUPINFOW startup = {};
@@ -395,7 +460,59 @@ struct Case {
     return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
   }
 
-  void expectRestored() {
+  // The user's buffer is the one shown, as found: every cell, character
+  // and colour, and the cursor; with `printedAfter`, what the program or
+  // its command printed at the end follows from the cursor as found, and
+  // the rows above it are as found.
+  void expectUserScreen(bool printedAfter) {
+    // The buffer shown has the user's cells, and the user's line written
+    // into it through the user's handle shows.
+    bool shownIsUsers = true;
+    const UserScreen users = console.userScreen();
+    for (int row = 0; row < console.windowRows() && shownIsUsers; ++row) {
+      const std::vector<CHAR_INFO> cells = console.cells(row);
+      for (size_t col = 0; col < cells.size(); ++col) {
+        shownIsUsers =
+            shownIsUsers &&
+            sameCell(cells[col],
+                     users.cells[static_cast<size_t>(row) * 80 + col]);
+      }
+    }
+    check(shownIsUsers, "the user's buffer shown again");
+    CONSOLE_SCREEN_BUFFER_INFO user = {};
+    GetConsoleScreenBufferInfo(console.user, &user);
+    const UserScreen after = console.userScreen();
+    const size_t cols = static_cast<size_t>(user.dwSize.X);
+    const size_t kept = printedAfter
+                            ? static_cast<size_t>(userBefore.cursor.Y) * cols
+                            : userBefore.cells.size();
+    bool same = after.cells.size() == userBefore.cells.size();
+    for (size_t i = 0; same && i < kept; ++i) {
+      same = sameCell(after.cells[i], userBefore.cells[i]);
+    }
+    check(same, printedAfter
+                    ? "the user's lines above the cursor as found, colours too"
+                    : "the user's buffer as found, every cell and colour");
+    if (!printedAfter) {
+      check(after.cursor.X == userBefore.cursor.X &&
+                after.cursor.Y == userBefore.cursor.Y,
+            "the user's cursor as found");
+    }
+  }
+
+  // Row `row` of the user's buffer, as UTF-8.
+  std::string userRow(int row) const {
+    const UserScreen screen = console.userScreen();
+    std::wstring text;
+    for (size_t col = 0; col < 80; ++col) {
+      text +=
+          screen.cells[static_cast<size_t>(row) * 80 + col].Char.UnicodeChar;
+    }
+    return utf8Of(text);
+  }
+
+  void expectRestored(bool printedAfter = false) {
+    expectUserScreen(printedAfter);
     const ConsoleState after = console.state();
     check(after.inputMode == before.inputMode &&
               after.outputMode == before.outputMode,
@@ -460,12 +577,12 @@ void bannerCase(Case& c) {
               con.attributeAt(2, 13) == kBrightWhiteOnGrey,
           "banner text bright white on light grey");
   CONSOLE_CURSOR_INFO cursor = {};
-  GetConsoleCursorInfo(con.output, &cursor);
+  GetConsoleCursorInfo(Shown().handle, &cursor);
   c.check(!cursor.bVisible, "the cursor hidden under the banner");
   c.console.escape();
   c.check(c.waitForExit(5000) == 0, "Esc at the banner ends with status 0");
-  c.check(con.textAt(0, 9, 26) == "[ Tarvo Active!  Ver 1.0 ]",
-          "the banner stays after the end");
+  c.check(!con.shows("Tarvo Active", -1),
+          "the banner goes with the program's own screen");
   c.expectRestored();
 }
 
@@ -480,9 +597,9 @@ void entriesCase(Case& c) {
   {
     // The cursor shows in the entry, where the next character goes.
     CONSOLE_CURSOR_INFO cursor = {};
-    GetConsoleCursorInfo(con.output, &cursor);
+    GetConsoleCursorInfo(Shown().handle, &cursor);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(con.output, &info);
+    GetConsoleScreenBufferInfo(Shown().handle, &info);
     c.check(cursor.bVisible && info.dwCursorPosition.X == 40 &&
                 info.dwCursorPosition.Y == info.srWindow.Top + 8,
             "the cursor shown in the time entry, row 9, column 41");
@@ -509,7 +626,7 @@ void entriesCase(Case& c) {
   c.check(shown && hidden, "the start line blinks, green on black");
   c.check(con.attributeAt(11, 2) == 0x05, "the clock line magenta on black");
   CONSOLE_CURSOR_INFO cursor = {};
-  GetConsoleCursorInfo(con.output, &cursor);
+  GetConsoleCursorInfo(Shown().handle, &cursor);
   c.check(!cursor.bVisible, "the cursor hidden while waiting");
   con.type("a");
   con.space();
@@ -520,26 +637,34 @@ void entriesCase(Case& c) {
   c.check(GetFileAttributesW((c.folder + L"\\never.txt").c_str()) ==
               INVALID_FILE_ATTRIBUTES,
           "nothing was launched");
-  c.check(con.row(10).find("Tarvo Started") != std::string::npos,
-          "the status lines stay, shown as text");
+  c.check(!con.shows("Tarvo Started", -1),
+          "the status lines go with the program's own screen");
   c.expectRestored();
 }
 
-// A start time outside the day: the screen turns red with the message.
+// A start time outside the day: the screen turns red with the message,
+// and the program ends at once. The message is what it says on its way
+// out: it follows in the user's buffer, as a program's output.
 void invalidTimeCase(Case& c) {
   if (!c.start() || !c.toTimePrompt()) return;
+  const Console& con = c.console;
   c.console.type("25:00:00");
   c.console.enter();
+  bool red = false;
+  for (int look = 0; look < 100 && !red && c.running(); ++look) {
+    red = con.row(0).rfind("You Have Entered An Incorrect Time!", 0) == 0 &&
+          con.attributeAt(0, 0) == kBrightWhiteOnRed &&
+          (con.attributeAt(12, 40) >> 4) == 4;
+    Sleep(10);
+  }
+  say("the red screen %s", red ? "seen" : "not seen before the end");
   c.check(c.waitForExit(10000) == 0, "a refused time ends with status 0");
-  const Console& con = c.console;
-  c.check(con.row(0).rfind("You Have Entered An Incorrect Time!", 0) == 0,
-          "the message on row 1");
-  c.check(con.attributeAt(0, 0) == kBrightWhiteOnRed,
-          "the message bright white on red");
-  c.check((con.attributeAt(12, 40) >> 4) == 4 &&
-              (con.attributeAt(23, 79) >> 4) == 4,
-          "the text area red");
-  c.expectRestored();
+  const int row = c.userBefore.cursor.Y;
+  c.check(c.userRow(row).rfind("You Have Entered An Incorrect Time!", 0) == 0,
+          "the message follows in the user's buffer, at its cursor");
+  c.check(c.userRow(row + 1).find_first_not_of(' ') == std::string::npos,
+          "and nothing else of the program's screen");
+  c.expectRestored(true);
 }
 
 // A whole run: the command goes through cmd.exe at the entered second, on
@@ -562,13 +687,13 @@ void launchCase(Case& c) {
     fclose(out);
   }
   c.check(strncmp(text, "hi", 2) == 0, "cmd.exe ran the command as typed");
-  c.check(c.console.row(11).rfind("on the console", 0) == 0,
-          "its output on the console at row 12, column 1");
+  c.check(c.userRow(c.userBefore.cursor.Y).rfind("on the console", 0) == 0,
+          "its output in the user's buffer, at its cursor as found");
   const int late =
       (secondsOfDay(endedRounded) - secondsOfDay(event) + 86400) % 86400;
   say("entered %s, ended %s", event.c_str(), ended.c_str());
   c.check(late <= 5, "the command ran at the entered second, not before");
-  c.expectRestored();
+  c.expectRestored(true);  // its output follows
 }
 
 // Ctrl+C in an entry breaks the program, as on DOS.
@@ -717,7 +842,7 @@ void altNumpadCase(Case& c) {
   c.console.escape();
   c.console.enter();
   c.check(c.waitForExit(10000) >= 0, "the program ends");
-  c.expectRestored();
+  c.expectRestored(true);  // the refused empty time's message follows
 }
 
 // "/?" and "-?", as Windows programs are asked for help, print it as
@@ -747,6 +872,25 @@ void helpCase(Case& c) {
   }
 }
 
+// Ended from outside, with no word to it: the console shows the user's
+// buffer again when the program's own goes with the program.
+void killedCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  TerminateProcess(c.process.hProcess, 9);
+  c.check(c.waitForExit(5000) == 9, "the program is ended");
+  Sleep(200);
+  if (c.console.row(0) != c.userRow(0) &&
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") !=
+          nullptr) {
+    // wine's console keeps a dead program's buffer shown; Windows' goes
+    // back to another when the last handle to the active one is closed.
+    say("skipped: this console (wine's) keeps a dead program's buffer shown");
+    c.skipped = true;
+    return;
+  }
+  c.expectUserScreen(false);
+}
+
 // "/43": each refused entry ("Redo from start") moves the prompt down three
 // rows; twelve of them reach the bottom of the text area, which is rows
 // 1-42 in the 43-row mode and rows 1-24 where the switch is ignored.
@@ -771,16 +915,7 @@ void textAreaWithSwitch(Case& c, int area) {
   con.escape();
   con.enter();
   c.check(c.waitForExit(10000) >= 0, "the program ends");
-  if (area == 42) {
-    // The end sets the start-up mode again, which clears the screen: the
-    // rows only the 43-row mode had too.
-    bool blank = true;
-    for (int row = 25; row < 43; ++row) {
-      blank = blank && con.row(row).find_first_not_of(' ') == std::string::npos;
-    }
-    c.check(blank, "rows 26-43 cleared by the end's mode set");
-  }
-  c.expectRestored();
+  c.expectRestored(true);  // the refused empty time's message follows
 }
 
 // On a console of 43 rows the switch sets the 43-row mode.
@@ -827,7 +962,7 @@ void repaintCase(Case& c) {
   c.console.escape();
   c.console.enter();
   c.check(c.waitForExit(10000) == 0, "the program ends");
-  c.expectRestored();
+  c.expectRestored(true);  // the refused empty time's message follows
 }
 
 // A window smaller than 80 x 25: a message and status 1, nothing drawn.
@@ -857,6 +992,7 @@ constexpr CaseEntry kCases[] = {
     {"long_command", longCommandCase, 25, 80},
     {"alt_numpad", altNumpadCase, 25, 80},
     {"help", helpCase, 25, 80},
+    {"killed", killedCase, 25, 80},
     {"rows43", rows43Case, 43, 80},
     {"rows43_ignored", rows43IgnoredCase, 25, 80},
     {"small", smallCase, 24, 80},
