@@ -37,6 +37,9 @@
 # steps after it still run (except after setup), and the script exits 1.
 # Arguments name the steps to run (setup always runs first), for example
 #   bash scripts/test.sh release dos-zip source
+# --fresh-root first runs them in a new Debian 12 root, as on a machine that
+# has nothing installed yet (scripts/fresh_root.sh), for example
+#   bash scripts/test.sh --fresh-root gcc
 # TARVO_JOBS sets the number of parallel jobs (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -175,11 +178,14 @@ run() {
 all_steps=(gcc package clang asan windows dos freedos release dos-zip source)
 declare -A counter_of=([gcc]=ctest [package]=checks [clang]=ctest [asan]=ctest
   [windows]=ctest [dos]=dosbox [freedos]=checks [release]=checks [dos-zip]=checks [source]=ctest_checks)
+fresh_root=0
+if [[ ${1:-} == --fresh-root ]]; then fresh_root=1; shift; fi
 chosen=("$@")
 ((${#chosen[@]})) || chosen=("${all_steps[@]}")
 for name in "${chosen[@]}"; do
   [[ -n ${counter_of[$name]:-} ]] || { echo "test.sh: no step $name (${all_steps[*]})" >&2; exit 2; }
 done
+if ((fresh_root)); then exec bash scripts/fresh_root.sh "$@"; fi
 
 echo "Logs in $logs; $jobs parallel jobs."
 total=$SECONDS
