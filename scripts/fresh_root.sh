@@ -146,11 +146,13 @@ for dir in proc sys dev; do
 done
 
 say "bash scripts/test.sh $* in the root"
+# In the background, so that an interrupt or a TERM reaches the traps at
+# once (cleanup ends whatever runs in the root).
 status=0
 env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   LANG=C.UTF-8 TERM="${TERM:-dumb}" TARVO_JOBS="${TARVO_JOBS:-}" CI="${CI:-}" \
-  chroot "$root" /bin/bash -c 'cd /work/tarvo && exec bash scripts/test.sh "$@"' test.sh "$@" ||
-  status=$?
+  chroot "$root" /bin/bash -c 'cd /work/tarvo && exec bash scripts/test.sh "$@"' test.sh "$@" &
+wait $! || status=$?
 
 if [[ -d $root/work/tarvo/build/logs ]]; then cp -a "$root/work/tarvo/build/logs" "$out"; fi
 exit "$status"
