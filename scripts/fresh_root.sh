@@ -38,7 +38,7 @@ debian_sources() {
   for file in /etc/apt/sources.list.d/*.sources; do
     [[ -f $file ]] || continue
     # Stanzas of "Field: value" lines, blank lines between them.
-    sed -E 's/#.*//' "$file" | awk '
+    sed -E '/^[ \t]*#/d; s/#.*//' "$file" | awk '
       function flush(   n, u, s, i, j, uris, suites) {
         if (types ~ /(^| )deb( |$)/ && enabled != "no") {
           n = split(uri, uris, " "); s = split(suite, suites, " ")
