@@ -96,6 +96,10 @@ cleanup() {
   local status=$? pid mount left
   trap - EXIT INT TERM
   set +e
+  # What it took, for the README's figures: the root, and the run's build/.
+  if [[ -d $root/work/tarvo/build ]]; then
+    du -sh --one-file-system "$root" "$root/work/tarvo/build" >>"$logs/fresh-root.log" 2>&1
+  fi
   # Whatever still runs in the root (a tmux server, wineserver) goes first:
   # the processes whose root is this one, started by the run.
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
@@ -145,7 +149,7 @@ for dir in proc sys dev; do
   mount --make-rslave "$root/$dir"
 done
 
-say "bash scripts/test.sh $* in the root"
+say "bash scripts/test.sh $* in the root (its logs: $PWD/$out at the end)"
 # In the background, so that an interrupt or a TERM reaches the traps at
 # once (cleanup ends whatever runs in the root).
 status=0
