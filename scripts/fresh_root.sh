@@ -12,6 +12,9 @@
 # Needs root (or sudo) and about 4.5 GB in TMPDIR (/tmp by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The whole script is read before it runs (the braces), so that a change to
+# this file during a run does not change the run.
+{
 
 if [[ $(id -u) -ne 0 ]]; then exec sudo --preserve-env=TARVO_JOBS,CI,TMPDIR bash "$0" "$@"; fi
 
@@ -97,8 +100,8 @@ cleanup() {
   trap - EXIT INT TERM
   set +e
   # What it took, for the README's figures: the root, and the run's build/.
-  if [[ -d $root/work/tarvo/build ]]; then
-    du -sh --one-file-system "$root" "$root/work/tarvo/build" >>"$logs/fresh-root.log" 2>&1
+  if [[ -n ${inner:-} && -d $root$inner/build ]]; then
+    du -sh --one-file-system "$root" "$root$inner/build" >>"$logs/fresh-root.log" 2>&1
   fi
   # Whatever still runs in the root (a tmux server, wineserver) goes first:
   # the processes whose root is this one, started by the run.
@@ -138,11 +141,14 @@ for file in /etc/apt/apt.conf.d/*; do
 done
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
-# The checkout as a new user clones it, and ../shared beside it.
-mkdir -p "$root/work"
-git clone -q --no-checkout "$PWD" "$root/work/tarvo"
-git -C "$root/work/tarvo" checkout -q --detach "$commit"
-if [[ -d ../shared ]]; then cp -a "$(realpath ../shared)/." "$root/work/shared"; fi
+# The checkout as a new user clones it, and ../shared beside it, in the
+# same folder as here (a folder no file of the project names, as the
+# release's test of the packages wants).
+inner=$PWD
+mkdir -p "$root$(dirname "$inner")"
+git clone -q --no-checkout "$PWD" "$root$inner"
+git -C "$root$inner" checkout -q --detach "$commit"
+if [[ -d ../shared ]]; then cp -a "$(realpath ../shared)/." "$root$(dirname "$inner")/shared"; fi
 
 for dir in proc sys dev; do
   mount --rbind "/$dir" "$root/$dir"
@@ -155,8 +161,9 @@ say "bash scripts/test.sh $* in the root (its logs: $PWD/$out at the end)"
 status=0
 env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   LANG=C.UTF-8 TERM="${TERM:-dumb}" TARVO_JOBS="${TARVO_JOBS:-}" CI="${CI:-}" \
-  chroot "$root" /bin/bash -c 'cd /work/tarvo && exec bash scripts/test.sh "$@"' test.sh "$@" &
+  chroot "$root" /bin/bash -c 'cd "$0" && exec bash scripts/test.sh "$@"' "$inner" "$@" &
 wait $! || status=$?
 
-if [[ -d $root/work/tarvo/build/logs ]]; then cp -a "$root/work/tarvo/build/logs" "$out"; fi
+if [[ -d $root$inner/build/logs ]]; then cp -a "$root$inner/build/logs" "$out"; fi
 exit "$status"
+}
