@@ -101,7 +101,8 @@ cleanup() {
   set +e
   # What it took, for the README's figures: the root, and the run's build/.
   if [[ -n ${inner:-} && -d $root$inner/build ]]; then
-    du -sh --one-file-system "$root" "$root$inner/build" >>"$logs/fresh-root.log" 2>&1
+    { du -sh --one-file-system "$root$inner/build" && du -sh --one-file-system "$root"; } \
+      >>"$logs/fresh-root.log" 2>&1
   fi
   # Whatever still runs in the root (a tmux server, wineserver) goes first:
   # the processes whose root is this one, started by the run.
@@ -155,7 +156,7 @@ for dir in proc sys dev; do
   mount --make-rslave "$root/$dir"
 done
 
-say "bash scripts/test.sh $* in the root (its logs: $PWD/$out at the end)"
+say "bash scripts/test.sh${*:+ $*} in the root (its logs: $PWD/$out at the end)"
 # In the background, so that an interrupt or a TERM reaches the traps at
 # once (cleanup ends whatever runs in the root).
 status=0
