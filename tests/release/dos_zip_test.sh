@@ -205,7 +205,10 @@ else
     --work "$work/freedos" >"$freedos_log" 2>&1
   status=$?
   if ((status == 77)); then
-    echo "partial: BIN\TARVO.COM not run on FreeDOS: $(head -n 1 "$freedos_log")"
+    # The whole reason here, its first sentence on the step's line.
+    reason=$(head -n 1 "$freedos_log")
+    echo "$reason"
+    echo "partial: BIN\TARVO.COM not run on FreeDOS: ${reason%%. *}"
   else
     sed -n 's/^ok: /ok: FreeDOS: /p' "$freedos_log"
     failed=$failures
