@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -506,6 +507,11 @@ class Run {
         args.push_back(nullptr);
         execv(tarvo.c_str(), const_cast<char* const*>(args.data()));
       }
+      // On the pseudo-terminal, so that the screen a failed run shows says why.
+      std::printf("tarvo_pty_bench: cannot run %s: %s\r\n",
+                  baseline != nullptr ? "/proc/self/exe" : tarvo.c_str(),
+                  std::strerror(errno));
+      std::fflush(stdout);
       _exit(127);
     }
   }
@@ -1063,6 +1069,22 @@ int main(int argc, char** argv) {
           argv[0]);
       return 2;
     }
+  }
+  // Each run starts in a folder of its own: a relative path is made whole
+  // here, and a program that cannot be run is refused before any run.
+  if (tarvo.empty() || tarvo[0] != '/') {
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) {
+      perror("getcwd");
+      return 2;
+    }
+    tarvo = std::string(here) + "/" + tarvo;
+    std::free(here);
+  }
+  if (access(tarvo.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "%s: --tarvo %s: %s\n", argv[0], tarvo.c_str(),
+                 std::strerror(errno));
+    return 2;
   }
   char dirTemplate[] = "/tmp/tarvo-pty-bench.XXXXXX";
   if (!mkdtemp(dirTemplate)) {

@@ -50,8 +50,11 @@ archive=(git -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf
 version=$(cmake -P cmake/TarvoVersion.cmake)
 name=tarvo-$version
 work=build/dist
-rm -rf dist "$work"
-mkdir -p dist "$work"
+# The files are made in $out and take dist/'s place only at the end: a
+# release refused or failed on the way leaves the last good one in dist/.
+out=$work/out
+rm -rf "$work"
+mkdir -p "$out"
 stamp=$work/RELEASE-STAMP
 
 # stamp_field NAME: a line "NAME value" of the stamp's head.
@@ -117,9 +120,9 @@ echo "release: time stamps $(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC"
 
 step "the source: $name.tar.gz"
 # The entries' times are the commit's, RELEASE-STAMP's too (the last entry).
-"${archive[@]}" --prefix="$name/" --add-file="$stamp" "$commit" | gzip -9n >"dist/$name.tar.gz"
+"${archive[@]}" --prefix="$name/" --add-file="$stamp" "$commit" | gzip -9n >"$out/$name.tar.gz"
 unset GIT_DIR GIT_WORK_TREE
-tar -xzf "dist/$name.tar.gz" -C "$work"
+tar -xzf "$out/$name.tar.gz" -C "$work"
 src=$work/$name
 
 step "the Debian package"
@@ -135,7 +138,7 @@ if [[ ${#debs[@]} -ne 1 || ! -f ${debs[0]} ]]; then
   die "cpack made no single tarvo_$version-*.deb"
 fi
 deb=$(basename "${debs[0]}")
-cp "${debs[0]}" dist/
+cp "${debs[0]}" "$out/"
 
 step "the FreeDOS package: TARVO.ZIP"
 (
@@ -143,7 +146,7 @@ step "the FreeDOS package: TARVO.ZIP"
   cmake --preset dos "$@"
   cmake --build --preset dos -j "$jobs" --target tarvo_dos_zip
 )
-cp "$src/build/dos/TARVO.ZIP" dist/
+cp "$src/build/dos/TARVO.ZIP" "$out/"
 
 windows_zip=$name-windows-x86_64.zip
 step "the Windows zip: $windows_zip"
@@ -153,11 +156,14 @@ step "the Windows zip: $windows_zip"
   cmake --preset windows -DTARVO_TESTS=OFF "$@"
   cmake --build --preset windows -j "$jobs" --target tarvo_windows_zip
 )
-cp "$src/build/windows/$windows_zip" dist/
+cp "$src/build/windows/$windows_zip" "$out/"
 files=("$deb" TARVO.ZIP "$windows_zip" "$name.tar.gz")
 
 step "SHA256SUMS"
-(cd dist && sha256sum -- "${files[@]}" >SHA256SUMS && cat SHA256SUMS)
+(cd "$out" && sha256sum -- "${files[@]}" >SHA256SUMS && cat SHA256SUMS)
+# Every file is made: now they replace the last release.
+rm -rf dist
+mv "$out" dist
 echo "release: $(ls dist | wc -l) files in $PWD/dist"
 
 # The last word: whether the packages name someone to answer for them.

@@ -32,7 +32,9 @@ fi
 if [[ $profile == test ]]; then
   packages+=(
     libgtest-dev libgmock-dev # unit tests
-    libbenchmark-dev          # benchmarks (ncurses panels come with libncurses-dev)
+    libbenchmark-dev valgrind # benchmarks (ncurses panels come with libncurses-dev; callgrind's
+                              # client requests, valgrind/callgrind.h, for the frame replay)
+    ncurses-term              # the system's terminfo entries the tests read (xterm-direct, tmux-direct)
     clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
     clang-format              # the format check (tests/format)
     tmux faketime locales     # end-to-end tests (locales: a Latin-1 locale made by localedef)
@@ -56,6 +58,8 @@ if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+  # Another apt may be at work on the machine: wait for it rather than fail.
   "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 \
+    install -y -q --no-install-recommends "${missing[@]}"
 fi

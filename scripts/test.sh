@@ -36,10 +36,17 @@
 # say so and are skipped, which is neither passed nor failed.
 # Each step's output goes to build/logs/STEP.log; the terminal shows one
 # line a step and a table at the end, whose last line is the count of
-# tests, "N passed, M failed". A failing step shows the end of its log; the
+# tests, "N passed, M failed". On a terminal the running step's line shows
+# its time so far and the tests passed so far, once a second; elsewhere
+# (CI) each line comes whole when its step ends. A step that did only part
+# of its work says why on a line "partial: why" of its log, and shows
+# "partial" instead of "ok". A failing step shows the end of its log; the
 # steps after it still run (except after setup), and the script exits 1.
 # Arguments name the steps to run (setup always runs first), for example
 #   bash scripts/test.sh release dos-zip source
+# --fresh-root first runs them in a new Debian 12 root, as on a machine that
+# has nothing installed yet (scripts/fresh_root.sh), for example
+#   bash scripts/test.sh --fresh-root gcc
 # TARVO_JOBS sets the number of parallel jobs (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -139,10 +146,36 @@ count_dosbox() {  # "DOSBox tests: 18 runs passed", or "FAIL case: why" lines
   echo "$((${runs:-0} - failed)) $failed"
 }
 
+# Each prints the tests passed so far in a running step's log: the lines a
+# test or check writes as it ends (the counts above come at a run's end).
+live_none() { :; }
+live_ctest() { grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$1" || true; }
+live_checks() { grep -c '^ok: ' "$1" || true; }
+live_ctest_checks() { echo $(($(live_ctest "$1") + $(live_checks "$1"))); }
+live_dosbox() { :; }
+
 # --- Running them
 
 names=() counters=() results=() times=() passed=() failed=()
 duration() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+# progress NAME COUNTER LOG START: the running step's line, anew each
+# second, while test.sh runs: its time so far, and the tests passed so far
+# or, for a step without tests, the last line of its log.
+progress() {
+  local name=$1 counter=$2 log=$3 start=$4 width so_far
+  width=$(tput cols 2>/dev/null || echo 80)
+  while kill -0 $$ 2>/dev/null; do
+    if [[ $counter == none ]]; then
+      so_far=$(tail -n 1 "$log" 2>/dev/null | tr -d '\r' | tr -c '[:print:]' ' ')
+    else
+      so_far="$("live_$counter" "$log") passed so far"
+    fi
+    printf '\r%s\033[K' "$(printf '%-8s running %6s  %s' "$name" "$(duration $((SECONDS - start)))" "$so_far" |
+      cut -c "1-$((width - 1))")"
+    sleep 1
+  done
+}
 
 # run NAME COUNTER: runs step_NAME with its output in its log. Called as
 # a plain command: under an if or || bash would ignore set -e in the step.
@@ -150,9 +183,20 @@ run() {
   local name=$1 counter=$2 log=$logs/$1.log start status result counts p f
   printf '%-8s ' "$name"
   start=$SECONDS
+  : >"$log"
+  local ticker=
+  if [[ -t 1 ]]; then
+    progress "$name" "$counter" "$log" "$start" &
+    ticker=$!
+  fi
   set +e
   (set -e; "step_$name") >"$log" 2>&1 </dev/null
   status=$?
+  if [[ -n $ticker ]]; then
+    kill "$ticker" 2>/dev/null
+    wait "$ticker" 2>/dev/null
+    printf '\r%-8s \033[K' "$name"
+  fi
   set -e
   read -r p f < <("count_$counter" "$log") || true
   p=${p:-0} f=${f:-0}
@@ -164,7 +208,9 @@ run() {
     counts="$((p + f)) tests"
   fi
   result=ok
-  if ((status == 77)); then
+  if ((status == 0)) && grep -q '^partial: ' "$log"; then
+    result=partial counts="$counts; $(grep -m 1 '^partial: ' "$log")"
+  elif ((status == 77)); then
     result=skipped counts=$(grep -m 1 '^skipped: ' "$log" || echo skipped)
   elif ((status != 0)); then
     result=FAILED
@@ -184,11 +230,14 @@ run() {
 all_steps=(gcc package clang asan posix windows dos freedos release dos-zip source)
 declare -A counter_of=([gcc]=ctest [package]=checks [clang]=ctest [asan]=ctest
   [posix]=ctest [windows]=ctest [dos]=dosbox [freedos]=checks [release]=checks [dos-zip]=checks [source]=ctest_checks)
+fresh_root=0
+if [[ ${1:-} == --fresh-root ]]; then fresh_root=1; shift; fi
 chosen=("$@")
 ((${#chosen[@]})) || chosen=("${all_steps[@]}")
 for name in "${chosen[@]}"; do
   [[ -n ${counter_of[$name]:-} ]] || { echo "test.sh: no step $name (${all_steps[*]})" >&2; exit 2; }
 done
+if ((fresh_root)); then exec bash scripts/fresh_root.sh "$@"; fi
 
 echo "Logs in $logs; $jobs parallel jobs."
 total=$SECONDS

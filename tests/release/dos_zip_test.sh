@@ -195,7 +195,8 @@ check "the zip's BIN\TARVO.COM ran the command at its time (OUT.TXT)" \
 # the folder under build/ that holds its TARVO.COM: the zip's scheduled
 # command (its launch scenario), vectors, memory and video state as before.
 # Its lines are "ok: ..." and "FAIL: ..." as this test's; it exits 77 where
-# the floppy is missing, and this part is then skipped.
+# the floppy is missing, and this part is then skipped, which the line
+# "partial: ..." tells scripts/test.sh.
 runner=programs/dos/tests/freedos_tests.py
 if ! cmake --build --preset dos >/dev/null; then
   fail "BIN\TARVO.COM on FreeDOS: the dos build of the runner's helpers failed"
@@ -205,7 +206,10 @@ else
     --work "$work/freedos" >"$freedos_log" 2>&1
   status=$?
   if ((status == 77)); then
-    echo "skipped: BIN\TARVO.COM on FreeDOS: $(head -n 1 "$freedos_log")"
+    # The whole reason here, its first sentence on the step's line.
+    reason=$(head -n 1 "$freedos_log")
+    echo "$reason"
+    echo "partial: BIN\TARVO.COM not run on FreeDOS: ${reason%%. *}"
   else
     sed -n 's/^ok: /ok: FreeDOS: /p' "$freedos_log"
     failed=$failures

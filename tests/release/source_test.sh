@@ -4,7 +4,7 @@
 # build, preset gcc) and passes its unit tests, and its scripts/release.sh
 # makes the same release, byte for byte, as the one it came from (its
 # RELEASE-STAMP carries the commit); with a file changed it refuses,
-# naming the file.
+# naming the file, and leaves the last release in dist/ as it was.
 # Usage: source_test.sh [DIST]   (DIST: build/release-test/dist, which
 # reproducible_test.sh leaves)
 set -euo pipefail
@@ -29,15 +29,18 @@ fi
 check "the tarball carries RELEASE-STAMP, with the commit of its pax header" \
   test "$(sed -n 's/^commit //p' RELEASE-STAMP | head -n 1)" = "$(gzip -dc "$tarball" | git get-tar-commit-id)"
 
-# A changed file: release.sh refuses before it builds anything.
+# A changed file: release.sh refuses before it builds anything, and the
+# last good release in dist/ stays as it was.
 cp -a . "$tmp/changed"
 echo "a change" >>"$tmp/changed/README.md"
+cp -a "$dist" "$tmp/changed/dist"
 if (cd "$tmp/changed" && TARVO_JOBS=$jobs bash scripts/release.sh) >"$tmp/changed.log" 2>&1; then
   fail "release.sh made a release of a changed tarball"
 else
   check "release.sh refuses a changed tarball, naming README.md" \
     grep -q 'changed: README.md' "$tmp/changed.log"
 fi
+check "a refused release leaves dist/ as it was" diff -r "$dist" "$tmp/changed/dist"
 rm -rf "$tmp/changed"
 
 cmake --preset gcc

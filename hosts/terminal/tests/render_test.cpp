@@ -35,11 +35,25 @@ TerminalCaps fakeCaps(int colours = 16,
   return capsFrom(entry, true);
 }
 
-// Output with the ESC bytes dropped, for comparing with literal text.
+// Output with the ESC of each fake capability ("\e<cup3,4>") dropped, for
+// comparing with literal text; every other control byte shows as \xNN, so
+// that a message shows all that went out.
 std::string readable(const std::string& out) {
   std::string result;
-  for (char ch : out) {
-    if (ch != kEsc) result += ch;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte == static_cast<unsigned char>(kEsc) && i + 1 < out.size() &&
+        out[i + 1] == '<') {
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      const char* hex = "0123456789abcdef";
+      result += "\\x";
+      result += hex[byte >> 4];
+      result += hex[byte & 15];
+    } else {
+      result += out[i];
+    }
   }
   return result;
 }
@@ -159,9 +173,126 @@ struct FakeTerminal {
     ++col;
   }
 
+  // A colour as direct-colour SGR gives it, apart from the palette's 0-255.
+  static constexpr int kRgb = 1 << 24;
+
+  // ECMA-48 SGR, as a system entry's sequences give it: ";" between the
+  // parameters, ":" or ";" in the extended colours (38:2::R:G:B, 38;5;N).
+  void selectGraphicRendition(const std::string& params) {
+    std::vector<std::vector<int>> groups;
+    size_t start = 0;
+    while (true) {
+      const size_t end = params.find(';', start);
+      const std::string group = params.substr(start, end - start);
+      std::vector<int> values;
+      size_t at = 0;
+      while (true) {
+        const size_t colon = group.find(':', at);
+        const std::string value = group.substr(at, colon - at);
+        values.push_back(value.empty() ? -1 : std::stoi(value));
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+      }
+      groups.push_back(values);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const std::vector<int>& values = groups[g];
+      const int code = values[0] < 0 ? 0 : values[0];
+      if (code == 38 || code == 48) {
+        // The rest of the colour: this group's sub-parameters, or the
+        // parameters after it.
+        std::vector<int> rest(values.begin() + 1, values.end());
+        if (rest.empty()) {
+          while (g + 1 < groups.size() && rest.size() < 4) {
+            rest.push_back(groups[++g][0]);
+            if (rest[0] == 5 && rest.size() == 2) break;
+          }
+        }
+        int colour = -1;
+        if (rest.size() == 2 && rest[0] == 5) {
+          colour = rest[1];
+        } else if (rest.size() >= 4 && rest[0] == 2) {
+          const size_t rgb = rest.size() - 3;  // 38:2::R:G:B has an empty id
+          colour = kRgb | rest[rgb] << 16 | rest[rgb + 1] << 8 | rest[rgb + 2];
+        } else {
+          faults.push_back("unknown colour in SGR " + params);
+        }
+        (code == 38 ? pen.foreground : pen.background) = colour;
+      } else if (code == 0) {
+        const long glyph = pen.glyph;
+        pen = Look{};
+        pen.glyph = glyph;
+      } else if (code == 1) {
+        pen.bold = true;
+      } else if (code == 4) {
+        pen.underline = true;
+      } else if (code == 5) {
+        pen.blink = true;
+      } else if (code == 7) {
+        pen.reverse = true;
+      } else if (code >= 30 && code <= 37) {
+        pen.foreground = code - 30;
+      } else if (code >= 90 && code <= 97) {
+        pen.foreground = code - 90 + 8;
+      } else if (code >= 40 && code <= 47) {
+        pen.background = code - 40;
+      } else if (code >= 100 && code <= 107) {
+        pen.background = code - 100 + 8;
+      } else {
+        faults.push_back("unknown SGR " + params);
+      }
+    }
+  }
+
+  // A control sequence of a system entry, ESC [ ...: the few the renderer
+  // sends in these tests. Returns where it ends.
+  size_t controlSequence(const std::string& out, size_t i) {
+    size_t end = i + 2;
+    while (end < out.size() && (out[end] < 0x40 || out[end] > 0x7E)) ++end;
+    if (end >= out.size()) {
+      faults.push_back("unfinished control sequence");
+      return out.size();
+    }
+    const std::string params = out.substr(i + 2, end - i - 2);
+    const char final = out[end];
+    if (final == 'm') {
+      selectGraphicRendition(params);
+    } else if (final == 'H') {
+      const size_t split = params.find(';');
+      row = params.empty() ? 0 : std::stoi(params) - 1;
+      col = split == std::string::npos
+                ? 0
+                : std::stoi(params.substr(split + 1)) - 1;
+    } else if (final == 'l' && params == "?25") {
+      cursorVisible = false;
+    } else if (final == 'h' && params == "?25") {
+      cursorVisible = true;
+    } else {
+      faults.push_back("unknown control sequence " + params + final);
+    }
+    return end + 1;
+  }
+
   void feed(const std::string& out) {
     for (size_t i = 0; i < out.size();) {
       const auto byte = static_cast<unsigned char>(out[i]);
+      if (byte == static_cast<unsigned char>(kEsc) && i + 1 < out.size() &&
+          out[i + 1] == '[') {
+        i = controlSequence(out, i);
+        lastGlyph = -1;
+        continue;
+      }
+      if (byte == static_cast<unsigned char>(kEsc) && i + 2 < out.size() &&
+          out[i + 1] == '(' && out[i + 2] == 'B') {
+        i += 3;  // G0 is ASCII, as it was
+        continue;
+      }
+      if (byte == 0x0F) {
+        ++i;  // SI: back to G0, which it is; some entries' sgr0 ends with it
+        continue;
+      }
       if (byte == static_cast<unsigned char>(kEsc)) {
         const size_t end = out.find('>', i);
         if (i + 1 >= out.size() || out[i + 1] != '<' ||
@@ -943,7 +1074,9 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
 // On xterm-direct and tmux-direct setaf takes 8 and up as red, green and
 // blue (15 would be 0,0,15, near black): the terminal's own palette goes
 // out as SGR 30–37, 90–97 and 40–47, which such terminals keep as the
-// palette's. In the cube's place, the PC's own colours.
+// palette's. In the cube's place, the PC's own colours. Checked by what the
+// terminal shows, whatever bytes the entry's sgr0 adds (tmux-direct's ends
+// with SI, so the reset does not join the colours).
 TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
   std::vector<std::pair<std::string, TerminfoValues>> entries = {
       {"built-in", xtermDirectLikeTerminfo()}};
@@ -952,41 +1085,33 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
   }
   for (const auto& [name, values] : entries) {
-    // The colours join the reset's SGR, unless the entry's sgr0 sends more
-    // after it (tmux-direct's shift in, \017).
-    const std::string reset = capsFrom(values, true).resetAttributes;
-    const auto afterReset = [&reset](const std::string& colours) {
-      return !reset.empty() && reset.back() != 'm' ? reset + "\x1b[" + colours
-                                                   : "\x1b[0;" + colours;
-    };
     for (int pc = 0; pc < 16; ++pc) {
       TerminalCaps caps = capsFrom(values, true);
       ASSERT_TRUE(caps.coloursAreRgb) << name;
       caps.palette = Palette::kTerminal;
-      ScreenRenderer renderer(std::move(caps));
-      renderer.setTerminalSize(25, 80);
-      OwnedScreen screen;
+      Rig rig(std::move(caps), 25, 80);
       const int back = pc & 7;
-      screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
-      const std::string out = renderer.render(screen.view());
-      const int ansi = kPcToAnsi[pc & 7];
-      const std::string want =
-          afterReset(std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
-                     std::to_string(40 + kPcToAnsi[back]) + "mX");
-      EXPECT_NE(out.find(want), std::string::npos)
-          << name << " PC " << pc << ": " << readable(out);
-      EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
+      rig.screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
+      const std::string out = readable(rig.frame());
+      const FakeTerminal::Look& look = rig.terminal.at(0, 0);
+      EXPECT_EQ(look.glyph, 'X') << name << " PC " << pc << ": " << out;
+      EXPECT_EQ(look.foreground, kPcToAnsi[pc & 7] + (pc & 8))
+          << name << " PC " << pc << ": " << out;
+      EXPECT_EQ(look.background, kPcToAnsi[back])
+          << name << " PC " << pc << ": " << out;
+      EXPECT_TRUE(rig.terminal.faults.empty())
+          << name << " PC " << pc << ": " << rig.terminal.faults[0] << " in "
+          << out;
     }
     TerminalCaps cube = capsFrom(values, true);
     cube.palette = Palette::kCube;
-    ScreenRenderer renderer(std::move(cube));
-    renderer.setTerminalSize(25, 80);
-    OwnedScreen screen;
-    screen.put(0, 0, "X", 0x1F);
-    EXPECT_NE(renderer.render(screen.view())
-                  .find(afterReset("38;2;255;255;255;48;2;0;0;170mX")),
-              std::string::npos)
-        << name;
+    Rig rig(std::move(cube), 25, 80);
+    rig.screen.put(0, 0, "X", 0x1F);
+    const std::string out = readable(rig.frame());
+    EXPECT_EQ(rig.terminal.at(0, 0).foreground, FakeTerminal::kRgb | 0xFFFFFF)
+        << name << ": " << out;
+    EXPECT_EQ(rig.terminal.at(0, 0).background, FakeTerminal::kRgb | 0x0000AA)
+        << name << ": " << out;
   }
 }
 
