@@ -58,16 +58,28 @@
     rtc.rtc_time = Date.now() - new Date().getTimezoneOffset() * 60000;
   }
 
-  // The emulator runs in slices; after each one it rests long enough that
-  // it runs for SPEED of the time. Its timers and clock go by real time, so
-  // the guest's clock keeps time and only its processor is slower. The boot
-  // to A:\> runs at full speed.
+  // The emulator runs the PC in slices; after each one it rests long enough
+  // that it runs for SPEED of the time. Its timers and clock go by real
+  // time, so the guest's clock keeps time and only its processor is slower.
+  // A slice is up to 100,000 instructions, which may hold several frames of
+  // the banner's explode: so a screenful of writes to video memory (a
+  // frame the program drew) ends the slice there, the way a halt does, and
+  // the rest after it lasts at least one of the browser's frames: the page
+  // shows each frame. The boot to A:\> runs at full speed.
+  const FRAME_MS = 1000 / 60;
   function throttle(v86) {
+    const cpu = v86.cpu;
     const doTick = v86.do_tick;
     const nextTick = v86.next_tick;
     let sliceStart = 0;
     let inSlice = false;
+    let broken = false;  // the slice was ended at the start of a frame
+    let writes = 0;  // bytes written to video memory since the last break
     v86.do_tick = function () {
+      if (broken) {
+        cpu.in_hlt[0] = 0;
+        broken = false;
+      }
       sliceStart = performance.now();
       inSlice = true;
       try {
@@ -78,17 +90,62 @@
     };
     v86.next_tick = function (delay) {
       if (inSlice && page.bootedAt) {
-        const ran = performance.now() - sliceStart;
-        delay = Math.max(delay, ran * (1 / speed - 1));
+        const rest = (performance.now() - sliceStart) * (1 / speed - 1);
+        delay = broken ? Math.max(rest, FRAME_MS) : Math.max(delay, rest);
       }
       if (inSlice && page.afterSlice) page.afterSlice();
       nextTick.call(this, delay);
     };
+    const vga = cpu.devices.vga;
+    const screenful = () => vga.max_rows * vga.max_cols * 2;
+    const VIDEO = 0xa0000 >>> 17;
+    for (const table of [cpu.memory_map_write8, cpu.memory_map_write32]) {
+      const write = table[VIDEO];
+      table[VIDEO] = function (address, value) {
+        write(address, value);
+        writes += table === cpu.memory_map_write32 ? 4 : 1;
+        if (inSlice && page.bootedAt && !broken && !cpu.in_hlt[0] && writes >= screenful()) {
+          writes = 0;
+          broken = true;
+          cpu.in_hlt[0] = 1;  // ends the slice once the instruction is done
+        }
+      };
+    }
+  }
+
+  // v86 runs 100,003 instructions (its constant LOOP_COUNTER, the one
+  // i32.const 100003 in v86.wasm) between looks at its timers and the
+  // page; a frame of the explode is about 2,000. Read with a batch of
+  // BATCH, in the same three bytes (a padded LEB128), the PC is looked at
+  // often enough for the page to show each frame.
+  const BATCH = Number(params.get("batch")) || 2003;
+  async function loadWasm(imports) {
+    const bytes = new Uint8Array(await (await fetch("v86.wasm")).arrayBuffer());
+    const at = findLoopCounter(bytes);
+    if (at >= 0 && BATCH < 1 << 21) {
+      bytes[at + 1] = 0x80 | (BATCH & 0x7f);
+      bytes[at + 2] = 0x80 | (BATCH >> 7 & 0x7f);
+      bytes[at + 3] = BATCH >> 14;
+    }
+    const { instance } = await WebAssembly.instantiate(bytes, imports);
+    return instance.exports;
+  }
+  function findLoopCounter(bytes) {
+    const code = [0x41, 0xa3, 0x8d, 0x06];  // i32.const 100003
+    let found = -1;
+    for (let i = 0; i + 4 <= bytes.length; i++) {
+      if (bytes[i] === code[0] && bytes[i + 1] === code[1] && bytes[i + 2] === code[2] &&
+          bytes[i + 3] === code[3]) {
+        if (found >= 0) return -1;  // not the one v86 build this page knows
+        found = i;
+      }
+    }
+    return found;
   }
 
   function start() {
     emulator = new V86({
-      wasm_path: "v86.wasm",
+      wasm_fn: loadWasm,
       bios: { url: "bios.bin" },
       vga_bios: { url: "vgabios-stdvga.bin" },
       fda: { url: "tarvo.img", async: false },
@@ -161,6 +218,15 @@
   document.getElementById("break").addEventListener("click", () => {
     emulator.keyboard_send_scancodes([0x1d, 0xe0, 0x46, 0xe0, 0xc6, 0x9d]);
     screenBox.focus();
+  });
+
+  // v86 has no scan codes for the Pause/Break key: Ctrl with it is Break
+  // (v86 has sent Ctrl's own code), alone it is Pause.
+  window.addEventListener("keydown", (event) => {
+    if (event.code !== "Pause" || !emulator) return;
+    event.preventDefault();
+    emulator.keyboard_send_scancodes(event.ctrlKey ? [0xe0, 0x46, 0xe0, 0xc6]
+      : [0xe1, 0x1d, 0x45, 0xe1, 0x9d, 0xc5]);
   });
 
   screenBox.addEventListener("click", () => screenBox.focus());
