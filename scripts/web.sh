@@ -50,7 +50,8 @@ mkdir -p "$site" "$out/floppy"
 
 # The floppy: the kernel, FreeCOM and their files as they are, TARVO.COM,
 # and an AUTOEXEC.BAT that only clears the screen. Its serial number is
-# the image's; the new entries get SOURCE_DATE_EPOCH's time.
+# the image's; the new entries get SOURCE_DATE_EPOCH's time, all of their
+# times (web/floppy_times.js).
 floppy=$out/floppy
 cp build/dos/TARVO.COM "$floppy/TARVO.COM"
 printf '@ECHO OFF\r\nCLS\r\n' >"$floppy/AUTOEXEC.BAT"
@@ -60,6 +61,7 @@ chmod 644 "$site/tarvo.img"
 export MTOOLS_NO_VFAT=1
 mdel -i "$site/tarvo.img" ::AUTOEXEC.BAT
 mcopy -m -i "$site/tarvo.img" "$floppy/AUTOEXEC.BAT" "$floppy/TARVO.COM" ::
+node web/floppy_times.js "$site/tarvo.img" "$SOURCE_DATE_EPOCH" AUTOEXEC.BAT TARVO.COM
 
 downloads=${TARVO_WEB_DOWNLOADS:-..}
 sed -e "s|@VERSION@|$version|g" -e "s|@DOWNLOADS@|$downloads|g" web/index.html >"$site/index.html"

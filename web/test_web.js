@@ -293,8 +293,10 @@ const cases = [
     check(name, text !== null && text.toString().trim() === "hi",
       "the command ran through FreeCOM and wrote OUT.TXT (read back off the floppy)",
       `OUT.TXT holds ${JSON.stringify(text && text.toString())}`);
-    check(name, w.at >= event && w.at < event + 5,
-      `the command ran at ${when}, not before and within 5 s`,
+    // Seconds from the BIOS's tick count, which DOS's own clock (the one
+    // the program reads) may lead by up to a second.
+    check(name, w.at >= event - 1 && w.at < event + 5,
+      `the command ran at ${when}: not before its second, within 5 s of it`,
       `absent at ${clockText(w.before)}, written at ${w.at ? clockText(w.at) : "never"}`);
   }],
 

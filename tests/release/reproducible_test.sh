@@ -220,7 +220,7 @@ fi
 # licences and sources; the commit's time on every entry.
 site=tarvo-$version-web
 check "$web holds $site/ with the page, v86, the BIOS files, the floppy and NOTICE.txt" \
-  test "$(unzip -Z1 "$one/dist/$web" | LC_ALL=C sort)" = "$(printf "$site/%s\n" '' NOTICE.txt \
+  test "$(unzip -Z1 "$one/dist/$web" | LC_ALL=C sort)" = "$(printf "$site/%s\n" NOTICE.txt \
     bios.bin index.html libv86.js tarvo.img tarvo.js v86.wasm vgabios-stdvga.bin | LC_ALL=C sort)"
 web_stamp=$(TZ=UTC date -d "@$epoch" +%Y%m%d.%H%M%S)
 web_times=$(TZ=UTC zipinfo -T "$one/dist/$web" | grep -E '^[-d]' | awk '{print $7}' | sort -u)
