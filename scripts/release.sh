@@ -8,6 +8,10 @@
 #   tarvo-<version>-windows-x86_64.zip
 #                                 tarvo.exe (preset windows, mingw-w64),
 #                                 README.TXT and LICENSE.TXT
+#   tarvo-<version>-web.zip       the web page (scripts/web.sh): a static folder
+#                                 tarvo-<version>-web/ for any web server,
+#                                 TARVO.COM on a FreeDOS floppy in the PC
+#                                 emulator v86, with its NOTICE.txt
 #   tarvo-<version>.tar.gz        the source (git archive), with RELEASE-STAMP
 #   SHA256SUMS                    the sums of the others
 # The packages are built from the source tarball, unpacked in build/dist, so
@@ -27,6 +31,9 @@
 #     -DTARVO_PACKAGE_HOMEPAGE=https://example.com/tarvo
 # Without them the packages name placeholders under example.org, and the
 # script ends with a warning that says so.
+# The web page's floppy is a copy of FreeDOS's boot floppy: FREEDOS_IMAGE,
+# or ../shared/freedos/freedos-boot-1440k.img beside the project's folder;
+# without it there is no release.
 # Installs what it needs (scripts/setup.sh release). TARVO_JOBS sets the
 # number of parallel jobs (all processors by default).
 set -euo pipefail
@@ -49,6 +56,10 @@ archive=(git -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf
 
 version=$(cmake -P cmake/TarvoVersion.cmake)
 name=tarvo-$version
+export FREEDOS_IMAGE=${FREEDOS_IMAGE:-$PWD/../shared/freedos/freedos-boot-1440k.img}
+[[ -f $FREEDOS_IMAGE ]] || die "no FreeDOS boot floppy at $FREEDOS_IMAGE for the web page
+(../shared/freedos/README.md says where it comes from; FREEDOS_IMAGE names another)"
+FREEDOS_IMAGE=$(realpath "$FREEDOS_IMAGE")
 work=build/dist
 # The files are made in $out and take dist/'s place only at the end: a
 # release refused or failed on the way leaves the last good one in dist/.
@@ -157,7 +168,12 @@ step "the Windows zip: $windows_zip"
   cmake --build --preset windows -j "$jobs" --target tarvo_windows_zip
 )
 cp "$src/build/windows/$windows_zip" "$out/"
-files=("$deb" TARVO.ZIP "$windows_zip" "$name.tar.gz")
+
+web_zip=$name-web.zip
+step "the web page: $web_zip"
+(cd "$src" && bash scripts/web.sh --build-only)
+cp "$src/build/web/$web_zip" "$out/"
+files=("$deb" TARVO.ZIP "$windows_zip" "$web_zip" "$name.tar.gz")
 
 step "SHA256SUMS"
 (cd "$out" && sha256sum -- "${files[@]}" >SHA256SUMS && cat SHA256SUMS)

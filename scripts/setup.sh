@@ -2,9 +2,11 @@
 # Installs the Debian 12 packages Tarvo needs, when they are missing:
 #   setup.sh run      what building and running the program need
 #   setup.sh dos      that of run, and what the DOS program and its tests need
+#   setup.sh web      what the web page's folder needs (scripts/web.sh): SeaBIOS,
+#                     mtools, zip, Node.js and npm (v86's files)
 #   setup.sh release  that of run, and what a release needs (scripts/release.sh):
 #                     the Debian package's, the DOS program's and the Windows
-#                     program's tools, zip, git
+#                     program's tools, zip, git, and that of web
 #   setup.sh test     all of those, and everything else every step of
 #                     scripts/test.sh needs, so that any one step runs alone
 set -euo pipefail
@@ -29,8 +31,14 @@ if [[ $profile == release || $profile == test ]]; then
     g++-mingw-w64-x86-64-posix  # tarvo.exe of the Windows zip (preset windows)
   )
 fi
+if [[ $profile == web || $profile == release || $profile == test ]]; then
+  packages+=(seabios mtools zip)  # the web page's BIOS files and its floppy (scripts/web.sh)
+  # v86's files, by npm; a Node.js of another origin (with its own npm) will do.
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 if [[ $profile == test ]]; then
   packages+=(
+    chromium                  # the web page's test, headless (web/test_web.js)
     libgtest-dev libgmock-dev # unit tests
     libbenchmark-dev valgrind # benchmarks (ncurses panels come with libncurses-dev; callgrind's
                               # client requests, valgrind/callgrind.h, for the frame replay)

@@ -21,6 +21,9 @@
 #   freedos  both TARVO.COM on a real DOS, FreeDOS in QEMU
 #            (programs/dos/tests/freedos_tests.py); skipped where the
 #            FreeDOS floppy is missing (the step's log says how to get it)
+#   web      the web page (scripts/web.sh): TARVO.COM on FreeDOS in the PC
+#            emulator v86, in headless Chromium (web/test_web.js); skipped
+#            where the FreeDOS floppy is missing, as freedos is
 #   release  the release (scripts/release.sh) made twice, in two copies of
 #            the last commit, with the same bytes each time
 #            (tests/release/reproducible_test.sh)
@@ -101,6 +104,20 @@ step_freedos() {
   python3 programs/dos/tests/freedos_tests.py || status=$?
   if ((status == 77)); then echo "skipped: no FreeDOS boot floppy (its log says where to put it)"; fi
   return "$status"
+}
+
+step_web() {
+  bash scripts/dos.sh --build-only
+  local status=0
+  bash scripts/web.sh --build-only || status=$?
+  if ((status == 77)); then echo "skipped: no FreeDOS boot floppy (its log says where to put it)"; fi
+  ((status == 0)) || return "$status"
+  cmake --preset gcc >/dev/null
+  cmake --build --preset sim-screen -j "$jobs"
+  build/gcc/programs/dos/tests/tarvo_sim_screen build/web/sim_banner.bin
+  local version
+  version=$(cmake -P cmake/TarvoVersion.cmake)
+  node web/test_web.js "build/web/tarvo-$version-web" build/web/sim_banner.bin build/web/test
 }
 
 step_release() { bash tests/release/reproducible_test.sh; }
@@ -227,9 +244,9 @@ run() {
   fi
 }
 
-all_steps=(gcc package clang asan posix windows dos freedos release dos-zip source)
+all_steps=(gcc package clang asan posix windows dos freedos web release dos-zip source)
 declare -A counter_of=([gcc]=ctest [package]=checks [clang]=ctest [asan]=ctest
-  [posix]=ctest [windows]=ctest [dos]=dosbox [freedos]=checks [release]=checks [dos-zip]=checks [source]=ctest_checks)
+  [posix]=ctest [windows]=ctest [dos]=dosbox [freedos]=checks [web]=checks [release]=checks [dos-zip]=checks [source]=ctest_checks)
 fresh_root=0
 if [[ ${1:-} == --fresh-root ]]; then fresh_root=1; shift; fi
 chosen=("$@")

@@ -31,10 +31,17 @@ else
   echo "skipped: neither a git checkout nor an unpacked source tarball (RELEASE-STAMP)"
   exit 77
 fi
+# The web page's floppy, for the releases made away from the project's folder.
+FREEDOS_IMAGE=$(realpath -m "${FREEDOS_IMAGE:-../shared/freedos/freedos-boot-1440k.img}")
+export FREEDOS_IMAGE
+if [[ ! -f $FREEDOS_IMAGE ]]; then
+  echo "skipped: no FreeDOS boot floppy at $FREEDOS_IMAGE, which a release's web page boots from"
+  exit 77
+fi
 arch=$(dpkg --print-architecture)
 deb=tarvo_${version}-1_${arch}.deb zip=TARVO.ZIP tarball=tarvo-${version}.tar.gz
-windows=tarvo-${version}-windows-x86_64.zip
-packages=("$deb" "$zip" "$windows" "$tarball")
+windows=tarvo-${version}-windows-x86_64.zip web=tarvo-${version}-web.zip
+packages=("$deb" "$zip" "$windows" "$web" "$tarball")
 echo "release of $commit, version $version, from the $from"
 
 tmp=$(mktemp -d)
@@ -120,9 +127,10 @@ done
 # --- No path of the machine that built them, in any file of any package
 
 unpacked=$tmp/unpacked
-mkdir -p "$unpacked/deb" "$unpacked/zip" "$unpacked/src" "$unpacked/zip-source"
+mkdir -p "$unpacked/deb" "$unpacked/zip" "$unpacked/src" "$unpacked/zip-source" "$unpacked/web"
 dpkg-deb -x "$one/dist/$deb" "$unpacked/deb"
 unzip -q "$one/dist/$zip" -d "$unpacked/zip"
+unzip -q "$one/dist/$web" -d "$unpacked/web"
 unzip -q "$unpacked/zip/SOURCE/TARVO/SOURCES.ZIP" -d "$unpacked/zip-source"
 tar -xzf "$one/dist/$tarball" -C "$unpacked/src"
 for path in "$tmp" "$repo"; do
@@ -210,6 +218,28 @@ if command -v wine >/dev/null; then
 else
   fail "wine is missing for the zip's tarvo.exe (bash scripts/setup.sh test installs it)"
 fi
+
+# --- The web zip: one folder for a web server, the page, v86, the BIOS
+# files, the floppy with the release's TARVO.COM, and the NOTICE with the
+# licences and sources; the commit's time on every entry.
+site=tarvo-$version-web
+check "$web holds $site/ with the page, v86, the BIOS files, the floppy and NOTICE.txt" \
+  test "$(unzip -Z1 "$one/dist/$web" | LC_ALL=C sort)" = "$(printf "$site/%s\n" NOTICE.txt \
+    bios.bin index.html libv86.js tarvo.img tarvo.js v86.wasm vgabios-stdvga.bin | LC_ALL=C sort)"
+web_stamp=$(TZ=UTC date -d "@$epoch" +%Y%m%d.%H%M%S)
+web_times=$(TZ=UTC zipinfo -T "$one/dist/$web" | grep -E '^[-d]' | awk '{print $7}' | sort -u)
+web_seconds=$(TZ=UTC date -d "$(sed -E 's/^(....)(..)(..)\.(..)(..)(..)$/\1-\2-\3 \4:\5:\6/' <<<"$web_times")" +%s 2>/dev/null || echo 0)
+check "$web: its entries all have one time ($web_times), the commit's ($web_stamp) to two seconds" \
+  test $((web_seconds - epoch)) -ge -1 -a $((web_seconds - epoch)) -le 1
+for licence in "v86" BSD-2-Clause SeaBIOS LGPL-3.0 "source package seabios" "FreeDOS kernel" \
+  FreeCOM GPL-2.0 FDOS/kernel FDOS/freecom "Tarvo's licence"; do
+  check "$web: NOTICE.txt names $licence" grep -qF "$licence" "$unpacked/web/$site/NOTICE.txt"
+done
+check "$web: the page names version $version and links NOTICE.txt" \
+  bash -c 'grep -qF "Tarvo $2" "$1" && grep -qF "href=\"NOTICE.txt\"" "$1"' - \
+  "$unpacked/web/$site/index.html" "$version"
+check "$web: the floppy's TARVO.COM is the FreeDOS package's BIN\\TARVO.COM" \
+  cmp -s <(mtype -i "$unpacked/web/$site/tarvo.img" ::TARVO.COM) "$unpacked/zip/BIN/TARVO.COM"
 
 # --- The dates: the Debian changelog's entry and TARVO.LSM's Entered-date
 # are the commit's day, both of them.

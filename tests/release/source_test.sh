@@ -16,6 +16,9 @@ source tests/checks.sh
 
 version=$(cmake -P cmake/TarvoVersion.cmake)
 tarball=$dist/tarvo-$version.tar.gz
+# The web page's floppy, for the releases made away from the project's folder.
+FREEDOS_IMAGE=$(realpath -m "${FREEDOS_IMAGE:-../shared/freedos/freedos-boot-1440k.img}")
+export FREEDOS_IMAGE
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
