@@ -187,8 +187,8 @@ bool loadCapabilities(const TerminfoValues& values,
                       const TerminalOptions& options) {
   start.colour = showsColour(values.number(Cap::kColours), getenv("NO_COLOR"));
   TerminalCaps caps = capsFrom(values, start.utf8);
-  caps.palette = paletteFor(caps.colours, caps.directColour,
-                            getenv("COLORTERM"), options.keepPalette);
+  fitToSurroundings(caps, getenv("TERM"), getenv("COLORTERM"), getenv("STY"),
+                    getenv("TMUX"), options.keepPalette);
   if (!caps.moveTo) {
     fprintf(stderr,
             "tarvo: this terminal cannot place its cursor (terminfo has no "

@@ -929,6 +929,15 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
 // blue (15 would be 0,0,15, near black): the terminal's own palette goes
 // out as SGR 30–37, 90–97 and 40–47, which such terminals keep as the
 // palette's. In the cube's place, the PC's own colours.
+// An SGR of `parameters` right after the reset: joined to it ("\e[0;...")
+// or, where the entry's sgr0 is more than an SGR (tmux-direct's ends in
+// SI), after `reset`.
+bool sgrAfterReset(const std::string& out, const std::string& reset,
+                   const std::string& parameters) {
+  return out.find("\x1b[0;" + parameters) != std::string::npos ||
+         out.find(reset + "\x1b[" + parameters) != std::string::npos;
+}
+
 TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
   std::vector<std::pair<std::string, TerminfoValues>> entries = {
       {"built-in", xtermDirectLikeTerminfo()}};
@@ -937,6 +946,7 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
   }
   for (const auto& [name, values] : entries) {
+    const std::string reset = capsFrom(values, true).resetAttributes;
     for (int pc = 0; pc < 16; ++pc) {
       TerminalCaps caps = capsFrom(values, true);
       ASSERT_TRUE(caps.coloursAreRgb) << name;
@@ -948,10 +958,9 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
       screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
       const std::string out = renderer.render(screen.view());
       const int ansi = kPcToAnsi[pc & 7];
-      const std::string want = "\x1b[0;" +
-                               std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
+      const std::string want = std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
                                std::to_string(40 + kPcToAnsi[back]) + "mX";
-      EXPECT_NE(out.find(want), std::string::npos)
+      EXPECT_TRUE(sgrAfterReset(out, reset, want))
           << name << " PC " << pc << ": " << readable(out);
       EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
     }
@@ -961,9 +970,8 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     renderer.setTerminalSize(25, 80);
     OwnedScreen screen;
     screen.put(0, 0, "X", 0x1F);
-    EXPECT_NE(renderer.render(screen.view())
-                  .find("\x1b[0;38;2;255;255;255;48;2;0;0;170mX"),
-              std::string::npos)
+    EXPECT_TRUE(sgrAfterReset(renderer.render(screen.view()), reset,
+                              "38;2;255;255;255;48;2;0;0;170mX"))
         << name;
   }
 }
