@@ -278,8 +278,11 @@ void placeCursorAfterCommand() {
   const bool known = !inputWaiting() && queryCursor(termRow, termCol, typed);
   giveBack(typed);
   holdInput();
+  // A terminal a row short may show the screen from its second row on.
+  const int top = shownTop();
   const sharedHost::AfterCommand after = sharedHost::cursorAfterCommand(
-      known, termRow, termCol, screen.rows, screen.cols, terminalRows());
+      known, static_cast<uint16_t>(termRow + top), termCol, screen.rows,
+      screen.cols, terminalRows() + top);
   if (after.lineEnd) {
     // The console ends a line left on the last row by scrolling its text
     // area, but video memory does not hold what the command printed: that
