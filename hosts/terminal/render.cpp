@@ -151,6 +151,8 @@ void ScreenRenderer::setTerminalSize(int rows, int cols) {
 int ScreenRenderer::firstShownRow(const PcScreen& screen) const {
   const int last = screen.rows - 1;
   if (termRows_ != last || last <= 0) return 0;
+  // The cursor's row always shows, the first one too.
+  if (screen.cursorRow == 0) return 0;
   if (screen.cursorRow >= last) return 1;
   if (screen.cells == nullptr || screen.touched == nullptr) return 0;
   for (int col = 0; col < screen.cols; ++col) {

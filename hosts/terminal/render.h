@@ -19,7 +19,7 @@ class ScreenRenderer {
   // The first row of `screen` the terminal shows: 0, except on a terminal
   // one row shorter than the screen (80 × 24 for 25 rows), which shows the
   // rows from the second on while the last row shows something or holds
-  // the cursor, so that the cursor's row is always on the terminal.
+  // the cursor; the cursor's row is always on the terminal.
   int firstShownRow(const PcScreen& screen) const;
   // The first row shown by the last frame: a terminal row is that many rows
   // above the screen's.

@@ -478,6 +478,8 @@ TEST(RenderShortTerminal, ShowsTheRowsInUse) {
          rig.screen.put(24, 79, " ", 0x10);
        },
        1, ""},
+      {"the cursor on row 1", [&] { rig.screen.cursorRow = 0; }, 0, "<ri>"},
+      {"the cursor off row 1", [&] { rig.screen.cursorRow = 3; }, 1, "<ind>"},
       {"row 25 blank again", [&] { rig.screen.put(24, 79, " ", 0x07); }, 0,
        "<cup0,0><ri>"},
   };
