@@ -72,11 +72,13 @@ void setForeground(pid_t group) {
 // prompt is.
 bool terminalIsOurs() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// Takes the terminal back from the command's group, and only from it: when
-// the shell has it (the program was stopped and put in the background) it
-// stays the shell's.
+// Takes the terminal back from the command's group (or from a group that
+// is gone), and only from it: when the shell has it (the program was
+// stopped and put in the background) it stays the shell's.
 void takeFromCommand(pid_t group) {
-  if (tcgetpgrp(STDIN_FILENO) == group) setForeground(getpgrp());
+  const pid_t holder = tcgetpgrp(STDIN_FILENO);
+  const bool gone = holder > 0 && kill(-holder, 0) != 0 && errno == ESRCH;
+  if (holder == group || gone) setForeground(getpgrp());
 }
 
 // A program in the background (`bg` after a stop) hands the terminal to no
@@ -208,6 +210,7 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
   const int childError = waitForExec(pid, report[0], foreground);
   close(report[0]);
   if (childError != 0) {  // execve failed
+    if (foreground) takeFromCommand(pid);
     reap(pid);
     setCommandGroup(0);
     error = dosErrorOf(childError);
@@ -222,9 +225,8 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
 // would: a shell without job control that started the program (`sh -c`, a
 // script, a subshell) waits for it in that group, and only once the whole
 // group is stopped does the interactive shell take the terminal back and
-// say Stopped.
-// Continued by `bg`, the program is in the background: the command waits
-// for `fg` with it, stopped, and gets the terminal then.
+// say Stopped. Continued by `bg`, the program is in the background: the
+// command waits with it, stopped, for the `fg` that gives them the terminal.
 void stopWithCommand(pid_t pid, bool foreground) {
   if (foreground) takeFromCommand(pid);
   kill(0, SIGTSTP);  // the stop handler, here too: back when continued
@@ -260,7 +262,10 @@ void waitForCommand(pid_t pid, bool foreground) {
 
 // The terminal is ours again, or, in the background, once `fg` gives it.
 void takeTerminalBack(bool foreground) {
-  if (foreground) waitForForeground();
+  if (foreground) {
+    takeFromCommand(0);  // a group that is gone
+    waitForForeground();
+  }
   enterRaw();
   forgetContinued();  // a stop during the command changes nothing now
 }
