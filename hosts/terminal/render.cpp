@@ -176,20 +176,43 @@ PcScreen ScreenRenderer::shownFrom(const PcScreen& screen, int top) {
 
 // The terminal's text moves with the rows it shows, what the program never
 // wrote included (the shell's lines it started over): a row up from the
-// bottom row, or down from the top one. What the program wrote is drawn
-// again; without ind or ri only that is.
+// bottom row, or down from the top one, and the record of what it shows
+// moves with it, so that only the row that came in is drawn. Without ind
+// or ri the record is forgotten and everything the program wrote is drawn
+// again.
 void ScreenRenderer::scrollTo(int top) {
   const bool up = top > top_;
   const std::string& scroll = up ? caps_.scrollForward : caps_.scrollReverse;
-  if (!scroll.empty() && termRows_ > 0 && top_ >= 0) {
-    // A scroll fills the new row with the background in force on some
-    // terminals: the default one.
-    out_ += caps_.resetAttributes;
-    moveTo(nullptr, up ? termRows_ - 1 : 0, 0, lastMono_);
-    out_ += scroll;
+  const int rows = std::min(termRows_, kFrontRows);
+  if (scroll.empty() || rows <= 0 || top_ < 0) {
+    top_ = top;
+    forget();
+    return;
   }
+  // A scroll fills the new row with the background in force on some
+  // terminals: the default one.
+  out_ += caps_.resetAttributes;
+  pen_ = Pen{};
+  penKnown_ = true;
+  moveTo(nullptr, up ? rows - 1 : 0, 0, lastMono_);
+  out_ += scroll;
+  cursorRow_ = -1;
+  cursorCol_ = -1;
+  const auto row = [this](int r) {
+    return front_.begin() + static_cast<ptrdiff_t>(r) * kFrontCols;
+  };
+  if (up) {
+    std::copy(row(1), row(rows), row(0));
+    for (auto cell = row(rows - 1); cell != row(rows); ++cell) {
+      cell->known = false;
+    }
+  } else {
+    std::copy_backward(row(0), row(rows - 1), row(rows));
+    for (auto cell = row(0); cell != row(1); ++cell) cell->known = false;
+    knownRows_ = std::min(knownRows_ + 1, rows);
+  }
+  std::fill(rowClean_.begin(), rowClean_.end(), 0);
   top_ = top;
-  forget();
 }
 
 void ScreenRenderer::forget() {

@@ -485,11 +485,21 @@ TEST(RenderShortTerminal, ShowsTheRowsInUse) {
   };
   for (const Step& step : steps) {
     step.change();
+    const std::vector<int> writesBefore = rig.terminal.writes;
     const std::string frame = readable(rig.frame());
     EXPECT_EQ(rig.renderer.shownTop(), step.top) << step.what;
     if (*step.scroll != 0) {
       EXPECT_NE(frame.find(step.scroll), std::string::npos)
           << step.what << ": " << frame;
+      // The rows that moved are not drawn again: only the one that came in.
+      const int incoming = step.top == 1 ? 23 : 0;
+      for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < 80 && r != incoming; ++c) {
+          const auto i = static_cast<size_t>(r * 80 + c);
+          EXPECT_EQ(rig.terminal.writes[i], writesBefore[i])
+              << step.what << ": drawn again at " << r << "," << c;
+        }
+      }
     } else {
       EXPECT_EQ(frame.find("<ind>"), std::string::npos) << step.what;
       EXPECT_EQ(frame.find("<ri>"), std::string::npos) << step.what;
