@@ -7,17 +7,6 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-echo 'PS1="job-shell$ "' >"$E2E_TMP/bashrc"
-
-# prompted NAME: the shell's prompt on a line of its own, nothing after it.
-prompted() {
-  local deadline=$((SECONDS + ${2:-10}))
-  until screen "$1" | grep -q -x 'job-shell\$ *'; do
-    ((SECONDS >= deadline)) && fail "$1: the shell did not prompt"
-    sleep "$E2E_POLL"
-  done
-}
-
 # shell_runs NAME COMMAND FILE: types COMMAND at the shell, which writes
 # FILE; true once FILE is there.
 shell_runs() {
@@ -37,22 +26,17 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name start <<<"$entry"
-  start_case "$name" 80 25 -- bash -c 'exec 2>/dev/tty; exec bash --rcfile "$0" -i' "$E2E_TMP/bashrc"
+  start_job_shell "$name"
   dir=$(case_dir "$name")
-  wait_for_text "$name" 'job-shell$' 10
   shell_runs "$name" "stty -g >stty.shell-before" stty.shell-before
   type_text "$name" "$start"
   send "$name" Enter
   to_time_prompt "$name"
   enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "touch running; sleep 3; echo ran > out"
-  deadline=$((SECONDS + E2E_EVENT_OFFSET + 15))
-  until [[ -e $dir/running ]]; do
-    ((SECONDS >= deadline)) && fail "$name: the command never ran"
-    sleep 0.05
-  done
+  wait_for_file "$dir/running" "$name: the command never ran" $((E2E_EVENT_OFFSET + 15))
   send "$name" C-z
   wait_for_text "$name" "Stopped" 5
-  prompted "$name" 5
+  job_shell_prompted "$name" "$name: the shell did not prompt after Ctrl+Z" 5
   type_text "$name" "bg"
   send "$name" Enter
   sleep 0.5
@@ -73,7 +57,7 @@ for entry in "${cases[@]}"; do
   type_text "$name" "fg"
   send "$name" Enter
   [[ $start == sh* ]] && wait_for_text "$name" "after-0" 15
-  prompted "$name" 15
+  job_shell_prompted "$name" "$name: the shell did not prompt after fg" 15
   [[ $(cat "$dir/out" 2>/dev/null) == ran ]] || fail "$name: the command did not finish after fg"
   shell_runs "$name" "stty -g >stty.shell-after" stty.shell-after
   cmp -s "$dir/stty.shell-before" "$dir/stty.shell-after" ||
