@@ -2,8 +2,9 @@
 // or through a small ncurses program of our own, on the same terminfo entry
 // ($TERM) and in the same palette, and prints per frame kind the frames
 // and the bytes written. Under callgrind (--collect-atstart=no) only the
-// frames of one kind are counted: the renderer's render call, or ncurses'
-// doupdate.
+// frames of one kind are counted: what the terminal host does for a frame
+// (drawsCells, which decides its pacing, then render), or ncurses' cursor
+// visibility and doupdate.
 //
 //   tarvo_frame_replay tarvo|ncurses FRAMES [--palette terminal|cube]
 //                      [--kind KIND] [--out BYTES]
@@ -52,6 +53,8 @@ struct Options {
 struct Totals {
   int frames[kFrameKinds] = {};
   size_t bytes[kFrameKinds] = {};
+  // The renderer's drawsCells before each frame (the host's pacing), 1 or 0.
+  std::string draws;
 };
 
 // Counted by callgrind only while a frame of the chosen kind is drawn.
@@ -91,10 +94,13 @@ int replayTarvo(const Options& o, const std::vector<RecordedFrame>& frames,
     const PcScreen view = screen.view();
     if (f.kind == FrameKind::kFullRedraw) renderer.forget();
     std::string out;
+    bool draws = false;
     {
       const Counted counted(static_cast<int>(f.kind) == o.kind);
+      draws = renderer.drawsCells(view);
       out = renderer.render(view);
     }
+    totals.draws += draws ? '1' : '0';
     const int k = static_cast<int>(f.kind);
     ++totals.frames[k];
     totals.bytes[k] += out.size();
@@ -126,6 +132,9 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
     return 2;
   }
   start_color();
+  // As a program that leaves the terminal's own colours where it draws none:
+  // ncurses then takes no colours for the terminal's default.
+  use_default_colors();
   for (int pc = 0; pc < 16; ++pc) {
     for (int back = 0; back < 8; ++back) {
       const int fg = o.cube ? sharedHost::kCubeOfPc[pc]
@@ -139,6 +148,7 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
   // The output so far (newterm's and start_color's) goes before the first
   // frame.
   fflush(output);
+  bool cursorHidden = false;  // as newterm leaves it
   const std::vector<uint16_t>* before = nullptr;
   const std::vector<uint8_t>* beforeTouched = nullptr;
   for (const RecordedFrame& f : frames) {
@@ -160,14 +170,19 @@ int replayNcurses(const Options& o, const std::vector<RecordedFrame>& frames,
         mvadd_wch(r, c, &cell);
       }
     }
+    // A hidden cursor may stay wherever the update leaves it.
     const bool hidden = (f.cursorShape & kCursorOff) != 0;
-    curs_set(hidden ? 0 : 1);
-    move(f.cursorRow, f.cursorCol);
+    leaveok(stdscr, hidden ? TRUE : FALSE);
+    if (!hidden) move(f.cursorRow, f.cursorCol);
     wnoutrefresh(stdscr);
     if (f.kind == FrameKind::kFullRedraw) clearok(curscr, TRUE);
+    fflush(output);
     const long start = ftell(output);
     {
       const Counted counted(static_cast<int>(f.kind) == o.kind);
+      // curs_set writes at once, and only on a change: part of the frame.
+      if (hidden != cursorHidden) curs_set(hidden ? 0 : 1);
+      cursorHidden = hidden;
       doupdate();
     }
     fflush(output);
@@ -249,5 +264,6 @@ int main(int argc, char** argv) {
     printf("%s %d frames %zu bytes\n", frameKindName(static_cast<FrameKind>(k)),
            totals.frames[k], totals.bytes[k]);
   }
+  if (!totals.draws.empty()) printf("draws %s\n", totals.draws.c_str());
   return 0;
 }

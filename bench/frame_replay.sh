@@ -1,8 +1,9 @@
 #!/bin/bash
 # A recorded whole run replayed through the terminal renderer and through a
 # small ncurses program, on the same terminfo entry and palette: per frame
-# kind the instructions of a frame (callgrind: the renderer's render call,
-# ncurses' doupdate) and the bytes, and a check in a terminal model (pyte)
+# kind the instructions of a frame (callgrind: the terminal host's
+# drawsCells and the renderer's render call, ncurses' curs_set and
+# doupdate) and the bytes, and a check in a terminal model (pyte)
 # that both outputs show every frame.
 #
 #   bench/frame_replay.sh [BUILD_DIR] [TERM] [PALETTE...]

@@ -13,12 +13,15 @@
 // pause short, and reports each pause that follows an animation, measured
 // from the animation's last frame; with --rows43 it runs `tarvo /43` on 80
 // x 43 and reports the times of its first frames; with --first-frame it
-// only compares the start to the first visible frame with ncurses'.
+// only compares the start to the first visible frame with two minimal
+// ncurses programs': this one's (C++, libstdc++ loaded as tarvo loads it)
+// and one in C (tarvo_ncurses_baseline, the C library and ncursesw alone).
 // Never pass/fail: it prints figures.
 //
 //   tarvo_pty_bench [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames]
 //                   [--pauses] [--rows43 RUNS] [--first-frame RUNS]
 //                   [--palette=terminal] [--colorterm VALUE]
+//                   [--baseline-c PATH]
 
 #include <curses.h>
 #include <fcntl.h>
@@ -67,6 +70,10 @@ bool keepPalette = false;
 std::string colourTerm;
 // The command tail (--rows43 gives "/43").
 std::string tarvoTail;
+// The minimal ncurses program in C.
+std::string cBaseline = TARVO_NCURSES_C_BASELINE;
+// Run's `baseline` that runs cBaseline instead of this program.
+constexpr const char* kCBaseline = "c";
 
 double secondsSince(Clock::time_point start, Clock::time_point t) {
   return std::chrono::duration<double>(t - start).count();
@@ -462,7 +469,8 @@ struct Frame {
 class Run {
  public:
   // `baseline`: instead of tarvo, this benchmark itself in that baseline
-  // mode (see runBaseline).
+  // mode (see runBaseline), or (kCBaseline) the minimal ncurses program in
+  // C.
   Run(const std::string& tarvo, const std::string& workDir,
       const char* baseline = nullptr) {
     winsize ws{};
@@ -485,7 +493,10 @@ class Run {
         unsetenv("COLORTERM");
       else
         setenv("COLORTERM", colourTerm.c_str(), 1);
-      if (baseline != nullptr) {
+      if (baseline != nullptr && std::strcmp(baseline, kCBaseline) == 0) {
+        execl(cBaseline.c_str(), cBaseline.c_str(),
+              static_cast<char*>(nullptr));
+      } else if (baseline != nullptr) {
         execl("/proc/self/exe", "tarvo_pty_bench", baseline,
               static_cast<char*>(nullptr));
       } else {
@@ -929,15 +940,23 @@ void reportRows43(const std::string& tarvo, const std::string& dir, int runs) {
 }
 
 // Start to the first read of the output that changed a cell of the screen,
-// tarvo and a minimal ncurses program, taken in turns, `runs` times each;
-// for tarvo also start to its first write (the cursor position query). The
-// read, not the frame: a frame is the chunks closer than kFrameGapSeconds,
-// and tarvo's query and its first drawing come closer than that.
+// tarvo and two minimal ncurses programs (this benchmark's, in C++, and the
+// one in C), taken in turns, `runs` times each; for tarvo also start to its
+// first write (the cursor position query). The read, not the frame: a frame
+// is the chunks closer than kFrameGapSeconds, and tarvo's query and its
+// first drawing come closer than that.
 void reportFirstFrame(const std::string& tarvo, const std::string& dir,
                       int runs) {
-  std::vector<double> ours, theirs, queries, ratios;
+  std::vector<double> ours, queries;
+  struct Anchor {
+    const char* name;
+    const char* baseline;  // Run's
+    std::vector<double> times, ratios;
+  };
+  Anchor anchors[] = {{"ncurses in C++", "--baseline-ncurses", {}, {}},
+                      {"ncurses in C", kCBaseline, {}, {}}};
   for (int i = 0; i < runs; ++i) {
-    double our = 0, their = 0;
+    double our = 0;
     {
       Run run(tarvo, dir);
       run.until([&] { return run.term().at(0, 72).glyph == "\u2557"; }, 10);
@@ -948,21 +967,26 @@ void reportFirstFrame(const std::string& tarvo, const std::string& dir,
       run.type("\x1b");
       run.until([&] { return run.exited(); }, 5);
     }
-    {
-      Run run(tarvo, dir, "--baseline-ncurses");
-      run.until([&] { return run.exited(); }, 5);
-      run.until([] { return false; }, 0.02);
-      run.closeFrame();
-      if (!run.drawingReads().empty()) their = run.drawingReads().front();
-    }
     if (our > 0) ours.push_back(our);
-    if (their > 0) theirs.push_back(their);
-    if (our > 0 && their > 0) ratios.push_back(our / their);
+    for (Anchor& anchor : anchors) {
+      double their = 0;
+      {
+        Run run(tarvo, dir, anchor.baseline);
+        run.until([&] { return run.exited(); }, 5);
+        run.until([] { return false; }, 0.02);
+        run.closeFrame();
+        if (!run.drawingReads().empty()) their = run.drawingReads().front();
+      }
+      if (their > 0) anchor.times.push_back(their);
+      if (our > 0 && their > 0) anchor.ratios.push_back(our / their);
+    }
   }
-  if (ours.empty() || theirs.empty()) {
-    std::printf("start to first visible frame: no frame seen (%s)\n",
-                ours.empty() ? "tarvo" : "ncurses");
-    return;
+  for (const Anchor& anchor : anchors) {
+    if (ours.empty() || anchor.times.empty()) {
+      std::printf("start to first visible frame: no frame seen (%s)\n",
+                  ours.empty() ? "tarvo" : anchor.name);
+      return;
+    }
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -974,17 +998,22 @@ void reportFirstFrame(const std::string& tarvo, const std::string& dir,
   auto high = [](const std::vector<double>& v) {
     return *std::max_element(v.begin(), v.end());
   };
-  const double a = median(ours), b = median(theirs);
+  const double a = median(ours);
   std::printf(
-      "start to first visible frame: median %.1f ms; minimal ncurses program "
-      "%.1f ms (%.2f x)\n",
-      1000 * a, 1000 * b, a / b);
-  if (runs > 1 && !ratios.empty())
-    std::printf(
-        "  over %zu runs: tarvo %.1f-%.1f ms, ncurses %.1f-%.1f ms; ratio of "
-        "each pair %.2f-%.2f x (median %.2f)\n",
-        ours.size(), 1000 * low(ours), 1000 * high(ours), 1000 * low(theirs),
-        1000 * high(theirs), low(ratios), high(ratios), median(ratios));
+      "start to first visible frame: tarvo median %.1f ms (%zu runs, "
+      "%.1f-%.1f ms)\n",
+      1000 * a, ours.size(), 1000 * low(ours), 1000 * high(ours));
+  for (const Anchor& anchor : anchors) {
+    const double b = median(anchor.times);
+    std::printf("  minimal %s: median %.1f ms (%.1f-%.1f ms), tarvo %.2f x",
+                anchor.name, 1000 * b, 1000 * low(anchor.times),
+                1000 * high(anchor.times), a / b);
+    if (!anchor.ratios.empty())
+      std::printf("; ratio of each pair %.2f-%.2f x (median %.2f)",
+                  low(anchor.ratios), high(anchor.ratios),
+                  median(anchor.ratios));
+    std::printf("\n");
+  }
   if (!queries.empty())
     std::printf("  tarvo's first write (the cursor query): median %.1f ms\n",
                 1000 * median(queries));
@@ -1022,13 +1051,15 @@ int main(int argc, char** argv) {
       keepPalette = true;
     else if (a == "--colorterm" && i + 1 < argc)
       colourTerm = argv[++i];
+    else if (a == "--baseline-c" && i + 1 < argc)
+      cBaseline = argv[++i];
     else {
       std::fprintf(
           stderr,
           "usage: %s [--tarvo PATH] [--wait SECONDS] [--esc-runs N] [--frames] "
           "[--pauses] [--rows43 RUNS] [--first-frame RUNS] "
           "[--palette=terminal] "
-          "[--colorterm VALUE]\n",
+          "[--colorterm VALUE] [--baseline-c PATH]\n",
           argv[0]);
       return 2;
     }

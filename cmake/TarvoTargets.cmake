@@ -22,7 +22,7 @@ set(TARVO_CORE_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
 # 64-bit Windows unwinds the stack from tables that every function must
 # have (a longjmp, as the simulated host ends a run with, walks them), so
 # there they stay.
-if(NOT TARVO_WINDOWS)
+if(NOT WIN32)
   list(APPEND TARVO_CORE_FLAGS -fno-asynchronous-unwind-tables)
 endif()
 
@@ -64,10 +64,10 @@ function(tarvo_unit_tests target)
   tarvo_warnings(${target})
   target_link_libraries(${target} PRIVATE ${arg_LIBRARIES} GTest::gtest
                         GTest::gtest_main)
-  # On Windows the listing runs under wine: when ctest starts, not in the
-  # build, which then needs no wine.
+  # A cross build's listing runs under its emulator (wine): when ctest
+  # starts, not in the build, which then needs no emulator.
   set(discovery)
-  if(TARVO_WINDOWS)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
     set(discovery DISCOVERY_MODE PRE_TEST)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${discovery}

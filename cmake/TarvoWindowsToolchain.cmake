@@ -1,9 +1,8 @@
 # 64-bit Windows: tarvo.exe, cross-built with Debian's mingw-w64 (the posix
 # thread model, which GoogleTest needs), and run under wine by ctest.
 #   cmake --preset windows && cmake --build --preset windows
-set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_NAME Windows)  # whose host is the console (TARVO_HOST)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(TARVO_WINDOWS ON)
 
 set(tarvo_mingw x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${tarvo_mingw}-gcc-posix)  # GoogleTest's project asks for C

@@ -28,7 +28,10 @@ struct TextConsole {
   uint8_t colour;        // attribute of printed characters and cleared cells
   bool cursorVisible;    // the hardware cursor is shown (entry, launch)
   bool egaAdapter;       // an EGA, whose monochrome mode drops backgrounds
-  bool rowsChanged;      // setScreenRows set a mode: end puts it back
+  bool modeChanged;      // a mode set here (rows, 80 columns): end puts it back
+  bool commandScreen;    // the command left a screen of another mode or size
+  uint8_t mode;          // the mode the console works in ...
+  uint8_t biosRows;      // ... and its rows as the BIOS counts them
   bool lastLineCursor;  // 8×8 cells: the entry cursor is one line at the bottom
   uint8_t startupMode;        // text mode found at start
   uint8_t startupCharHeight;  // cell height found at start
@@ -129,6 +132,19 @@ void setStartupMode() {
   }
 }
 
+// The screen is not the one the console works in any more: another mode,
+// other rows or columns (a command's own).
+bool screenChanged() {
+  return pcPeekByte(kBiosDataSegment, kBdaVideoMode) != console.mode ||
+         biosScreenRows() != console.biosRows ||
+         biosScreenCols() != kScreenCols;
+}
+
+bool inTextMode() {
+  const uint8_t mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  return mode <= kModeColour80 || mode == kModeMono80;
+}
+
 }  // namespace
 
 void startText() {
@@ -147,6 +163,18 @@ void startText() {
   uint16_t shape = 0;
   biosGetCursor(row, col, shape);
   console.startupShape = shape;
+  // The screens are made for 80 columns: a 40-column start gets the
+  // 80-column mode of its kind, and the end puts the start-up mode back.
+  if (console.startupMode == kModeBlackWhite40 ||
+      console.startupMode == kModeColour40) {
+    biosSetVideoMode(static_cast<uint8_t>(console.startupMode + 2));
+    console.modeChanged = true;
+    console.rows = clampRows(biosScreenRows());
+    row = 0;
+    col = 0;
+  }
+  console.mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  console.biosRows = biosScreenRows();
   uint16_t oneBasedRow = static_cast<uint16_t>(row + 1);
   if (oneBasedRow >= console.rows) oneBasedRow = textBottom();
   console.cursorRow = static_cast<uint8_t>(oneBasedRow);
@@ -239,6 +267,12 @@ void cursorFromScreen() {
       row < console.rows ? static_cast<uint8_t>(row + 1) : console.rows;
   console.cursorColumn =
       col < kScreenCols ? static_cast<uint8_t>(col + 1) : kScreenCols;
+  // A command that set a screen of its own keeps it, its cursor too:
+  // nothing is drawn on it any more.
+  if (screenChanged()) {
+    console.commandScreen = true;
+    return;
+  }
   // Whatever the command did to it, the cursor goes out of sight again.
   console.cursorVisible = true;
   hideCursor();
@@ -246,7 +280,10 @@ void cursorFromScreen() {
 }
 
 void restoreStartupScreen() {
-  if (console.rowsChanged) {
+  // Without a mode of the console's own to undo, the command's screen stays
+  // as the command left it.
+  if (console.commandScreen && !console.modeChanged) return;
+  if (console.modeChanged) {
     // The mode set clears the screen; the rows up to the cursor's (the
     // message that tells why the program ends, if there is one) come back
     // at the top of the new screen, as many as fit above its last row.
@@ -255,6 +292,8 @@ void restoreStartupScreen() {
                              ? console.cursorRow
                              : static_cast<uint8_t>(console.cursorRow - 1);
     uint8_t count = last < kKeptRows ? last : kKeptRows;
+    // A graphics mode has no rows of text to keep.
+    if (!inTextMode()) count = 0;
     if (count > 0) keepRows(static_cast<uint8_t>(last - count + 1), count);
     setStartupMode();
     console.rows = clampRows(biosScreenRows());
@@ -336,7 +375,9 @@ void setScreenRows(int16_t rows) {
     fatalError(kIllegalFunctionCall, "setScreenRows");
   }
   console.rows = static_cast<uint8_t>(rows);
-  console.rowsChanged = true;
+  console.mode = pcPeekByte(kBiosDataSegment, kBdaVideoMode);
+  console.biosRows = biosScreenRows();
+  console.modeChanged = true;
   setCursorRaw(1, 1);
   // A mode set brings the cursor back.
   console.cursorVisible = true;

@@ -9,7 +9,9 @@
 
 namespace consoleInternal {
 
-// Takes the screen as DOS left it: rows, cursor, mode and cursor shape.
+// Takes the screen as DOS left it: rows, cursor, mode and cursor shape. A
+// 40-column mode (0 or 1) gives way to the 80-column mode of its kind (2 or
+// 3), which clears the screen; the end puts it back.
 void startText();
 
 // Prints at the cursor in the current colour. The fit rule ends the line
@@ -38,11 +40,14 @@ void nextCursor(uint8_t& row, uint8_t& column);
 void hideCursor();
 void showCursor(uint8_t row, uint8_t column, bool insertMode);
 // Takes the console cursor from where something else left the hardware
-// cursor, and hides it again.
+// cursor, and hides it again; but where a command left a screen of another
+// mode or size, that screen and its cursor stay as they are.
 void cursorFromScreen();
-// The start-up screen again: when the rows were changed, the start-up mode
-// with its scan lines and character set (and so its rows); then the
-// start-up cursor shape, and the hardware cursor at the console cursor.
+// The start-up screen again: when the console set a mode (43 rows, or 80
+// columns after a 40-column start), the start-up mode with its scan lines
+// and character set (and so its rows); then the start-up cursor shape, and
+// the hardware cursor at the console cursor. Without such a mode, a screen
+// a command left in a mode or size of its own stays as it is.
 void restoreStartupScreen();
 
 }  // namespace consoleInternal

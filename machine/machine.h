@@ -63,6 +63,8 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Text modes the BIOS sets. Below mode 3 lie 40 × 25 (0 and 1) and 80 × 25
 // in black and white on a colour adapter (2).
+constexpr uint8_t kModeBlackWhite40 = 0;
+constexpr uint8_t kModeColour40 = 1;
 constexpr uint8_t kModeBlackWhite80 = 2;
 constexpr uint8_t kModeColour80 = 3;
 constexpr uint8_t kModeMono80 = 7;
@@ -385,5 +387,7 @@ uint8_t dosExecTailLimit();
 void dosWriteChar(uint8_t ch);
 // AX=0C00h: empties the keyboard buffer.
 void dosFlushKeyboard();
-// AH=4Ch: ends the program with an exit status.
+// AH=4Ch: ends the program with an exit status. Where another program has
+// hooked over one of the machine's vectors and may chain into it, the real
+// PC keeps the part that it leads into resident instead (AH=31h).
 [[noreturn]] void dosTerminate(uint8_t status);

@@ -11,6 +11,9 @@
 #            not run: the unit tests
 #   asan     AddressSanitizer and UndefinedBehaviorSanitizer (preset asan):
 #            the unit tests, then a short run of each fuzz target
+#   posix    the terminal host's files, all but os_linux.cpp, built with
+#            POSIX's declarations alone (preset posix), and the check's own
+#            tests (tests/posix/check_posix.sh)
 #   windows  tarvo.exe with mingw-w64 (preset windows): its unit tests and
 #            its end-to-end cases in a pseudo console, under wine, headless
 #   dos      TARVO.COM with clang and g++ (presets dos and dos-g++), its
@@ -69,6 +72,12 @@ step_asan() {
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan -j "$jobs"
   ctest --preset fuzz -j "$jobs"
+}
+
+step_posix() {
+  cmake --preset posix
+  cmake --build --preset posix -j "$jobs"
+  ctest --preset posix -j "$jobs"
 }
 
 step_windows() {
@@ -172,9 +181,9 @@ run() {
   fi
 }
 
-all_steps=(gcc package clang asan windows dos freedos release dos-zip source)
+all_steps=(gcc package clang asan posix windows dos freedos release dos-zip source)
 declare -A counter_of=([gcc]=ctest [package]=checks [clang]=ctest [asan]=ctest
-  [windows]=ctest [dos]=dosbox [freedos]=checks [release]=checks [dos-zip]=checks [source]=ctest_checks)
+  [posix]=ctest [windows]=ctest [dos]=dosbox [freedos]=checks [release]=checks [dos-zip]=checks [source]=ctest_checks)
 chosen=("$@")
 ((${#chosen[@]})) || chosen=("${all_steps[@]}")
 for name in "${chosen[@]}"; do

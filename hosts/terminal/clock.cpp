@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/shared/ticks.h"
+#include "hosts/terminal/os.h"
 
 extern char** environ;
 
@@ -65,8 +66,7 @@ ZoneStamp stampOf(const std::string& file) {
   stamp.device = info.st_dev;
   stamp.inode = info.st_ino;
   stamp.size = info.st_size;
-  stamp.modified = info.st_mtim;
-  stamp.changed = info.st_ctim;
+  fileChangeTimes(info, stamp.modified, stamp.changed);
   return stamp;
 }
 

@@ -11,6 +11,7 @@
 #include "hosts/shared/placement.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
 #include "machine/emulated/emulated_machine.h"
@@ -88,11 +89,15 @@ bool readInput(int64_t timeoutNs) {
     timeoutNs = 0;
   }
   uint16_t room = input.decoder.room();
-  struct pollfd terminal = {STDIN_FILENO,
-                            static_cast<short>(room > 0 ? POLLIN : 0), 0};
-  timespec timeout = timespecOf(timeoutNs);
-  int ready = ppoll(&terminal, 1, &timeout, nullptr);
+  // The terminal, and the signals' self-pipe: news from a signal ends the
+  // wait, to be taken at the next turn.
+  struct pollfd waitFor[2] = {
+      {STDIN_FILENO, static_cast<short>(room > 0 ? POLLIN : 0), 0},
+      {signalWakeFd(), POLLIN, 0}};
+  const struct pollfd& terminal = waitFor[0];
+  int ready = poll(waitFor, 2, pollMillis(timeoutNs));
   if (ready <= 0) return true;  // timeout or a signal: nothing to read
+  if (waitFor[1].revents != 0) drainSignalWakes();
   if ((terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     input.hungUp = true;
     return false;
@@ -191,8 +196,7 @@ bool readCursorReport(const timespec& start, int64_t limitNs, uint16_t& row,
     int64_t left = limitNs - nanosBetween(start, monotonicNow());
     if (left <= 0) break;
     struct pollfd terminal = {STDIN_FILENO, POLLIN, 0};
-    timespec timeout = timespecOf(left);
-    int ready = ppoll(&terminal, 1, &timeout, nullptr);
+    int ready = poll(&terminal, 1, pollMillis(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (terminal.revents & POLLIN) == 0) break;
     char byte = 0;

@@ -142,7 +142,7 @@ void reap(pid_t pid) {
 
 // How often the launch looks whether the child has stopped while it has
 // not yet reached execve.
-constexpr int64_t kLaunchLookNs = 10 * kNanosPerMilli;
+constexpr int kLaunchLookMs = 10;
 
 void stopWithCommand(pid_t pid, bool foreground);
 
@@ -155,8 +155,7 @@ void stopWithCommand(pid_t pid, bool foreground);
 int waitForExec(pid_t pid, int report, bool foreground) {
   for (;;) {
     struct pollfd pipeEnd = {report, POLLIN, 0};
-    const timespec look = timespecOf(kLaunchLookNs);
-    const int ready = ppoll(&pipeEnd, 1, &look, nullptr);
+    const int ready = poll(&pipeEnd, 1, kLaunchLookMs);
     if (ready > 0) {
       int childError = 0;
       ssize_t n = 0;
@@ -191,7 +190,7 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  if (!openPipe(report, false)) {
     error = kDosNotEnoughMemory;
     return -1;
   }

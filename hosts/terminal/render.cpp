@@ -1,7 +1,7 @@
 // The renderer keeps a front buffer of what the terminal shows and writes
 // only the difference to video memory: changed runs, a cursor move where a run
 // starts, an attribute change where the look changes.
-// It stays one file of about 600 lines: the pen, the runs and the erase and
+// It stays one file of about 900 lines: the pen, the runs and the erase and
 // repeat choices all read and update the one front buffer.
 #include "hosts/terminal/render.h"
 
@@ -78,6 +78,38 @@ void appendAnsiColour(std::string& out, int base, int colour) {
   out += 'm';
 }
 
+// The first index below `n` where `a` and `b` differ (`n`: none), and one
+// past the last (0: none); eight bytes at a time.
+template <typename T>
+int firstDifference(const T* a, const T* b, int n) {
+  constexpr int kPer = 8 / sizeof(T);
+  int i = 0;
+  for (; i + kPer <= n; i += kPer) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+template <typename T>
+int endOfDifference(const T* a, const T* b, int n) {
+  constexpr int kPer = 8 / sizeof(T);
+  int i = n;
+  for (; i >= kPer; i -= kPer) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    memcpy(&x, a + i - kPer, 8);
+    memcpy(&y, b + i - kPer, 8);
+    if (x != y) break;
+  }
+  while (i > 0 && a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
 bool isBlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // Where a select graphic rendition of plain parameters (ESC [ digits and
@@ -117,7 +149,9 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps)
       rowTailKnown_(kFrontRows, 0),
       rowTailDropped_(kFrontRows, 0),
       rowClean_(kFrontRows, 0),
-      rowDirty_(kFrontRows, 0) {
+      rowDirty_(kFrontRows, 0),
+      rowFrom_(kFrontRows, 0),
+      rowTo_(kFrontRows, 0) {
   for (int ch = 0; ch < 256; ++ch) {
     const auto code = static_cast<uint8_t>(ch);
     glyphBytes_[ch] =
@@ -228,7 +262,18 @@ void ScreenRenderer::forget() {
   cursorStyle_ = -1;
 }
 
+// Made at an attribute's first use and kept: every cell asks.
 ScreenRenderer::Pen ScreenRenderer::penFor(uint8_t attribute, bool mono) const {
+  const size_t i = (mono ? 256U : 0U) + attribute;
+  if (penMade_[i] == 0) {
+    pens_[i] = makePen(attribute, mono);
+    penMade_[i] = 1;
+  }
+  return pens_[i];
+}
+
+ScreenRenderer::Pen ScreenRenderer::makePen(uint8_t attribute,
+                                            bool mono) const {
   Pen pen;
   const bool blink = (attribute & kBlink) != 0 && !caps_.blink.empty();
   const bool intense = (attribute & kIntense) != 0;
@@ -519,8 +564,15 @@ int ScreenRenderer::rowTail(const PcScreen& screen, int row, int cols,
   const int look = eraseLook(screen, row, cols - 1, mono);
   int col = kFrontCols;
   if (look != kNotErasable) {
+    // A touched cell the same as its right neighbour looks the same.
+    const uint16_t* cells = screen.cells + row * screen.cols;
+    const uint8_t* touched = screen.touched + row * screen.cols;
     col = cols - 1;
-    while (col > 0 && eraseLook(screen, row, col - 1, mono) == look) --col;
+    while (col > 0 &&
+           ((cells[col - 1] == cells[col] && touched[col - 1] != 0) ||
+            eraseLook(screen, row, col - 1, mono) == look)) {
+      --col;
+    }
   }
   rowTail_[r] = col;
   rowTailLook_[r] = look;
@@ -553,13 +605,17 @@ bool ScreenRenderer::findScreenTail(const PcScreen& screen, int rows, int cols,
 // How many cells from (row, col) on, to the end of the row (rows == 0) or
 // of the screen, still need drawing.
 int ScreenRenderer::drawingLeft(const PcScreen& screen, int row, int col,
-                                int rows, int cols, bool mono) const {
+                                int rows, bool mono) const {
   int count = 0;
   const int lastRow = rows == 0 ? row : rows - 1;
   for (int r = row; r <= lastRow; ++r) {
     // The rows this frame does not visit show what they should.
     if (rowDirty_[static_cast<size_t>(r)] == 0) continue;
-    for (int c = r == row ? col : 0; c < cols; ++c) {
+    // ... nor the cells of a visited row outside its changed span.
+    const int to = rowTo_[static_cast<size_t>(r)];
+    for (int c = std::max(r == row ? col : 0,
+                          static_cast<int>(rowFrom_[static_cast<size_t>(r)]));
+         c < to; ++c) {
       if (needsDrawing(screen, r, c, mono)) ++count;
     }
   }
@@ -599,7 +655,7 @@ ScreenRenderer::Erased ScreenRenderer::eraseToEnd(const PcScreen& screen,
       findScreenTail(screen, rows, cols, mono) && look == screenTailLook_ &&
       (row > screenTailRow_ ||
        (row == screenTailRow_ && col >= screenTailCol_))) {
-    if (drawingLeft(screen, row, col, rows, cols, mono) >
+    if (drawingLeft(screen, row, col, rows, mono) >
         static_cast<int>(caps_.clearToScreenEnd.size())) {
       start(caps_.clearToScreenEnd);
       markShown(screen, row, col, cols - col, mono);
@@ -611,7 +667,7 @@ ScreenRenderer::Erased ScreenRenderer::eraseToEnd(const PcScreen& screen,
   }
   if (!caps_.clearToEnd.empty() && col >= rowTail(screen, row, cols, mono) &&
       look == rowTailLook_[static_cast<size_t>(row)]) {
-    if (drawingLeft(screen, row, col, 0, cols, mono) >
+    if (drawingLeft(screen, row, col, 0, mono) >
         static_cast<int>(caps_.clearToEnd.size())) {
       start(caps_.clearToEnd);
       markShown(screen, row, col, cols - col, mono);
@@ -667,7 +723,27 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
     advanceCursor();
   }
   markShown(screen, row, col, count, mono);
-  return count;
+  if (isBlankGlyph(glyph)) return count;
+  // Text: the cells that follow in the same colours, each a glyph that no
+  // erase shows and unlike the next, are drawn here as they would be one by
+  // one: at the cursor, in the pen in force, no erase and no repeat.
+  const auto attribute = static_cast<uint8_t>(cell >> 8);
+  int at = col + count;
+  while (at < cols && cursorRow_ == row && cursorCol_ == at) {
+    const uint16_t next = cells[at];
+    const uint8_t nextGlyph = glyphOf(next, mono);
+    if (static_cast<uint8_t>(next >> 8) != attribute ||
+        isBlankGlyph(nextGlyph) || erasable_[nextGlyph] ||
+        (at + 1 < cols && cells[at + 1] == next) ||
+        !needsDrawing(screen, row, at, mono)) {
+      break;
+    }
+    putGlyph(nextGlyph);
+    advanceCursor();
+    markShown(screen, row, at, 1, mono);
+    ++at;
+  }
+  return at - col;
 }
 
 // Marks the rows whose cells or touched flags differ from what the terminal
@@ -679,25 +755,95 @@ void ScreenRenderer::findDirtyRows(const PcScreen& screen, int rows, int cols,
     lastRows_ = rows;
     lastCols_ = cols;
     lastLayoutMono_ = mono;
-    // Only the rows in use are kept.
-    const size_t used = static_cast<size_t>(rows) * kFrontCols;
+    // Only the rows in use are kept, `cols` cells each.
+    const auto used = static_cast<size_t>(rows * cols);
     if (lastCells_.size() < used) {
       lastCells_.resize(used);
       lastTouched_.resize(used);
     }
   }
-  const auto bytes = static_cast<size_t>(cols);
-  for (int r = 0; r < rows; ++r) {
+  std::fill(rowDirty_.begin(), rowDirty_.begin() + rows, 0);
+  forChangedRows(screen, 0, rows, cols, false, [&](int r, int from, int to) {
     const auto row = static_cast<size_t>(r);
-    const size_t kept = row * kFrontCols;
-    const size_t at = row * screen.cols;
-    const bool dirty =
-        rowClean_[row] == 0 ||
-        memcmp(&lastCells_[kept], screen.cells + at, bytes * 2) != 0 ||
-        memcmp(&lastTouched_[kept], screen.touched + at, bytes) != 0;
-    rowDirty_[row] = dirty ? 1 : 0;
-    if (dirty) rowTailKnown_[row] = 0;
+    rowDirty_[row] = 1;
+    rowFrom_[row] = static_cast<uint16_t>(from);
+    rowTo_[row] = static_cast<uint16_t>(to);
+    rowTailKnown_[row] = 0;
+    return true;
+  });
+}
+
+// Whether rows [first, end) have the cells and touched flags they had when
+// the terminal was last brought to show them (the last frame's layout).
+bool ScreenRenderer::rowsUnchanged(const PcScreen& screen, int first, int end,
+                                   int cols) const {
+  const auto kept = static_cast<size_t>(first * cols);
+  const auto at = static_cast<size_t>(first * screen.cols);
+  if (screen.cols == cols) {  // one block each
+    const auto cells = static_cast<size_t>((end - first) * cols);
+    return memcmp(&lastCells_[kept], screen.cells + at, cells * 2) == 0 &&
+           memcmp(&lastTouched_[kept], screen.touched + at, cells) == 0;
   }
+  const auto bytes = static_cast<size_t>(cols);
+  for (int r = 0; r < end - first; ++r) {
+    const size_t keptRow = kept + static_cast<size_t>(r * cols);
+    const size_t atRow = at + static_cast<size_t>(r * screen.cols);
+    if (memcmp(&lastCells_[keptRow], screen.cells + atRow, bytes * 2) != 0 ||
+        memcmp(&lastTouched_[keptRow], screen.touched + atRow, bytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Calls visit(row, from, to), in order, for each row of [first, end) that
+// may need drawing and the columns [from, to) where, in the last frame's
+// layout (the caller has checked it): a row the terminal may not show as
+// it was last brought to, whole; a row it does, when its cells or touched
+// flags changed, from the first to the last cell that did. Halves the rows
+// while they differ, so that a frame that changes a few rows compares the
+// others a block at a time. `differs`: rows [first, end) are known to have
+// changed. Stops, false, when visit returns false.
+template <typename Visit>
+bool ScreenRenderer::forChangedRows(const PcScreen& screen, int first, int end,
+                                    int cols, bool differs,
+                                    const Visit& visit) const {
+  if (first >= end) return true;
+  const auto notShown = [&](int from, int to) {
+    for (int r = from; r < to; ++r) {
+      if (rowClean_[static_cast<size_t>(r)] == 0 && !visit(r, 0, cols)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!differs && rowsUnchanged(screen, first, end, cols)) {
+    return notShown(first, end);
+  }
+  if (end - first == 1) {
+    if (rowClean_[static_cast<size_t>(first)] == 0) {
+      return visit(first, 0, cols);
+    }
+    const auto kept = static_cast<size_t>(first * cols);
+    const auto at = static_cast<size_t>(first * screen.cols);
+    const uint16_t* was = &lastCells_[kept];
+    const uint8_t* wasTouched = &lastTouched_[kept];
+    const uint16_t* now = screen.cells + at;
+    const uint8_t* nowTouched = screen.touched + at;
+    const int from = std::min(firstDifference(was, now, cols),
+                              firstDifference(wasTouched, nowTouched, cols));
+    const int to = std::max(endOfDifference(was, now, cols),
+                            endOfDifference(wasTouched, nowTouched, cols));
+    return visit(first, from, to);
+  }
+  const int middle = first + (end - first) / 2;
+  if (rowsUnchanged(screen, first, middle, cols)) {
+    // Then the change is in the second half.
+    return notShown(first, middle) &&
+           forChangedRows(screen, middle, end, cols, true, visit);
+  }
+  return forChangedRows(screen, first, middle, cols, true, visit) &&
+         forChangedRows(screen, middle, end, cols, false, visit);
 }
 
 // After a frame every row shows what the screen has: the dirty ones are
@@ -707,8 +853,8 @@ void ScreenRenderer::keepRows(const PcScreen& screen, int rows, int cols) {
   for (int r = 0; r < rows; ++r) {
     const auto row = static_cast<size_t>(r);
     if (rowDirty_[row] == 0) continue;
-    const size_t kept = row * kFrontCols;
-    const size_t at = row * screen.cols;
+    const auto kept = static_cast<size_t>(r * cols);
+    const auto at = static_cast<size_t>(r * screen.cols);
     memcpy(&lastCells_[kept], screen.cells + at, bytes * 2);
     memcpy(&lastTouched_[kept], screen.touched + at, bytes);
     rowClean_[row] = 1;
@@ -735,8 +881,11 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
     findDirtyRows(screen, rows, cols, mono);
     bool erasedToEnd = false;
     for (int r = 0; r < rows && !erasedToEnd; ++r) {
-      if (rowDirty_[static_cast<size_t>(r)] == 0) continue;
-      for (int c = 0; c < cols;) {
+      const auto row = static_cast<size_t>(r);
+      if (rowDirty_[row] == 0) continue;
+      // Cells outside the row's changed span show what they should.
+      const int to = rowTo_[row];
+      for (int c = rowFrom_[row]; c < to;) {
         if (!needsDrawing(screen, r, c, mono)) {
           ++c;
           continue;
@@ -765,12 +914,27 @@ bool ScreenRenderer::drawsCells(const PcScreen& whole) const {
       std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
   const int cols =
       std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      if (needsDrawing(screen, r, c, mono)) return true;
+  // A row the last frame left showing what it has now needs nothing, nor
+  // the cells of a row that have not changed since: after a frame every
+  // touched cell of the rows it visited is shown.
+  const bool sameLayout =
+      rows == lastRows_ && cols == lastCols_ && mono == lastLayoutMono_;
+  bool draws = false;
+  const auto look = [&](int r, int from, int to) {
+    for (int c = from; c < to; ++c) {
+      if (needsDrawing(screen, r, c, mono)) {
+        draws = true;
+        return false;
+      }
     }
+    return true;
+  };
+  if (sameLayout) {
+    forChangedRows(screen, 0, rows, cols, false, look);
+  } else {
+    for (int r = 0; r < rows && !draws; ++r) look(r, 0, cols);
   }
-  return false;
+  return draws;
 }
 
 std::string ScreenRenderer::leave(const PcScreen& screen) {

@@ -68,6 +68,7 @@ class ScreenRenderer {
   static PcScreen shownFrom(const PcScreen& screen, int top);
   void scrollTo(int top);
   Pen penFor(uint8_t attribute, bool mono) const;
+  Pen makePen(uint8_t attribute, bool mono) const;
   int colourOf(int pcColour) const;
   void appendColours(const Pen& want);
   void appendPaletteColour(int sgrBase, int colour);
@@ -76,9 +77,14 @@ class ScreenRenderer {
   int eraseLook(const PcScreen& screen, int row, int col, bool mono) const;
   int rowTail(const PcScreen& screen, int row, int cols, bool mono);
   void findDirtyRows(const PcScreen& screen, int rows, int cols, bool mono);
+  bool rowsUnchanged(const PcScreen& screen, int first, int end,
+                     int cols) const;
+  template <typename Visit>
+  bool forChangedRows(const PcScreen& screen, int first, int end, int cols,
+                      bool differs, const Visit& visit) const;
   void keepRows(const PcScreen& screen, int rows, int cols);
   bool findScreenTail(const PcScreen& screen, int rows, int cols, bool mono);
-  int drawingLeft(const PcScreen& screen, int row, int col, int rows, int cols,
+  int drawingLeft(const PcScreen& screen, int row, int col, int rows,
                   bool mono) const;
   void markShown(const PcScreen& screen, int row, int col, int count,
                  bool mono);
@@ -99,6 +105,10 @@ class ScreenRenderer {
   void advanceCursor();
   void drawCursor(const PcScreen& screen, bool mono);
 
+  // The pen of each attribute, in colour and then with MDA attributes,
+  // once made (penMade_).
+  mutable Pen pens_[512];
+  mutable uint8_t penMade_[512] = {};
   TerminalCaps caps_;   // the terminal's sequences
   bool monoCaps_;       // the terminal has fewer than 8 colours
   bool brightColours_;  // 16 or more colours: bright ANSI 8–15
@@ -136,14 +146,17 @@ class ScreenRenderer {
   std::vector<uint32_t> rowTailDropped_;
   uint32_t frame_ = 0;  // counts render calls
   // A frame visits only the rows that changed: the cells and touched flags
-  // each row had when the terminal was last brought to show it (kFrontCols
-  // per row), whether it still does (rowClean_), and which rows this frame
-  // visits (rowDirty_). Any other screen layout than the last frame's makes
-  // every row dirty.
+  // each row had when the terminal was last brought to show it (lastCols_
+  // per row), whether it still does (rowClean_), which rows this frame
+  // visits (rowDirty_) and in each the columns that may need drawing
+  // (rowFrom_ to rowTo_). Any other screen layout than the last frame's
+  // makes every row dirty.
   std::vector<uint16_t> lastCells_;
   std::vector<uint8_t> lastTouched_;
   std::vector<uint8_t> rowClean_;
   std::vector<uint8_t> rowDirty_;
+  std::vector<uint16_t> rowFrom_;
+  std::vector<uint16_t> rowTo_;
   int lastRows_ = -1;
   int lastCols_ = -1;
   bool lastLayoutMono_ = false;

@@ -1,9 +1,11 @@
 #include "hosts/terminal/signals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include "hosts/terminal/os.h"
 #include "hosts/terminal/terminal_modes.h"
 
 namespace terminalHost {
@@ -19,6 +21,21 @@ struct Signals {
 
 Signals signals;
 
+// The self-pipe: a handler that leaves news also writes a byte here, so
+// that a poll for the terminal wakes for it, even when the signal came
+// after the news was last looked at and before the poll began.
+int wakePipe[2] = {-1, -1};
+
+void wakePoll() {
+  if (wakePipe[1] < 0) return;
+  const int savedErrno = errno;
+  const char byte = 0;
+  // A full pipe already holds a wake.
+  const ssize_t ignored = write(wakePipe[1], &byte, 1);
+  (void)ignored;
+  errno = savedErrno;
+}
+
 // A signal that ends the program from outside. While a command runs it goes
 // to the command's whole process group, and the program ends once the
 // command has; otherwise it is acted on at the next poll.
@@ -33,11 +50,18 @@ void onQuit(int signal) {
     raise(signal);  // delivered as this handler returns
   }
   signals.quitSignal = signal;
+  wakePoll();
 }
 
-void onResize(int) { signals.resized = 1; }
+void onResize(int) {
+  signals.resized = 1;
+  wakePoll();
+}
 
-void onContinue(int) { signals.continued = 1; }
+void onContinue(int) {
+  signals.continued = 1;
+  wakePoll();
+}
 
 // A stop from outside (Ctrl+Z is a key in raw mode): hand the terminal back
 // in cooked mode while stopped; SIGCONT takes it again.
@@ -54,6 +78,7 @@ void onStop(int) {
   // In an orphaned process group the stop is discarded and SIGCONT never
   // comes: take the terminal again either way.
   signals.continued = 1;
+  wakePoll();
   errno = savedErrno;
 }
 
@@ -68,15 +93,31 @@ void onFatal(int signal) {
 // restores the terminal, puts the prompt below what it drew, and ends by
 // the signal (a core dump included, for SIGQUIT, SIGXCPU and SIGXFSZ).
 // SIGPIPE is one of them: the terminal is no pipe, so only a sender from
-// outside raises it. The real-time signals are added at run time.
-constexpr int kQuitSignals[] = {
-    SIGTERM,   SIGHUP,  SIGINT, SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM,
-    SIGVTALRM, SIGPROF, SIGPWR, SIGIO,   SIGSTKFLT, SIGXCPU, SIGXFSZ};
+// outside raises it. The system's own (os.h) are added at run time.
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE,
+                                SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                SIGIO,   SIGXCPU, SIGXFSZ};
 // Crashes and their like: the terminal is restored in the handler itself.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                  SIGABRT, SIGTRAP, SIGSYS};
 
 }  // namespace
+
+bool openPipe(int ends[2], bool nonBlocking) {
+  if (pipe(ends) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    const int flags = fcntl(ends[i], F_GETFL);
+    if (fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0 ||
+        (nonBlocking &&
+         (flags < 0 || fcntl(ends[i], F_SETFL, flags | O_NONBLOCK) != 0))) {
+      close(ends[0]);
+      close(ends[1]);
+      ends[0] = ends[1] = -1;
+      return false;
+    }
+  }
+  return true;
+}
 
 void installHandler(int signal, void (*handler)(int), int flags) {
   struct sigaction action = {};
@@ -87,8 +128,11 @@ void installHandler(int signal, void (*handler)(int), int flags) {
 }
 
 void installSignalHandlers() {
+  // Without a pipe a signal still cuts a poll short (EINTR), unless it
+  // comes just before the poll starts.
+  if (wakePipe[0] < 0) openPipe(wakePipe, true);
   for (int signal : kQuitSignals) installHandler(signal, onQuit, SA_RESTART);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+  for (int signal : systemQuitSignals()) {
     installHandler(signal, onQuit, SA_RESTART);
   }
   for (int signal : kFatalSignals) {
@@ -108,6 +152,15 @@ void installSignalHandlers() {
   raise(signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   _exit(128 + signal);  // not reached: the signal's default action ends it
+}
+
+int signalWakeFd() { return wakePipe[0]; }
+
+void drainSignalWakes() {
+  if (wakePipe[0] < 0) return;
+  char bytes[64];
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 int quitSignal() { return signals.quitSignal; }

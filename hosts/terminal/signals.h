@@ -15,6 +15,18 @@ void installHandler(int signal, void (*handler)(int), int flags);
 // how it ended.
 [[noreturn]] void endBySignal(int signal);
 
+// The read end of the signals' self-pipe, which a poll for the terminal
+// watches too: it becomes readable when a signal leaves news (a quit, a
+// resize, a continue), -1 when no pipe could be made.
+int signalWakeFd();
+// Empties the self-pipe; the news it woke for is taken at the next poll's
+// turn, and a signal after this call wakes the poll after that.
+void drainSignalWakes();
+
+// A pipe whose ends close on exec, and with `nonBlocking` never block.
+// False (and both ends -1) when none could be made.
+bool openPipe(int ends[2], bool nonBlocking);
+
 // The terminating signal received, or 0.
 int quitSignal();
 // Whether the terminal was resized, or the program continued after a stop,

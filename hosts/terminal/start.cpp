@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/frames.h"
 #include "hosts/terminal/input.h"
+#include "hosts/terminal/os.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/start_choices.h"
 #include "hosts/terminal/terminal_modes.h"
@@ -65,8 +65,6 @@ std::vector<std::string> terminfoFolders() {
   if (home != nullptr && *home != 0) {
     folders.push_back(std::string(home) + "/.terminfo");
   }
-  const std::string system[] = {"/etc/terminfo", "/lib/terminfo",
-                                "/usr/share/terminfo"};
   const char* listed = getenv("TERMINFO_DIRS");
   if (listed != nullptr) {
     std::string list = listed;
@@ -79,7 +77,8 @@ std::vector<std::string> terminfoFolders() {
       from = colon + 1;
     }
   }
-  folders.insert(folders.end(), std::begin(system), std::end(system));
+  const std::vector<std::string> system = systemTerminfoFolders();
+  folders.insert(folders.end(), system.begin(), system.end());
   return folders;
 }
 

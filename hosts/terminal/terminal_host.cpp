@@ -13,6 +13,9 @@
 //                       pacing
 //   launch.cpp          a command as a job on the terminal, and after it
 //   ending.cpp          the ways out: exit, a quit from outside
+//   os_linux.cpp        what differs from one Unix to another (os.h): the
+//                       system's own quit signals, a file's times to the
+//                       nanosecond, its terminfo folders; the rest is POSIX
 //
 // Calls run one way: the wake (poll.cpp) calls signals, clock, input,
 // frames and the ways out; ending.cpp calls launch.cpp, and both call

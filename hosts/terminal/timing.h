@@ -29,6 +29,15 @@ constexpr timespec timespecOf(int64_t nanos) {
           static_cast<long>(nanos % kNanosPerSecond)};
 }
 
+// A wait of `nanos` as poll's timeout: whole milliseconds, rounded up so
+// that a poll never wakes before its deadline (and a wait of less than a
+// millisecond does not spin), 0 for none or less.
+constexpr int pollMillis(int64_t nanos) {
+  if (nanos <= 0) return 0;
+  const int64_t millis = (nanos + kNanosPerMilli - 1) / kNanosPerMilli;
+  return static_cast<int>(std::min<int64_t>(millis, INT32_MAX));
+}
+
 // --- Deadlines --------------------------------------------------------------
 
 // The key decoder's millisecond clock, `elapsed` nanoseconds after power-on:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <vector>
 
 #include "hosts/shared/pc_colours.h"
 #include "machine/machine.h"  // kScreenCols, kStandardRows, kEgaRows
@@ -17,13 +18,19 @@ struct Found {
   DWORD outputMode = 0;
   CONSOLE_CURSOR_INFO cursor = {};
   CONSOLE_SCREEN_BUFFER_INFOEX info = {};  // buffer, window and colours
-  bool coloursSet = false;                 // the PC's replaced them
+  std::atomic<bool> coloursSet{false};     // the PC's replaced them
+  bool coloursRefused = false;             // the console would not
   bool resized = false;                    // a /43 grew the window
 };
 
 struct Console {
   HANDLE input = INVALID_HANDLE_VALUE;
+  // The program draws on a screen buffer of its own (output) and leaves
+  // the user's (user), the one active as found, as it is; where the
+  // console cannot make one, both are the user's.
   HANDLE output = INVALID_HANDLE_VALUE;
+  HANDLE user = INVALID_HANDLE_VALUE;
+  std::atomic<bool> ownShown{false};  // the program's buffer is active
   Found found;
   SMALL_RECT window = {};
   COORD bufferSize = {};
@@ -41,36 +48,8 @@ std::atomic<bool> quit{false};
 // insert mode stay as the user has them.
 constexpr DWORD kKeptInputModes = ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE;
 
-// The handler runs on a thread the system starts for it.
-BOOL WINAPI onControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      // While a command runs it is the command's (cmd.exe's own handler
-      // stops what runs); otherwise a key, as a PC's BIOS buffers it.
-      if (!commandRunning) {
-        ++breaks;
-        SetEvent(console.control);
-      }
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      quit = true;
-      SetEvent(console.control);
-      // The program ends from its own thread; the system ends it anyway
-      // a few seconds after this handler returns.
-      Sleep(INFINITE);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-HANDLE openDevice(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     0, nullptr);
+COLORREF colourRefOf(int rgb) {
+  return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
 }
 
 CONSOLE_SCREEN_BUFFER_INFOEX readInfo() {
@@ -88,19 +67,100 @@ bool writeInfo(CONSOLE_SCREEN_BUFFER_INFOEX info) {
   return SetConsoleScreenBufferInfoEx(console.output, &info) != 0;
 }
 
-COLORREF colourRefOf(int rgb) {
-  return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+// The colour table is the console's, not a screen buffer's (it is set
+// through one, and recolours every buffer, scrollback included): it goes
+// back before the user's buffer shows again. Set and put back through the
+// program's own buffer, so that the user's is never written to even where
+// a console keeps a table for each buffer.
+void putBackColours() {
+  if (!console.found.coloursSet.exchange(false)) return;
+  CONSOLE_SCREEN_BUFFER_INFOEX info = readInfo();
+  std::copy(std::begin(console.found.info.ColorTable),
+            std::end(console.found.info.ColorTable), info.ColorTable);
+  writeInfo(info);
 }
 
-void setWindow(const SMALL_RECT& window) {
-  SetConsoleWindowInfo(console.output, TRUE, &window);
+// The handler runs on a thread the system starts for it.
+BOOL WINAPI onControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      // While a command runs it is the command's (cmd.exe's own handler
+      // stops what runs); otherwise a key, as a PC's BIOS buffers it.
+      if (!commandRunning) {
+        ++breaks;
+        SetEvent(console.control);
+      }
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The user's console first, here: the system ends the program a few
+      // seconds after this handler is called, whatever it is doing then.
+      showUserScreen();
+      quit = true;
+      SetEvent(console.control);
+      // The program ends from its own thread; the system ends it anyway
+      // a few seconds after this handler returns.
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+HANDLE openDevice(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     0, nullptr);
+}
+
+void setWindow(HANDLE buffer, const SMALL_RECT& window) {
+  SetConsoleWindowInfo(buffer, TRUE, &window);
+}
+
+// A screen buffer of the program's own, of the window's size (no
+// scrollback, as a terminal's alternate screen), showing what the user's
+// window shows, with its cursor: the PC screen starts as DOS left it.
+HANDLE openOwnBuffer() {
+  HANDLE own = CreateConsoleScreenBuffer(
+      GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (own == INVALID_HANDLE_VALUE || own == nullptr) return nullptr;
+  const SMALL_RECT window = console.window;
+  const SHORT cols = static_cast<SHORT>(window.Right - window.Left + 1);
+  const SHORT rows = static_cast<SHORT>(window.Bottom - window.Top + 1);
+  const SMALL_RECT at = {0, 0, static_cast<SHORT>(cols - 1),
+                         static_cast<SHORT>(rows - 1)};
+  // The window must fit the buffer whichever is larger now.
+  const bool sized = SetConsoleScreenBufferSize(own, {cols, rows}) != 0;
+  setWindow(own, at);
+  if (!sized && !SetConsoleScreenBufferSize(own, {cols, rows})) {
+    CloseHandle(own);
+    return nullptr;
+  }
+  setWindow(own, at);
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(cols * rows));
+  SMALL_RECT from = window;
+  SMALL_RECT to = at;
+  if (ReadConsoleOutputW(console.user, cells.data(), {cols, rows}, {0, 0},
+                         &from)) {
+    WriteConsoleOutputW(own, cells.data(), {cols, rows}, {0, 0}, &to);
+  }
+  const COORD cursor = console.found.info.dwCursorPosition;
+  SetConsoleCursorPosition(own, {static_cast<SHORT>(cursor.X - window.Left),
+                                 static_cast<SHORT>(cursor.Y - window.Top)});
+  SetConsoleCursorInfo(own, &console.found.cursor);
+  SetConsoleMode(own, console.found.outputMode);
+  SetConsoleTextAttribute(own, console.found.info.wAttributes);
+  return own;
 }
 
 }  // namespace
 
 bool openConsole() {
   console.input = openDevice(L"CONIN$");
-  console.output = openDevice(L"CONOUT$");
+  console.output = console.user = openDevice(L"CONOUT$");
   CONSOLE_SCREEN_BUFFER_INFO info = {};
   if (console.input == INVALID_HANDLE_VALUE ||
       console.output == INVALID_HANDLE_VALUE ||
@@ -122,12 +182,35 @@ bool openConsole() {
   console.found.info = readInfo();
   console.control = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(onControl, TRUE);
+  HANDLE own = openOwnBuffer();
+  if (own != nullptr) {
+    console.output = own;
+    showProgramScreen();
+    followWindow();
+  }
   return true;
 }
 
 HANDLE consoleInput() { return console.input; }
 
 HANDLE consoleOutput() { return console.output; }
+
+HANDLE userOutput() { return console.user; }
+
+bool ownScreen() { return console.output != console.user; }
+
+void showProgramScreen() {
+  if (ownScreen() && !console.ownShown.exchange(true)) {
+    SetConsoleActiveScreenBuffer(console.output);
+  }
+  setPcColours();
+}
+
+void showUserScreen() {
+  putBackColours();
+  if (!ownScreen() || !console.ownShown.exchange(false)) return;
+  SetConsoleActiveScreenBuffer(console.user);
+}
 
 COORD screenOrigin() { return console.origin; }
 
@@ -201,31 +284,33 @@ void giveInputBack() {
 }
 
 void setPcColours() {
+  if (console.found.coloursSet || console.found.coloursRefused) return;
   CONSOLE_SCREEN_BUFFER_INFOEX info = readInfo();
   for (int colour = 0; colour < 16; ++colour) {
     info.ColorTable[colour] = colourRefOf(sharedHost::kRgbOfPc[colour]);
   }
   // Where the console refuses (wine does, with error 87), its own colours
   // stay: the PC's attribute bytes still mean the same colours by name.
-  console.found.coloursSet = writeInfo(info);
+  const bool set = writeInfo(info);
+  console.found.coloursSet = set;
+  console.found.coloursRefused = !set;  // not asked again
 }
 
 void restoreConsole() {
   giveInputBack();
-  if (console.found.resized) {
+  const bool resized = console.found.resized;
+  console.found.resized = false;
+  if (resized && !ownScreen()) {
     // Smaller first, the window, then the buffer it must fit.
-    setWindow(console.found.info.srWindow);
+    setWindow(console.output, console.found.info.srWindow);
     SetConsoleScreenBufferSize(console.output, console.found.info.dwSize);
-    setWindow(console.found.info.srWindow);
-    console.found.resized = false;
+    setWindow(console.output, console.found.info.srWindow);
   }
-  if (console.found.coloursSet) {
-    CONSOLE_SCREEN_BUFFER_INFOEX info = readInfo();
-    std::copy(std::begin(console.found.info.ColorTable),
-              std::end(console.found.info.ColorTable), info.ColorTable);
-    writeInfo(info);
-    console.found.coloursSet = false;
-  }
+  showUserScreen();
+  // The program's buffer grew the console's window; the user's buffer has
+  // its own size, and its window goes back where it was.
+  if (resized && ownScreen())
+    setWindow(console.user, console.found.info.srWindow);
   SetConsoleCursorInfo(console.output, &console.found.cursor);
 }
 

@@ -11,10 +11,24 @@ namespace windowsHost {
 
 // Opens the console the process is attached to and reads its state; false,
 // with a message on standard error, when there is none or its window is
-// smaller than 80 × 25.
+// smaller than 80 × 25. The program's screen is a buffer of its own, made
+// active here, so that the user's buffer and its scrollback stay as they
+// are, as a terminal program keeps to its alternate screen.
 bool openConsole();
 HANDLE consoleInput();
+// The buffer the program draws on: its own (the user's where the console
+// could not make one).
 HANDLE consoleOutput();
+// The user's buffer, the active one as found: a command's output goes
+// there.
+HANDLE userOutput();
+// Whether the program has a buffer of its own.
+bool ownScreen();
+// Which buffer the console shows: the user's, with the user's colours
+// (before a command runs, at the end, and from the control handler when
+// the console closes), or the program's again.
+void showUserScreen();
+void showProgramScreen();
 
 // The PC screen is the top-left of the console's visible window, as it
 // stood at start-up or after a command.
@@ -45,7 +59,8 @@ void giveInputBack();
 void setPcColours();
 
 // Everything back as found: input and output modes, cursor size and
-// visibility, buffer and window size, colours. What was drawn stays.
+// visibility, buffer and window size, colours, and the user's buffer
+// shown with what it showed.
 void restoreConsole();
 
 // --- Control events ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "hosts/windows/console.h"
+#include "hosts/windows/ending.h"
 #include "hosts/windows/keys.h"
 #include "hosts/windows/screen.h"
 #include "machine/emulated/emulated_machine.h"
@@ -19,6 +20,7 @@ constexpr DWORD kRecordsAtATime = 64;
 constexpr size_t kMaxQueued = 256;
 
 std::deque<uint16_t> queued;
+KeyRecords keyRecords;
 
 void queueKey(const RecordKey& key) {
   if (key.kind == RecordKey::kRefused) {
@@ -52,7 +54,7 @@ void takeRecords() {
     for (DWORD i = 0; i < count; ++i) {
       const INPUT_RECORD& record = records[i];
       if (record.EventType == KEY_EVENT) {
-        queueKey(keyOfRecord(record.Event.KeyEvent));
+        queueKey(keyRecords.take(record.Event.KeyEvent));
       } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         repaintAll();
       }
@@ -77,6 +79,7 @@ void readInput(int64_t timeoutNs) {
 bool deliverKeys() {
   bool any = false;
   while (!queued.empty() && pcKeyDown(queued.front())) {
+    noteKeyTaken(queued.front());
     queued.pop_front();
     any = true;
   }

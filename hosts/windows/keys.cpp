@@ -116,6 +116,18 @@ uint8_t asciiOfVirtualKey(WORD vk) {
   return 0;
 }
 
+// The keypad's digits, Num Lock on (VK_NUMPAD0..9) or off (the keypad's
+// own arrows and pages, which have no ENHANCED_KEY).
+bool isKeypadDigit(const KEY_EVENT_RECORD& record) {
+  const WORD vk = record.wVirtualKeyCode;
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return true;
+  if ((record.dwControlKeyState & ENHANCED_KEY) != 0) return false;
+  constexpr WORD kKeypad[] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
+                              VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+  return std::find(std::begin(kKeypad), std::end(kKeypad), vk) !=
+         std::end(kKeypad);
+}
+
 RecordKey key(uint16_t pcKey, uint16_t repeat) {
   return {RecordKey::kKey, pcKey, repeat};
 }
@@ -138,6 +150,9 @@ RecordKey keyOfRecord(const KEY_EVENT_RECORD& record) {
       std::end(kShiftKeys)) {
     return key(kKeyShiftOnly, repeat);
   }
+  // Alt with the keypad's digits composes a character, which the Alt
+  // release brings (KeyRecords): the digits type nothing, as on a PC.
+  if (alt && !ctrl && isKeypadDigit(record)) return none;
   if (isSpecial(vk)) {
     const uint16_t pcKey = specialKey(record, modifiers);
     return pcKey == 0 ? none : key(pcKey, repeat);
@@ -161,6 +176,28 @@ RecordKey keyOfRecord(const KEY_EVENT_RECORD& record) {
   if (code < 0) return {RecordKey::kRefused, 0, repeat};
   const uint8_t byte = static_cast<uint8_t>(code);
   return key(static_cast<uint16_t>(scanFor(record, byte) << 8 | byte), repeat);
+}
+
+RecordKey KeyRecords::take(const KEY_EVENT_RECORD& record) {
+  const wchar_t ch = record.uChar.UnicodeChar;
+  const bool alt = record.wVirtualKeyCode == VK_MENU;
+  if (record.bKeyDown) {
+    const RecordKey pcKey = keyOfRecord(record);
+    if (alt) {
+      typedSinceAlt_ = 0;
+    } else if (pcKey.kind == RecordKey::kKey && ch != 0) {
+      typedSinceAlt_ = ch;
+    }
+    return pcKey;
+  }
+  const RecordKey none = {RecordKey::kNone, 0, 0};
+  if (!alt || ch < 0x20 || ch == 0x7F) return none;
+  const bool typed = ch == typedSinceAlt_;
+  typedSinceAlt_ = 0;
+  if (typed) return none;
+  const int code = sharedHost::unicodeToCp437(static_cast<char32_t>(ch));
+  if (code < 0) return {RecordKey::kRefused, 0, 1};
+  return key(static_cast<uint16_t>(code), 1);
 }
 
 }  // namespace windowsHost

@@ -24,6 +24,25 @@ struct RecordKey {
   uint16_t repeat;
 };
 
+// One record on its own: a key-down's PC key; key-ups are nothing.
 RecordKey keyOfRecord(const KEY_EVENT_RECORD& record);
+
+// The records of one console in the order they come. Besides the
+// key-downs, the release of Alt may carry a character that no key-down
+// gave: the one Alt+Numpad composed, or one the console pastes that the
+// keyboard layout has not (it sends it as an Alt+Numpad sequence). That is
+// typed then, as a PC's BIOS types an Alt+keypad character: with scan code
+// 0. Other key-ups are nothing even with a character: the release of a key
+// pressed before the program started (the Enter that started it) carries
+// one too.
+class KeyRecords {
+ public:
+  RecordKey take(const KEY_EVENT_RECORD& record);
+
+ private:
+  // The character the last key-down since Alt went down typed: a console
+  // that also sends the composed character on a key-down has it typed once.
+  wchar_t typedSinceAlt_ = 0;
+};
 
 }  // namespace windowsHost

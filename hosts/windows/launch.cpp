@@ -37,9 +37,10 @@ void waitForCommand(HANDLE process) {
   }
 }
 
-// The console shows what the command printed now, which video memory does
-// not know: that is the screen's ground, and the console's cursor is the
-// PC's.
+// Where the program draws on the user's buffer (the console could not make
+// one of its own), the console shows what the command printed now, which
+// video memory does not know: that is the screen's ground, and the
+// console's cursor is the PC's.
 void placeCursorAfterCommand() {
   const PcScreen screen = pcScreen();
   followWindow();
@@ -62,15 +63,24 @@ void placeCursorAfterCommand() {
   takeConsoleScreen();
 }
 
+// The system's folder (System32), where its cmd.exe is.
+std::wstring systemFolder() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring()
+                                           : std::wstring(folder, length);
+}
+
 }  // namespace
 
 uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
-  std::wstring line;
-  if (!commandLineFor(reinterpret_cast<const char*>(program), tail, line)) {
+  CommandLine command;
+  if (!commandLineFor(reinterpret_cast<const char*>(program), tail,
+                      systemFolder(), command)) {
     return kDosInvalidFunction;
   }
   HANDLE input = inheritable(consoleInput());
-  HANDLE output = inheritable(consoleOutput());
+  HANDLE output = inheritable(userOutput());
   if (input == nullptr || output == nullptr) {
     if (input != nullptr) CloseHandle(input);
     if (output != nullptr) CloseHandle(output);
@@ -78,6 +88,10 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   }
   showLastFrame();
   giveInputBack();
+  // The command runs on the user's buffer, its output below what the user
+  // had, and it stays there: the program's screen comes back only if the
+  // program asks for a key again.
+  showUserScreen();
   setCommandRunning(true);
 
   STARTUPINFOW startup = {};
@@ -88,8 +102,8 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   startup.hStdError = output;
   PROCESS_INFORMATION process = {};
   const BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &startup, &process);
+      CreateProcessW(command.program.c_str(), command.line.data(), nullptr,
+                     nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   const DWORD error = started ? ERROR_SUCCESS : GetLastError();
   if (started) {
     CloseHandle(process.hThread);
@@ -102,10 +116,15 @@ uint8_t launchCommand(const uint8_t* program, const uint8_t* tail) {
   takeInput();
   if (!started) {
     // Nothing ran: the screen is as the program left it.
+    showProgramScreen();
     repaintAll();
     return dosErrorOfWin32(error);
   }
-  placeCursorAfterCommand();
+  if (!ownScreen()) {
+    placeCursorAfterCommand();
+  } else {
+    noteCommandRan();
+  }
   return kDosOk;
 }
 

@@ -1,6 +1,7 @@
-// A command on the console: the interpreter through CreateProcessW with
-// the console's own handles, the console as found while it runs, and the
-// PC's cursor where the command left the console's.
+// A command on the console: the interpreter through CreateProcessW by its
+// whole path, with the console's own handles, on the user's buffer as found
+// (its output below the user's prompt), and the program's screen put away
+// meanwhile.
 #pragma once
 
 #include <stdint.h>

@@ -33,8 +33,9 @@ void noteModeSet(uint8_t rows);
 // The last frame before a command runs or the program ends, written now:
 // blinking cells show their characters from here on, so that what stays on
 // the console is the text, and the console's cursor is put where the PC's
-// is, shown or not, so that a command's output, or the prompt after the
-// end, starts there.
+// is, shown or not. It matters where the program draws on the user's
+// buffer (the console made it no buffer of its own): a command's output,
+// or the prompt after the end, starts there.
 void showLastFrame();
 
 // The bell rings at most once a frame.

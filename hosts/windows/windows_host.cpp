@@ -1,13 +1,14 @@
 // Everything the machine asks its host (host.h), each answered by the part
 // of the Windows host whose job it is:
 //
-//   console.cpp   the console's handles, its state as found, the input
-//                 mode, the colours, the window and the control events
+//   console.cpp   the console's handles, its state as found, the program's
+//                 own screen buffer, the input mode, the colours, the
+//                 window and the control events
 //   clock.cpp     ticks since power-on, the time of day and the date
 //   input.cpp     the input records and the wait
 //   screen.cpp    video memory to console cells, frames, blink, the bell
 //   launch.cpp    a command through cmd.exe, and after it
-//   ending.cpp    the ways out
+//   ending.cpp    the ways out, and what the program says on them
 //
 // The parts that need no console: cells.cpp (cells to CHAR_INFO), keys.cpp
 // (key records to PC keys) and command_line.cpp.
@@ -134,8 +135,12 @@ void hostPowerOn(HostSetup& setup) {
 
 void hostPoll(uint16_t waitMs) { poll(waitMs); }
 
-// A key typed is whole as it comes: there is nothing to wait for.
-void hostPollKeyboard(uint16_t waitMs) { poll(waitMs); }
+// A key typed is whole as it comes: there is nothing to wait for. A program
+// that asks for keys after a command shows its screen again.
+void hostPollKeyboard(uint16_t waitMs) {
+  showProgramScreen();
+  poll(waitMs);
+}
 
 void hostTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,
                    uint8_t& hundredths) {

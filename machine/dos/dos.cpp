@@ -3,7 +3,9 @@
 // Ctrl+Break, Ctrl+C and critical errors are hooked here for the whole run,
 // so that neither the keyboard nor DOS ends the program where it can be
 // kept from it; where DOS ends it all the same, the program's terminate
-// address leads through the clean-up that puts the vectors back.
+// address leads through the clean-up that puts the vectors back. A vector
+// that another program has hooked over cannot be put back: the entries it
+// chains into then stay resident at the end.
 #include <stdint.h>
 
 #include "machine/dos/dos_machine.h"
@@ -19,7 +21,15 @@ void dosCriticalEntry();
 void dosTerminateEntry();
 extern FarPointer dosOldTimer;
 extern FarPointer dosOldKeyboard;
+extern FarPointer dosOldBreak;
+extern uint8_t dosTimerActive;
+extern uint8_t dosKeyboardActive;
+extern uint8_t dosBreakActive;
 extern FarPointer dosParentReturn;
+// The end of the entries above, which the linker puts first in the image
+// (programs/dos/com.ld): up to here (PSP, start-up jump, entries) is what
+// stays resident.
+extern char dosResidentEnd[];
 uint32_t dosExecRaw(const uint8_t* path, void* parameterBlock);
 // Called from the interrupt entries.
 void dosTimerInterrupt();
@@ -40,21 +50,36 @@ constexpr uint16_t kFcbBytes = 37;
 // which it also puts back into vector 22h.
 constexpr uint16_t kPspTerminateAddress = 0x000A;
 constexpr uint8_t kVectorTerminate = 0x22;
+// The BIOS's Ctrl+Break flag: bit 7 of 0040:0071h.
+constexpr uint16_t kBdaBreakFlag = 0x0071;
+constexpr uint8_t kBreakFlagBit = 0x80;
+constexpr uint16_t kParagraphBytes = 16;
+// A memory block's header, the paragraph before it: 'M', or 'Z' for the
+// last, then its owner's PSP and its size in paragraphs.
+constexpr uint8_t kArenaMiddle = 'M';
+constexpr uint8_t kArenaLast = 'Z';
+constexpr uint16_t kArenaOwner = 1;
+constexpr uint16_t kArenaSize = 3;
+constexpr uint16_t kMaxArenas = 4096;
+constexpr uint8_t kMaxReleases = 64;
 
 struct Hooks {
   bool started;
-  FarPointer oldBreak;
   FarPointer oldCtrlC;
   FarPointer oldCritical;
   uint8_t oldBreakChecking;  // DOS's BREAK setting at start
   bool timerHooked;
   bool keyboardHooked;
   bool servicesHooked;  // Ctrl+Break, Ctrl+C, critical error
+  bool breakTaken;      // 1Bh was hooked over and could not be put back
+  bool screenPutBack;   // dosTerminate: the core has put its screen back
 };
 
 Hooks hooks;
 
-void dos(Registers& r) { softwareInterrupt<0x21>(r); }
+// One copy of the call for the whole file: each inlined copy costs more
+// than the call.
+__attribute__((noinline)) void dos(Registers& r) { softwareInterrupt<0x21>(r); }
 
 FarPointer entryOf(void (*entry)()) {
   return FarPointer{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)),
@@ -85,13 +110,16 @@ bool giveBack(uint8_t vector, void (*entry)(), FarPointer old) {
 // ours while the program runs and alone after it.
 void hookServices() {
   if (hooks.servicesHooked) return;
-  hooks.oldBreak = readVector(kVectorCtrlBreak);
+  // A Ctrl+Break vector taken over still chains to the entry: hooking it
+  // again would chain the entry to itself.
+  if (!hooks.breakTaken) dosOldBreak = readVector(kVectorCtrlBreak);
   hooks.oldCtrlC = readVector(kVectorCtrlC);
   hooks.oldCritical = readVector(kVectorCriticalError);
   Registers r = withAx(0x3300);
   dos(r);
   hooks.oldBreakChecking = static_cast<uint8_t>(r.dx & 1);
-  writeVector(kVectorCtrlBreak, entryOf(dosBreakEntry));
+  if (!hooks.breakTaken) writeVector(kVectorCtrlBreak, entryOf(dosBreakEntry));
+  dosBreakActive = 1;
   writeVector(kVectorCtrlC, entryOf(dosCtrlCEntry));
   writeVector(kVectorCriticalError, entryOf(dosCriticalEntry));
   // Without BREAK checking DOS looks for Ctrl+C only in its character
@@ -103,7 +131,12 @@ void hookServices() {
 void unhookServices() {
   if (!hooks.servicesHooked) return;
   setBreakChecking(hooks.oldBreakChecking);
-  giveBack(kVectorCtrlBreak, dosBreakEntry, hooks.oldBreak);
+  dosBreakActive = 0;
+  if (!hooks.breakTaken &&
+      !giveBack(kVectorCtrlBreak, dosBreakEntry, dosOldBreak)) {
+    hooks.breakTaken = true;
+  }
+  // DOS puts 23h and 24h back itself from the PSP when the program ends.
   giveBack(kVectorCtrlC, dosCtrlCEntry, hooks.oldCtrlC);
   giveBack(kVectorCriticalError, dosCriticalEntry, hooks.oldCritical);
   hooks.servicesHooked = false;
@@ -117,13 +150,14 @@ struct CoreVector {
   bool* hooked;
   void (*entry)();
   FarPointer* old;
+  uint8_t* active;  // the entry calls the handler; else it passes on
 };
 
 const CoreVector kCoreVectors[] = {
     {kVectorTimer, &dosTimerHandler, &hooks.timerHooked, dosTimerEntry,
-     &dosOldTimer},
+     &dosOldTimer, &dosTimerActive},
     {kVectorKeyboard, &dosKeyboardHandler, &hooks.keyboardHooked,
-     dosKeyboardEntry, &dosOldKeyboard},
+     dosKeyboardEntry, &dosOldKeyboard, &dosKeyboardActive},
 };
 
 const CoreVector* coreVector(uint8_t vector) {
@@ -147,6 +181,94 @@ bool dosFailed(const Registers& r, uint8_t& error) {
   if ((r.flags & kCarryFlag) == 0) return false;
   error = static_cast<uint8_t>(r.ax);
   return true;
+}
+
+void writeHandle(uint16_t handle, const char* text, uint16_t length) {
+  Registers r = withAx(0x4000);
+  r.bx = handle;
+  r.cx = length;
+  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
+  dos(r);
+}
+
+// The first block other than the program's own that `owner` holds (its
+// environment, a buffer an early end left), walking DOS's chain of memory
+// blocks; 0 when there is none.
+uint16_t otherBlockOf(uint16_t owner) {
+  Registers r = withAx(0x5200);  // ES:BX-2: the first block's header
+  dos(r);
+  uint16_t arena = pcPeekWord(r.es, static_cast<uint16_t>(r.bx - 2));
+  for (uint16_t n = 0; n < kMaxArenas; ++n) {
+    const uint8_t kind = pcPeekByte(arena, 0);
+    if (kind != kArenaMiddle && kind != kArenaLast) return 0;
+    const uint16_t block = static_cast<uint16_t>(arena + 1);
+    if (pcPeekWord(arena, kArenaOwner) == owner && block != owner) {
+      return block;
+    }
+    const uint32_t next =
+        static_cast<uint32_t>(block) + pcPeekWord(arena, kArenaSize);
+    if (kind == kArenaLast || next > 0xFFFF) return 0;
+    arena = static_cast<uint16_t>(next);
+  }
+  return 0;
+}
+
+// Text and its length, from the end of `line`; `line` has room for the
+// longest message below.
+struct Line {
+  char text[80];
+  uint8_t length;
+};
+
+__attribute__((noinline)) void append(Line& line, const char* text) {
+  while (*text != 0) line.text[line.length++] = *text++;
+}
+
+// "TARVO keeps 352 bytes resident: vectors 08h 1Bh lead through it." on the
+// console, on a line of its own.
+void sayResident(uint16_t bytes) {
+  Line line{};
+  uint8_t row = 0;
+  uint8_t column = 0;
+  uint16_t shape = 0;
+  biosGetCursor(row, column, shape);
+  if (column != 0) append(line, "\r\n");
+  append(line, "TARVO keeps ");
+  char digits[6] = {};
+  uint8_t at = 5;
+  do {
+    digits[--at] = static_cast<char>('0' + bytes % 10);
+    bytes = static_cast<uint16_t>(bytes / 10);
+  } while (bytes != 0);
+  append(line, digits + at);
+  append(line, " bytes resident: vectors");
+  if (hooks.timerHooked) append(line, " 08h");
+  if (hooks.keyboardHooked) append(line, " 09h");
+  if (hooks.breakTaken) append(line, " 1Bh");
+  append(line, " lead through it.\r\n");
+  // Standard error: the console, even when the output goes to a file.
+  writeHandle(2, line.text, line.length);
+}
+
+// Ends the program but for its first paragraphs, which hold the entries of
+// the vectors that other programs have hooked over and chain into; all else
+// the program holds goes back to DOS.
+[[noreturn]] void stayResident(uint8_t status) {
+  const uint16_t psp = programSegment();
+  const uint16_t paragraphs = static_cast<uint16_t>(
+      (reinterpret_cast<uintptr_t>(dosResidentEnd) + kParagraphBytes - 1) /
+      kParagraphBytes);
+  sayResident(static_cast<uint16_t>(paragraphs * kParagraphBytes));
+  for (uint8_t n = 0; n < kMaxReleases; ++n) {
+    const uint16_t block = otherBlockOf(psp);
+    uint8_t error = 0;
+    if (block == 0 || !dosRelease(block, error)) break;
+  }
+  pcPokeWord(psp, kPspEnvironment, 0);
+  Registers r = withAx(static_cast<uint16_t>(0x3100 | status));
+  r.dx = paragraphs;
+  dos(r);
+  for (;;) asm volatile("hlt");
 }
 
 }  // namespace
@@ -193,10 +315,13 @@ extern "C" void dosKeyboardInterrupt(uint32_t scanCode) {
 
 extern "C" void dosProgramEnded() {
   restoreAllVectors();
+  // The handlers are gone with the program's memory.
+  dosTimerActive = dosKeyboardActive = dosBreakActive = 0;
   writeVector(kVectorTerminate, dosParentReturn);
   // Ended where the core could not put its screen back itself: a 43-row
-  // mode or a hidden cursor would outlive the program.
-  restoreStartupVideo();
+  // mode or a hidden cursor would outlive the program. Where it could, the
+  // screen stays as it left it (a command's own mode among them).
+  if (!hooks.screenPutBack) restoreStartupVideo();
 }
 
 void dosMachineStart() {
@@ -225,6 +350,7 @@ void dosSetVector(uint8_t vector, InterruptHandler handler) {
   const CoreVector* v = coreVector(vector);
   if (v == nullptr) return;
   if (handler == nullptr) {
+    *v->active = 0;
     unhook(*v);
     *v->handler = nullptr;
     return;
@@ -236,6 +362,7 @@ void dosSetVector(uint8_t vector, InterruptHandler handler) {
     writeVector(v->vector, entryOf(v->entry));
     *v->hooked = true;
   }
+  *v->active = 1;
 }
 
 bool dosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest,
@@ -333,6 +460,11 @@ uint8_t dosExec(const uint8_t* program, const uint8_t* tail) {
   // as the command left them.
   const bool servicesHooked = hooks.servicesHooked;
   unhookServices();
+  // A Ctrl+Break typed while the program ran is over: DOS must not take
+  // the BIOS's flag for one that ends the command.
+  pcPokeByte(kBiosDataSegment, kBdaBreakFlag,
+             static_cast<uint8_t>(pcPeekByte(kBiosDataSegment, kBdaBreakFlag) &
+                                  ~kBreakFlagBit));
   uint32_t result = dosExecRaw(program, &block);
   if (servicesHooked) hookServices();
   return static_cast<uint8_t>(result);
@@ -353,15 +485,16 @@ void dosFlushKeyboard() {
 }
 
 void dosWriteOutput(const char* text, uint16_t length) {
-  Registers r = withAx(0x4000);
-  r.bx = 1;
-  r.cx = length;
-  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text));
-  dos(r);
+  writeHandle(1, text, length);
 }
 
 void dosTerminate(uint8_t status) {
   restoreAllVectors();
+  hooks.screenPutBack = true;
+  for (const CoreVector& v : kCoreVectors) *v.active = 0;
+  if (hooks.timerHooked || hooks.keyboardHooked || hooks.breakTaken) {
+    stayResident(status);
+  }
   Registers r = withAx(static_cast<uint16_t>(0x4C00 | status));
   dos(r);
   for (;;) asm volatile("hlt");

@@ -6,7 +6,8 @@
 // Hooks Ctrl+Break, Ctrl+C and critical errors for the whole run (but while
 // a command runs), over the vectors and the BREAK setting found each time it
 // hooks them; every way out puts back what it found last, into each vector
-// that still leads here (one that leads elsewhere now is left as it is):
+// that still leads here (one that leads elsewhere now is left as it is, and
+// the entries it may chain into stay resident at dosTerminate):
 // dosTerminate, and DOS's own end of the program (an Abort) through the
 // terminate address at PSP:000Ah, which leads through the same clean-up.
 // Called once, before anything else.

@@ -7,6 +7,12 @@
 ; stack of its own, so each entry below saves every register, switches to
 ; the program's interrupt stack (unless it already runs there), calls C++ and
 ; then continues to the vector it found, as the interrupt would have.
+;
+; The entries of the vectors DOS does not put back itself (08h, 09h, 1Bh)
+; and what they read come first in the image (section .resident, right
+; after the start-up jump): when another program has hooked over one of
+; them and chains into it, that much of the program stays resident at its
+; end, and each entry then only passes the interrupt on.
 
 bits 16
 cpu 386
@@ -26,6 +32,11 @@ global dosTerminateEntry
 global dosParentReturn
 global dosOldTimer
 global dosOldKeyboard
+global dosOldBreak
+global dosResidentEnd
+global dosTimerActive
+global dosKeyboardActive
+global dosBreakActive
 global dosExecRaw
 global dosBreakCount
 
@@ -65,8 +76,57 @@ global dosBreakCount
         popad
 %endmacro
 
-; INT 08h: count the tick, then the BIOS's handler (which sends the EOI).
+section .resident progbits alloc exec write align=2
+
+; INT 08h, 09h and 1Bh, as they stay when the program has ended: each passes
+; the interrupt on unless its handler is set.
 dosTimerEntry:
+        cmp     byte [cs:dosTimerActive], 0
+        je      .pass
+        jmp     timerBody
+.pass:
+        jmp     far [cs:dosOldTimer]
+
+dosKeyboardEntry:
+        cmp     byte [cs:dosKeyboardActive], 0
+        je      .pass
+        jmp     keyboardBody
+.pass:
+        jmp     far [cs:dosOldKeyboard]
+
+; INT 1Bh, Ctrl+Break: the BIOS puts key 0000h in the buffer afterwards,
+; which the line editor reads as a break. DOS is never told, so it never
+; ends the program on its own; the BIOS's break flag (0040:0071h bit 7) is
+; cleared too, or DOS would act on it at its next look, once BREAK is
+; switched on again for the command.
+dosBreakEntry:
+        cmp     byte [cs:dosBreakActive], 0
+        je      .pass
+        push    ds
+        push    word 0x0040
+        pop     ds
+        and     byte [0x0071], 0x7F
+        pop     ds
+        inc     word [cs:dosBreakCount]
+        iret
+.pass:
+        jmp     far [cs:dosOldBreak]
+
+align 2
+dosOldTimer:       dd 0
+dosOldKeyboard:    dd 0
+dosOldBreak:       dd 0
+dosBreakCount:     dw 0
+dosTimerActive:    db 0
+dosKeyboardActive: db 0
+dosBreakActive:    db 0
+dosResidentEnd:                         ; what stays ends here
+
+section .text
+
+; INT 08h with its handler set: count the tick, then the BIOS's handler
+; (which sends the EOI).
+timerBody:
         enter_handler
         call    dword dosTimerInterrupt
         leave_handler
@@ -74,7 +134,7 @@ dosTimerEntry:
 
 ; INT 09h: the scan code is read before the BIOS handler takes it, so the
 ; C++ side sees every key-down before the key reaches the buffer.
-dosKeyboardEntry:
+keyboardBody:
         enter_handler
         xor     eax, eax
         in      al, 0x60
@@ -83,13 +143,6 @@ dosKeyboardEntry:
         add     esp, 4
         leave_handler
         jmp     far [cs:dosOldKeyboard]
-
-; INT 1Bh, Ctrl+Break: the BIOS puts key 0000h in the buffer afterwards,
-; which the line editor reads as a break. DOS is never told, so it never
-; ends the program on its own.
-dosBreakEntry:
-        inc     word [cs:dosBreakCount]
-        iret
 
 ; INT 23h, Ctrl+C seen by DOS: carry on (an IRET means continue).
 dosCtrlCEntry:
@@ -172,15 +225,12 @@ dosExecRaw:
 
 section .data
 align 4
-dosOldTimer:      dd 0
-dosOldKeyboard:   dd 0
 dosParentReturn:  dd 0                  ; PSP:000Ah as DOS set it
 interruptedEsp:   dd 0
 execEsp:          dd 0
 execResult:       dd 0
 interruptedSs:    dw 0
 execSs:           dw 0
-dosBreakCount:    dw 0
 nesting:          db 0
 
 section .bss

@@ -1,6 +1,6 @@
 // The BIOS: its data area, the video and keyboard services, and its own
 // work behind the timer and keyboard interrupts (the tick count and the
-// keyboard buffer), which memory.cpp raises when the host brings news.
+// keyboard buffer), which processor.cpp raises when the host brings news.
 #include <string.h>
 
 #include "machine/emulated/pc_state.h"

@@ -1,6 +1,6 @@
 // What the emulated PC offers besides machine.h, to the code that stands
-// behind it or starts it: its hosts (hosts/sim, hosts/terminal), the Linux
-// program's main and the tests and tools built on the simulated host. The
+// behind it or starts it: its hosts (the folders of hosts/), the programs'
+// main and the tests and tools built on the simulated host. The
 // real PC has none of this, so the core must not see it: only targets that
 // link tarvo_machine_host (machine/emulated/CMakeLists.txt) may include this
 // header, and a core layer that does fails to compile.

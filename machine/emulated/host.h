@@ -1,6 +1,7 @@
-// What stands behind the emulated PC: the user's terminal (hosts/terminal)
-// or the simulated host of the tests (hosts/sim). Exactly one is linked in.
-// Only the emulated PC itself (bios.cpp, dos.cpp, memory.cpp) calls these;
+// What stands behind the emulated PC: a host, in a folder of hosts/ (the
+// user's terminal, the Windows console, the tests' simulated host). Exactly
+// one is linked in. Only the emulated PC itself (bios.cpp, dos.cpp,
+// ports.cpp, processor.cpp) calls these;
 // a host answers through emulated_machine.h, whose rule of who may include
 // it holds here too.
 #pragma once

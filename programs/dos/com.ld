@@ -1,5 +1,7 @@
 /* A .COM program: one segment, loaded at offset 100h after the PSP. The
-   start-up code comes first, since DOS jumps to the file's first byte. */
+   start-up jump comes first, since DOS jumps to the file's first byte; then
+   the interrupt entries that may stay resident at the end; then the rest
+   of the start-up code. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -9,6 +11,8 @@ SECTIONS
   . = 0x100;
   .text : {
     KEEP(*(.startup))
+    KEEP(*(.resident))
+    KEEP(*(.begin))
     *(.text .text.*)
   }
   .rodata : { *(.rodata .rodata.*) }

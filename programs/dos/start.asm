@@ -20,7 +20,15 @@ global _start
 PROGRAM_PARAGRAPHS equ 0x1000
 STACK_TOP equ 0xFFFC
 
+; The first bytes only jump over the interrupt entries that may have to
+; stay resident (machine/dos/interrupts.asm), which the linker puts right
+; after them: what stays is then the PSP, this jump and those entries.
 _start:
+        jmp     begin
+
+section .begin
+
+begin:
         cld
         mov     ah, 0x30            ; DOS version: 3.3 or later for the
         int     0x21                ; memory and EXEC calls used

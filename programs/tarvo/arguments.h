@@ -18,11 +18,16 @@ struct Arguments {
 };
 
 // `paletteOption`: --palette=terminal is an option (the terminal's), not
-// a part of the tail.
-inline Arguments parseArguments(int argc, char** argv, bool paletteOption) {
+// a part of the tail. `windowsHelp`: "/?" and "-?" ask for the help too, as
+// every Windows program takes them.
+inline Arguments parseArguments(int argc, char** argv, bool paletteOption,
+                                bool windowsHelp = false) {
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+    const bool windowsAsks = windowsHelp && (strcmp(argv[i], "/?") == 0 ||
+                                             strcmp(argv[i], "-?") == 0);
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0 ||
+        windowsAsks) {
       arguments.help = true;
       return arguments;
     }

@@ -13,11 +13,12 @@ const char kUsage[] =
     "Runs a command line at a chosen time of day.\n"
     "\n"
     "Enter the start time as HH:MM:SS and the command line when asked; at\n"
-    "that time the command runs through COMSPEC (cmd.exe). Esc while\n"
-    "waiting ends the program without running anything.\n"
+    "that time the command runs through the interpreter ComSpec names\n"
+    "(cmd.exe). Esc while waiting ends the program without running\n"
+    "anything. README.TXT in the Windows zip is the guide.\n"
     "\n"
     "  /43            use 43 rows where the console window can have them\n"
-    "  -h, --help     show this help and exit\n"
+    "  /?, -h, --help show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "Needs a console window of at least 80 columns and 25 rows. NO_COLOR set\n"
@@ -26,7 +27,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Arguments arguments = parseArguments(argc, argv, false);
+  const Arguments arguments = parseArguments(argc, argv, false, true);
   if (answeredHelpOrVersion(arguments, kUsage)) return 0;
   if (!windowsStart(arguments.tail.c_str())) return 1;
   pcPowerOn();

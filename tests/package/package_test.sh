@@ -93,6 +93,13 @@ check "dpkg lists it as installed" test "$(status)" = "install ok installed"
 
 bin=$root/usr/bin/tarvo
 check "binary stripped" grep -q ', stripped' <<<"$(file -L "$bin")"
+# The C++ runtime is linked in: loading libstdc++ would cost the start more
+# than the rest of it.
+needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+check "needs no libstdc++ or libgcc_s: $needed" \
+  test -z "$(grep -oE 'libstdc\+\+|libgcc_s' <<<"$needed")"
+check "depends on no libstdc++ or libgcc: $depends" \
+  test -z "$(grep -oE 'libstdc\+\+|libgcc' <<<"$depends")"
 check "installed tarvo --version prints $upstream" test "$("$bin" --version)" = "tarvo $upstream"
 
 page=$root/usr/share/man/man1/tarvo.1.gz

@@ -104,7 +104,8 @@ check "TARVO.TXT uses code page 437's box characters (the screen)" \
   grep -q '╔═\[ Tarvo Active!' <<<"$guide"
 for topic in "386 or better" "DOS 3.3 or later" COMSPEC "TARVO /43" "TARVO /?" \
   "Esc ends the wait" "Ctrl+C" "HH:MM:SS" "half a second early" "ERRORLEVEL" \
-  "WHAT ENDS THE PROGRAM" "123 characters" 'BIN\TARVO.COM' "FDINST INSTALL TARVO.ZIP"; do
+  "WHAT ENDS THE PROGRAM" "123 characters" 'BIN\TARVO.COM' "FDINST INSTALL TARVO.ZIP" \
+  "tarvo-$version-windows-x86_64.zip"; do
   check "TARVO.TXT covers \"$topic\"" grep -qF -- "$topic" <<<"$guide"
 done
 check "LICENSE.TXT is LICENSE with CR LF" \

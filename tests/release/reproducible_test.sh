@@ -175,6 +175,10 @@ for text in README.TXT LICENSE.TXT; do
     "$unpacked/windows/$text"
 done
 check "$windows: README.TXT names version $version" grep -qF "Tarvo $version" "$unpacked/windows/README.TXT"
+check "$windows: README.TXT at most 80 columns" \
+  test -z "$(tr -d '\r' <"$unpacked/windows/README.TXT" | awk 'length($0) > 80')"
+check "$windows: README.TXT names the zip it comes in" \
+  grep -qF "$windows" "$unpacked/windows/README.TXT"
 check "$windows: LICENSE.TXT is LICENSE with CR LF" \
   test "$(tr -d '\r' <"$unpacked/windows/LICENSE.TXT")" = "$(cat LICENSE)"
 entries=$(TZ=UTC zipinfo -T "$one/dist/$windows" | grep -E '^-')

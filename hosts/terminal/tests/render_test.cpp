@@ -391,6 +391,21 @@ TEST(RenderDiff, DrawsCellsWhereTheTerminalShowsOtherwise) {
   rig.frame();
   rig.renderer.clearArea(25, 80);
   EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "after a clear";
+  // Rows the last frame left as they are need no look at their cells, but
+  // only while the screen keeps that frame's layout.
+  rig.frame();
+  EXPECT_FALSE(rig.renderer.drawsCells(rig.screen.view())) << "shown again";
+  rig.screen.mono = true;
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "MDA attributes";
+  rig.frame();
+  rig.screen.mono = false;
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "colour again";
+  rig.frame();
+  rig.renderer.setTerminalSize(30, 90);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "resized";
+  rig.frame();
+  rig.screen.put(24, 0, "y", 0x07);
+  EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "a later row";
 }
 
 TEST(RenderDiff, ClipsToTheTerminalSize) {
@@ -1101,15 +1116,6 @@ TEST(RenderPalette, AttributesAndColoursJoinInOneSequence) {
 // blue (15 would be 0,0,15, near black): the terminal's own palette goes
 // out as SGR 30–37, 90–97 and 40–47, which such terminals keep as the
 // palette's. In the cube's place, the PC's own colours.
-// An SGR of `parameters` right after the reset: joined to it ("\e[0;...")
-// or, where the entry's sgr0 is more than an SGR (tmux-direct's ends in
-// SI), after `reset`.
-bool sgrAfterReset(const std::string& out, const std::string& reset,
-                   const std::string& parameters) {
-  return out.find("\x1b[0;" + parameters) != std::string::npos ||
-         out.find(reset + "\x1b[" + parameters) != std::string::npos;
-}
-
 TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
   std::vector<std::pair<std::string, TerminfoValues>> entries = {
       {"built-in", xtermDirectLikeTerminfo()}};
@@ -1118,7 +1124,13 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     if (readTerminfoEntry(name, values)) entries.emplace_back(name, values);
   }
   for (const auto& [name, values] : entries) {
+    // The colours join the reset's SGR, unless the entry's sgr0 sends more
+    // after it (tmux-direct's shift in, \017).
     const std::string reset = capsFrom(values, true).resetAttributes;
+    const auto afterReset = [&reset](const std::string& colours) {
+      return !reset.empty() && reset.back() != 'm' ? reset + "\x1b[" + colours
+                                                   : "\x1b[0;" + colours;
+    };
     for (int pc = 0; pc < 16; ++pc) {
       TerminalCaps caps = capsFrom(values, true);
       ASSERT_TRUE(caps.coloursAreRgb) << name;
@@ -1130,9 +1142,10 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
       screen.put(0, 0, "X", static_cast<uint8_t>(back << 4 | pc));
       const std::string out = renderer.render(screen.view());
       const int ansi = kPcToAnsi[pc & 7];
-      const std::string want = std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
-                               std::to_string(40 + kPcToAnsi[back]) + "mX";
-      EXPECT_TRUE(sgrAfterReset(out, reset, want))
+      const std::string want =
+          afterReset(std::to_string((pc & 8 ? 90 : 30) + ansi) + ";" +
+                     std::to_string(40 + kPcToAnsi[back]) + "mX");
+      EXPECT_NE(out.find(want), std::string::npos)
           << name << " PC " << pc << ": " << readable(out);
       EXPECT_EQ(out.find(":2:"), std::string::npos) << name << " PC " << pc;
     }
@@ -1142,8 +1155,9 @@ TEST(RenderPalette, TerminalPaletteOnADirectColourEntry) {
     renderer.setTerminalSize(25, 80);
     OwnedScreen screen;
     screen.put(0, 0, "X", 0x1F);
-    EXPECT_TRUE(sgrAfterReset(renderer.render(screen.view()), reset,
-                              "38;2;255;255;255;48;2;0;0;170mX"))
+    EXPECT_NE(renderer.render(screen.view())
+                  .find(afterReset("38;2;255;255;255;48;2;0;0;170mX")),
+              std::string::npos)
         << name;
   }
 }

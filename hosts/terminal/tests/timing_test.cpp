@@ -33,6 +33,28 @@ TEST(Deadlines, DecoderClockWraps) {
   }
 }
 
+// poll counts in milliseconds: a wait never ends before its deadline, and
+// one of less than a millisecond is a millisecond, not a spin.
+TEST(Deadlines, PollWaitsAtLeastTheTimeAsked) {
+  struct Case {
+    int64_t nanos;
+    int millis;
+  };
+  const Case cases[] = {
+      {-5, 0},
+      {0, 0},
+      {1, 1},
+      {kNanosPerMilli - 1, 1},
+      {kNanosPerMilli, 1},
+      {kNanosPerMilli + 1, 2},
+      {54925 * kNanosPerMilli / 1000, 55},  // a timer tick
+      {int64_t{1} << 62, INT32_MAX},        // longer than poll can wait
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pollMillis(c.nanos), c.millis) << c.nanos;
+  }
+}
+
 TEST(Deadlines, TheZoneFileThatIsFollowed) {
   struct Case {
     const char* tz;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "machine/machine.h"
 
 namespace windowsHost {
@@ -111,6 +113,76 @@ TEST(WindowsKeys, TheRepeatCountIsKept) {
   EXPECT_EQ(held.repeat, 5);
   // A record that says 0 still stands for one key-down.
   EXPECT_EQ(keyOfRecord(down('A', 0x1E, L'a', 0, 0)).repeat, 1);
+}
+
+KEY_EVENT_RECORD up(WORD virtualKey, WORD scan, wchar_t ch, DWORD state = 0) {
+  KEY_EVENT_RECORD record = down(virtualKey, scan, ch, state);
+  record.bKeyDown = FALSE;
+  return record;
+}
+
+// Alt+Numpad as the console sends it: Alt down, each keypad key down and
+// up with Alt held, and the composed character on the Alt release.
+std::vector<KEY_EVENT_RECORD> altNumpad(const std::vector<WORD>& keys,
+                                        wchar_t composed) {
+  std::vector<KEY_EVENT_RECORD> records = {down(VK_MENU, 0x38, 0, kAlt)};
+  for (const WORD vk : keys) {
+    records.push_back(down(vk, 0x52, 0, kAlt));
+    records.push_back(up(vk, 0x52, 0, kAlt));
+  }
+  records.push_back(up(VK_MENU, 0x38, composed));
+  return records;
+}
+
+constexpr uint16_t kRefusedMark = 0xFFFF;
+
+TEST(WindowsKeys, CharactersThatComeOnTheAltReleaseAreTyped) {
+  const struct {
+    const char* what;
+    std::vector<KEY_EVENT_RECORD> records;
+    std::vector<uint16_t> keys;  // kRefusedMark: the bell
+  } cases[] = {
+      {"Alt+Numpad 0233 types e acute, scan code 0 as on a PC",
+       altNumpad({VK_NUMPAD0, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD3}, L'\u00E9'),
+       {kKeyShiftOnly, 0x0082}},
+      {"the same with Num Lock off: the keypad's arrows type nothing",
+       altNumpad({VK_INSERT, VK_DOWN, VK_NEXT, VK_NEXT}, L'\u00E9'),
+       {kKeyShiftOnly, 0x0082}},
+      {"a pasted character the layout has not",
+       altNumpad({VK_NUMPAD1, VK_NUMPAD7, VK_NUMPAD1}, L'\u00BD'),
+       {kKeyShiftOnly, 0x00AB}},
+      {"a pasted character the PC cannot show rings the bell",
+       altNumpad({VK_NUMPAD1}, L'\u20AC'),
+       {kKeyShiftOnly, kRefusedMark}},
+      {"a key-up repeats no key-down's character",
+       {down('A', 0x1E, L'a'), up('A', 0x1E, L'a')},
+       {0x1E61}},
+      {"the release of a key pressed before the start types nothing",
+       {up(VK_RETURN, 0x1C, L'\r')},
+       {}},
+      {"a character a key-down gave is not typed again on the Alt release",
+       {down(VK_MENU, 0x38, 0, kAlt), down(VK_PACKET, 0, L'\u00E9'),
+        up(VK_PACKET, 0, L'\u00E9'), up(VK_MENU, 0x38, L'\u00E9')},
+       {kKeyShiftOnly, 0x0082}},
+      {"Alt+X stays Alt+X; an Alt release without a character is nothing",
+       {down(VK_MENU, 0x38, 0, kAlt), down('X', 0x2D, L'x', kAlt),
+        up('X', 0x2D, L'x', kAlt), up(VK_MENU, 0x38, 0)},
+       {kKeyShiftOnly, 0x2D00}},
+      {"Alt+Up from the arrow keys is still a key",
+       {down(VK_MENU, 0x38, 0, kAlt), down(VK_UP, 0x48, 0, kAlt | kEnhanced),
+        up(VK_MENU, 0x38, 0)},
+       {kKeyShiftOnly, 0x9800}},
+  };
+  for (const auto& c : cases) {
+    KeyRecords records;
+    std::vector<uint16_t> keys;
+    for (const KEY_EVENT_RECORD& record : c.records) {
+      const RecordKey key = records.take(record);
+      if (key.kind == RecordKey::kKey) keys.push_back(key.key);
+      if (key.kind == RecordKey::kRefused) keys.push_back(kRefusedMark);
+    }
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
 }
 
 }  // namespace

@@ -41,7 +41,9 @@
 //   ended              until the child has ended (at most 40 s)
 //   steal              points vector 1Bh at the feeder, as a resident
 //                      program woken while the child runs would; the child
-//                      must leave it so (the vector is put back afterwards)
+//                      must leave it so (the vector is put back afterwards,
+//                      and what the child left resident for it is freed
+//                      and counted: "left" in RESULT.TXT)
 #include <stdint.h>
 
 #include "machine/dos/dos_machine.h"
@@ -228,6 +230,37 @@ uint32_t feederEntry(void (*entry)()) {
 uint32_t feederVector(uint8_t vector) {
   FarPointer v = readVector(vector);
   return (static_cast<uint32_t>(v.segment) << 16) | v.offset;
+}
+
+// Frees the blocks that programs the feeder started left behind (a block
+// whose owner's PSP names the feeder as its parent), and gives their
+// paragraphs.
+uint16_t releaseChildrensBlocks() {
+  const uint16_t self = dosProgramSegment();
+  uint16_t total = 0;
+  for (uint8_t pass = 0; pass < 16; ++pass) {
+    Registers r = withAx(0x5200);  // ES:BX-2: the first block's header
+    softwareInterrupt<0x21>(r);
+    uint16_t arena = pcPeekWord(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint16_t found = 0;
+    uint16_t size = 0;
+    for (uint16_t n = 0; n < 4096 && found == 0; ++n) {
+      const uint8_t kind = pcPeekByte(arena, 0);
+      if (kind != 'M' && kind != 'Z') break;
+      const uint16_t owner = pcPeekWord(arena, 1);
+      size = pcPeekWord(arena, 3);
+      if (owner > 8 && owner != self && pcPeekWord(owner, 0x16) == self) {
+        found = static_cast<uint16_t>(arena + 1);
+        break;
+      }
+      if (kind == 'Z') break;
+      arena = static_cast<uint16_t>(arena + size + 1);
+    }
+    uint8_t error = 0;
+    if (found == 0 || !dosRelease(found, error)) break;
+    total = static_cast<uint16_t>(total + size);
+  }
+  return total;
 }
 
 void feederSetVector(uint8_t vector, uint32_t target) {
@@ -835,10 +868,11 @@ extern "C" [[noreturn]] void dosMain() {
     name[k++] = c;
   }
   name[k] = 0;
-  static char script[4096];
+  // A script that fills the buffer may have been cut short: refused.
+  static char script[2048];
   uint16_t got = 0;
   if (k == 0 || !feederReadFile(name, script, sizeof script, got) ||
-      !parseScript(script, got)) {
+      got == sizeof script || !parseScript(script, got)) {
     writeStdout("FEEDER: cannot read the script\r\n");
     dosTerminate(1);
   }
@@ -902,8 +936,10 @@ extern "C" [[noreturn]] void dosMain() {
 
   const uint8_t afterResult =
       afterPath[0] != 0 ? dosExec(afterPath, afterTail) : 0;
+  uint16_t left = 0;
   if (stolenBreak != 0) {
     feederSetVector(kVectorCtrlBreak, before.v[2]);
+    left = releaseChildrensBlocks();
   }
   const Vectors end = checkedVectors();
   const uint16_t freeEnd = largestFreeBlock();
@@ -946,6 +982,8 @@ extern "C" [[noreturn]] void dosMain() {
     out.hex(freeEnd, 4);
     out.put("\r\nstolen ");
     out.hex(stolenBreak, 8);
+    out.put("\r\nleft ");
+    out.hex(left, 4);
   }
   out.put("\r\nfree ");
   out.hex(freeBefore, 4);
@@ -983,5 +1021,6 @@ extern "C" [[noreturn]] void dosMain() {
     feederWriteFile(p.name, &p.rows,
                     static_cast<uint16_t>(3 + p.rows * p.cols * 2));
   }
+  restoreStartupVideo();
   dosTerminate(0);
 }

@@ -57,7 +57,8 @@ IMAGE_SOURCE = (
     "330e522bf9323ad54a6ff68c9b7cb9ae7a084cb4, file "
     "bootdisks/freedos.boot.disk.1.4MB.img (SHA-256 " + IMAGE_SHA256 + ")")
 BUILDS = ("dos", "dos-g++")
-HELPERS = ("STATE.COM", "COUNTER.COM", "EAT.COM", "VIDEO.COM")
+HELPERS = ("STATE.COM", "COUNTER.COM", "OVER.COM", "ZERO.COM", "EAT.COM",
+           "VIDEO.COM")
 SKIPPED = 77
 
 # A noon far from midnight: no wait wraps a day.
@@ -346,11 +347,19 @@ class Run:
 
 class Scenario:
     def __init__(self, name, play, switches="", prepare=(), check=None,
-                 changed_vectors=(), compare_free=True, feeder=None, first=()):
+                 changed_vectors=(), compare_free=True, feeder=None, first=(),
+                 then=(), files=None, compare_video=True):
         self.name = name
         # Lines of T.BAT before the program's run: what FreeCOM's prompt
         # would undo (the cursor shape).
         self.first = first
+        # Lines of T.BAT right after it (before STATE>AFTER.TXT), and more
+        # files for the floppy (name: lines).
+        self.then = then
+        self.files = files or {}
+        # False where the command's own screen stays after the end: the
+        # video fields and STATE.COM's video lines are not compared.
+        self.compare_video = compare_video
         # FEEDER.COM's script lines: the feeder runs TARVO in place of
         # FreeCOM (as a child of its own, to end it the way DOS does).
         self.feeder = feeder
@@ -512,6 +521,130 @@ def check_aborted(r):
             f"exit {result.get('exit')}, steps {result.get('steps')}")
 
 
+def play_over(r):
+    """OVER.COM as the command: it sits on top of the program's 08h, 09h
+    and 1Bh once the program hooks them again after the command, and
+    chains into them; ZERO.COM then zeroes all free memory. The PC must
+    live on: its tick count runs, keys reach the prompt, and OVER.COM's
+    handlers are still called."""
+    play_launch(r, "OVER>RES.TXT")
+    m = r.m
+    r.seen["counts"] = resident_counts(r)
+    r.seen["ticks"] = int.from_bytes(m.read(0x46C, 4), "little")
+    time.sleep(1)
+    r.seen["ticks later"] = int.from_bytes(m.read(0x46C, 4), "little")
+    m.line("echo typed>KEYS.TXT")
+    time.sleep(1)
+    r.seen["counts later"] = resident_counts(r)
+
+
+def check_over(r):
+    text = r.m.file("RES.TXT") or b""
+    words = text.decode("ascii", "replace").split()
+    counts, later = r.seen.get("counts"), r.seen.get("counts later")
+    r.check(len(words) == 2 and words[0] == "over" and counts is not None,
+            "the resident program ran as the command and stayed",
+            f"RES.TXT holds {text!r}, in memory: {counts}")
+    r.check(r.shown_after("TARVO keeps ") and
+            r.shown_after(" bytes resident: vectors 08h 09h 1Bh lead through it."),
+            "the program said what it keeps resident, and why")
+    ticks, ticks_later = r.seen.get("ticks"), r.seen.get("ticks later")
+    r.check(ticks is not None and ticks_later is not None and
+            ticks_later > ticks, "the BIOS tick count runs after the end",
+            f"{ticks} then {ticks_later}")
+    r.check(r.m.file("KEYS.TXT") is not None,
+            "keys typed at the prompt after the end reach it")
+    if counts is None or later is None:
+        return
+    segment = counts[0]
+    for v in (0x08, 0x09, 0x1B):
+        seg, offset = vector(r.after, v)
+        r.check(seg == segment,
+                f"vector {v:02X}h leads to the resident program",
+                f"{seg:04X}:{offset:04X}, the resident program at {segment:04X}")
+    r.check(later[1] > counts[1] and later[2] > counts[2],
+            "the resident program's timer and keyboard handlers are still called",
+            f"ticks {counts[1]} then {later[1]}, keys {counts[2]} then {later[2]}")
+
+
+def play_break_wait(r):
+    """Ctrl+Break (QEMU's Ctrl and Pause: E0 46 E0 C6) in the wait, with
+    BREAK on as FreeDOS starts: the command must still run."""
+    r.to_time_prompt()
+    r.enter_event(LEAD, "echo hello>OUT.TXT")
+    r.m.wait_text("Computer's Current Time Now")
+    time.sleep(0.5)
+    r.m.keys("ctrl", "pause")
+    r.m.wait_text(DONE, 90)
+
+
+def check_break_on(r):
+    r.check(r.field("BEFORE.TXT", "break") == "01",
+            "BREAK was on at the start", r.field("BEFORE.TXT", "break"))
+
+
+def check_break_wait(r):
+    check_break_on(r)
+    check_launch(r)
+
+
+def columns_now(r):
+    return int.from_bytes(r.m.read(0x44A, 2), "little")
+
+
+def play_mode1_banner(r):
+    r.m.wait_text("Tarvo Timed Event Program")
+    r.seen["columns"] = columns_now(r)
+    r.m.keys("esc")
+
+
+def play_mode1_launch(r):
+    r.to_time_prompt()
+    r.seen["columns"] = columns_now(r)
+    r.enter_event(LEAD, "echo hello>OUT.TXT")
+    r.m.wait_text("Tarvo Executing")
+    r.m.wait_text(DONE, 90)
+
+
+def check_columns(r):
+    r.check(r.seen.get("columns") == 80,
+            "a start in 40 columns works in 80",
+            f"{r.seen.get('columns')} columns")
+    r.check(r.field("BEFORE.TXT", "mode") == "01 28",
+            "the start was in mode 1, 40 columns", r.field("BEFORE.TXT", "mode"))
+
+
+def check_mode1_launch(r):
+    check_columns(r)
+    check_launch(r)
+
+
+# M.BAT: a command that sets a screen of its own and writes on it.
+COMMAND_TEXT = "TEXT-OF-THE-COMMAND"
+
+
+def command_files(video):
+    return {"M.BAT": ["@echo off", f"VIDEO {video}", f"echo {COMMAND_TEXT}"]}
+
+
+def play_command_screen(r):
+    play_launch(r, "M")
+
+
+def check_command_screen(rows, cols, mode):
+    def check(r):
+        shown = len(r.screen_after), len(r.screen_after[0]) if r.screen_after else 0
+        r.check(shown == (rows, cols),
+                f"the command's {rows} x {cols} screen stays after the end",
+                f"{shown[0]} x {shown[1]}")
+        r.check(r.shown_after(COMMAND_TEXT),
+                "the command's text is still on the screen after the end")
+        r.check(r.field("AFTER.TXT", "mode") == mode,
+                f"the command's mode ({mode}) stays",
+                r.field("AFTER.TXT", "mode"))
+    return check
+
+
 SCENARIOS = [
     Scenario("launch", play_launch, check=check_launch),
     Scenario("esc-banner", play_esc_banner),
@@ -551,6 +684,29 @@ SCENARIOS = [
     Scenario("abort-43", play_nothing, check=check_aborted,
              feeder=["run TARVO.COM /43", "wait Tarvo Timed Event Program",
                      "abort"]),
+    # A resident program that keeps on top of every handler set after it
+    # chains into the program's after its end: that part stays resident,
+    # and a program that zeroes all free memory afterwards harms nothing.
+    Scenario("over-zero", play_over, check=check_over, then=["ZERO"],
+             changed_vectors=(0x08, 0x09, 0x1B), compare_free=False),
+    Scenario("break-wait", play_break_wait, prepare=["break on"],
+             check=check_break_wait),
+    # A start in 40 columns: the program's screens in 80, mode 1 again at
+    # the end.
+    Scenario("mode1-banner", play_mode1_banner, prepare=["VIDEO 1"],
+             check=check_columns),
+    Scenario("mode1-launch", play_mode1_launch, prepare=["VIDEO 1"],
+             check=check_mode1_launch),
+    # A command that sets a screen of its own: without /43 it stays, with
+    # its text; with /43 the start-up screen comes back all the same.
+    Scenario("command-rows50", play_command_screen, files=command_files(50),
+             check=check_command_screen(50, 80, "03 50"),
+             compare_video=False),
+    Scenario("command-mode1", play_command_screen, files=command_files(1),
+             check=check_command_screen(25, 40, "01 28"),
+             compare_video=False),
+    Scenario("command-rows50-43", play_command_screen, switches="/43",
+             files=command_files(50)),
 ]
 
 
@@ -583,7 +739,7 @@ def check_state(r):
         b, a = vector(r.before, v), vector(r.after, v)
         r.check(a == b, f"vector {v:02X}h as before",
                 f"{b[0]:04X}:{b[1]:04X} before, {a[0]:04X}:{a[1]:04X} after")
-    for name, offset, size in VIDEO_FIELDS:
+    for name, offset, size in VIDEO_FIELDS if s.compare_video else ():
         b = bda_field(r.before, offset, size)
         a = bda_field(r.after, offset, size)
         r.check(a == b, f"BIOS data: {name} as before",
@@ -598,6 +754,8 @@ def check_state(r):
              "shape": "cursor shape", "crtc": "cursor start and end lines"}
     for key, name in names.items():
         if key == "free" and not s.compare_free:
+            continue
+        if key != "break" and key != "free" and not s.compare_video:
             continue
         r.check(before.get(key) is not None and before.get(key) == after.get(key),
                 f"{name} as before",
@@ -624,9 +782,12 @@ def run_one(build_name, tarvo, helpers, scenario, image, accel, work):
         files["FEEDER.COM"] = (helpers / "FEEDER.COM").read_bytes()
         files["F.TXT"] = dos_lines(scenario.feeder)
         tarvo_line = "FEEDER F.TXT"
+    for name, lines in scenario.files.items():
+        files[name] = dos_lines(lines)
     files["T.BAT"] = batch(list(scenario.first) +
-                           ["STATE>BEFORE.TXT", tarvo_line, "STATE>AFTER.TXT",
-                            "echo " + DONE])
+                           ["STATE>BEFORE.TXT", tarvo_line] +
+                           list(scenario.then) +
+                           ["STATE>AFTER.TXT", "echo " + DONE])
     if scenario.prepare:
         files["P.BAT"] = batch(list(scenario.prepare) + ["echo " + PREPARED])
     started = time.monotonic()

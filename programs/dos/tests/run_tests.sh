@@ -251,7 +251,8 @@ done
 # afterwards and leaves them in place at its end. RESIDENT /U, run by the
 # feeder once the program has ended, tells which hooks it still found and
 # takes them out again. And a vector that leads elsewhere by the end (1Bh,
-# taken over while the program waits) is left as it is.
+# taken over while the program waits) is left as it is, with the entry it
+# may chain into kept resident.
 new_case resident vgaonly
 script resident KEEP.TXT "run TARVO.COM" "${to_time_prompt[@]}" "typetime 20" \
   "enter" "wait COMMAND:" "type RESIDENT" "enter" "wait Tarvo Executing" \
@@ -472,7 +473,13 @@ for pair in KEEP.RES:KEEP.REP AGAIN.RES:RESIDENT.TXT; do
   fi
 done
 stolen=$(field "$work/resident/c/STEAL.RES" stolen)
-check_result resident STEAL.RES 0000 "^1B:[0-9A-F]{8}>${stolen:-none}\$"
+# The vector taken over may chain into the program's entry: the entries
+# stay resident (exit 03h, "kept resident"; a few paragraphs, freed by the
+# feeder afterwards).
+check_result resident STEAL.RES 0300 "^1B:[0-9A-F]{8}>${stolen:-none}\$"
+left=$(field "$work/resident/c/STEAL.RES" left)
+((16#${left:-0} > 0 && 16#${left:-0} <= 16#20)) ||
+  fail resident "STEAL.RES: the program left ${left:-no} paragraphs (hex) resident for the vector taken over, expected 1 to 20h"
 
 check_result flood FLOOD.RES
 check_again flood FLOOD.RES

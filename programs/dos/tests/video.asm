@@ -1,7 +1,8 @@
-; VIDEO.COM 50 | 2 | B: a start-up screen other than the usual 25 rows of
-; mode 3, for the FreeDOS tests: 50 rows (mode 3 and the 8x8 font), mode 2
-; (BW80), or mode 3 with a block cursor (lines 0-7 as a CGA counts them,
-; which the VGA BIOS scales to its cell).
+; VIDEO.COM 50 | 2 | 1 | B: a screen other than the usual 25 rows of mode
+; 3, for the FreeDOS tests (at the start, or set by the command): 50 rows
+; (mode 3 and the 8x8 font), mode 2 (BW80), mode 1 (40 columns), or mode 3
+; with a block cursor (lines 0-7 as a CGA counts them, which the VGA BIOS
+; scales to its cell).
 ; Build: nasm -f bin -o VIDEO.COM video.asm
 
 bits 16
@@ -17,6 +18,8 @@ org 0x100
         je      .rows50
         cmp     al, '2'
         je      .mode2
+        cmp     al, '1'
+        je      .mode1
         and     al, 0xDF
         cmp     al, 'B'
         je      .block
@@ -36,6 +39,10 @@ org 0x100
         mov     ax, 0x0002
         int     0x10
         jmp     .done
+.mode1:
+        mov     ax, 0x0001
+        int     0x10
+        jmp     .done
 .block:
         mov     ax, 0x0003
         int     0x10
@@ -46,4 +53,4 @@ org 0x100
         mov     ax, 0x4C00
         int     0x21
 
-usage: db "VIDEO 50 | 2 | B", 13, 10, "$"
+usage: db "VIDEO 50 | 2 | 1 | B", 13, 10, "$"

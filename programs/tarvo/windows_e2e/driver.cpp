@@ -106,6 +106,11 @@ int secondsOfDay(const std::string& clock) {
 
 // --- The console, seen from inside ------------------------------------------
 
+bool sameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
+  return a.Char.UnicodeChar == b.Char.UnicodeChar &&
+         a.Attributes == b.Attributes;
+}
+
 // What the program must leave as it found it.
 struct ConsoleState {
   DWORD inputMode = 0;
@@ -115,28 +120,81 @@ struct ConsoleState {
   SMALL_RECT window = {};
 };
 
+// The screen buffer the console shows now, the program's own while it
+// runs: CONOUT$ opened anew names the active one.
+struct Shown {
+  HANDLE handle;
+  Shown()
+      : handle(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr)) {}
+  ~Shown() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  Shown(const Shown&) = delete;
+  Shown& operator=(const Shown&) = delete;
+};
+
+// The user's buffer: its cells and cursor.
+struct UserScreen {
+  std::vector<CHAR_INFO> cells;
+  COORD cursor = {};
+};
+
 struct Console {
   HANDLE input;
-  HANDLE output;
+  // The user's buffer, the one active when the driver started: what the
+  // program must leave as it found it.
+  HANDLE user;
 
   Console()
       : input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr)),
-        output(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr)) {}
+        user(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr)) {}
 
+  // The buffer shown now.
   ConsoleState state() const {
+    const Shown shown;
     ConsoleState s;
     GetConsoleMode(input, &s.inputMode);
-    GetConsoleMode(output, &s.outputMode);
-    GetConsoleCursorInfo(output, &s.cursor);
+    GetConsoleMode(shown.handle, &s.outputMode);
+    GetConsoleCursorInfo(shown.handle, &s.cursor);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(output, &info);
+    GetConsoleScreenBufferInfo(shown.handle, &info);
     s.bufferSize = info.dwSize;
     s.window = info.srWindow;
     return s;
+  }
+
+  // What the user had on the console before the program: a line in a
+  // colour of its own at the top, the cursor on the line below, as after
+  // a prompt.
+  void writeUserLine() const {
+    SetConsoleCursorPosition(user, {0, 0});
+    SetConsoleTextAttribute(user, 0x1E);
+    DWORD written = 0;
+    const wchar_t line[] = L"C:\\Users\\tarvo> tarvo";
+    WriteConsoleW(user, line, static_cast<DWORD>(wcslen(line)), &written,
+                  nullptr);
+    SetConsoleTextAttribute(user, 0x07);
+    WriteConsoleW(user, L"\r\n", 2, &written, nullptr);
+  }
+
+  UserScreen userScreen() const {
+    UserScreen screen;
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(user, &info);
+    const SHORT cols = info.dwSize.X;
+    const SHORT rows = info.dwSize.Y;
+    screen.cells.resize(static_cast<size_t>(cols * rows));
+    SMALL_RECT area = {0, 0, static_cast<SHORT>(cols - 1),
+                       static_cast<SHORT>(rows - 1)};
+    ReadConsoleOutputW(user, screen.cells.data(), {cols, rows}, {0, 0}, &area);
+    screen.cursor = info.dwCursorPosition;
+    return screen;
   }
 
   int windowRows() const {
@@ -149,7 +207,8 @@ struct Console {
     const SHORT top = state().window.Top;
     SMALL_RECT area = {0, static_cast<SHORT>(top + row), 79,
                        static_cast<SHORT>(top + row)};
-    ReadConsoleOutputW(output, cells.data(), {80, 1}, {0, 0}, &area);
+    const Shown shown;
+    ReadConsoleOutputW(shown.handle, cells.data(), {80, 1}, {0, 0}, &area);
     return cells;
   }
 
@@ -227,6 +286,39 @@ struct Console {
     }
   }
   void enter() const { key(VK_RETURN, 0x1C, L'\r'); }
+  // Alt+Numpad as the console sends it: Alt down, the keypad's digits down
+  // and up with Alt held, and the character on the Alt release.
+  void altNumpad(const std::string& digits, wchar_t composed) const {
+    std::vector<INPUT_RECORD> records;
+    const auto add = [&](BOOL down, WORD virtualKey, WORD scan, wchar_t ch,
+                         DWORD control) {
+      INPUT_RECORD record = {};
+      record.EventType = KEY_EVENT;
+      KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      key.bKeyDown = down;
+      key.wRepeatCount = 1;
+      key.wVirtualKeyCode = virtualKey;
+      key.wVirtualScanCode = scan;
+      key.uChar.UnicodeChar = ch;
+      key.dwControlKeyState = control;
+      records.push_back(record);
+    };
+    // The keypad's scan codes of 0 to 9.
+    constexpr WORD kKeypadScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                    0x4C, 0x4D, 0x47, 0x48, 0x49};
+    add(TRUE, VK_MENU, 0x38, 0, LEFT_ALT_PRESSED | NUMLOCK_ON);
+    for (const char digit : digits) {
+      const int d = digit - '0';
+      const WORD vk = static_cast<WORD>(VK_NUMPAD0 + d);
+      for (const BOOL down : {TRUE, FALSE}) {
+        add(down, vk, kKeypadScan[d], 0, LEFT_ALT_PRESSED | NUMLOCK_ON);
+      }
+    }
+    add(FALSE, VK_MENU, 0x38, composed, NUMLOCK_ON);
+    DWORD written = 0;
+    WriteConsoleInputW(input, records.data(),
+                       static_cast<DWORD>(records.size()), &written);
+  }
   // The console's record of a new window size (it repaints).
   void windowResized() const {
     INPUT_RECORD record = {};
@@ -244,8 +336,9 @@ struct Console {
     }
     const SHORT top = state().window.Top;
     SMALL_RECT area = {0, top, 79, static_cast<SHORT>(top + rows - 1)};
-    WriteConsoleOutputW(output, cells.data(), {80, static_cast<SHORT>(rows)},
-                        {0, 0}, &area);
+    const Shown shown;
+    WriteConsoleOutputW(shown.handle, cells.data(),
+                        {80, static_cast<SHORT>(rows)}, {0, 0}, &area);
   }
   void escape() const { key(VK_ESCAPE, 0x01, 0x1B); }
   void space() const { key(VK_SPACE, 0x39, L' '); }
@@ -260,6 +353,8 @@ struct Case {
   std::wstring folder;  // the case's own, the command's current folder
   PROCESS_INFORMATION process = {};
   ConsoleState before;
+  UserScreen userBefore;
+  bool userLineWritten = false;
   int passed = 0;
   int failed = 0;
   bool skipped = false;  // the console cannot do what the case needs
@@ -276,9 +371,13 @@ struct Case {
     return ok;
   }
 
-  // The driver's environment with `setting` ("NAME=value") in it.
+  // The driver's environment with `setting` ("NAME=value") in it in
+  // place of the name's, whatever its case; "NAME" alone takes it out.
   static std::wstring environmentWith(const std::wstring& setting) {
-    const std::wstring name = setting.substr(0, setting.find(L'=') + 1);
+    const size_t equals = setting.find(L'=');
+    const std::wstring name =
+        (equals == std::wstring::npos ? setting : setting.substr(0, equals)) +
+        L"=";
     std::wstring block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != 0; entry += wcslen(entry) + 1) {
@@ -288,26 +387,62 @@ struct Case {
       }
     }
     FreeEnvironmentStringsW(own);
-    block += setting + L'\0';
+    if (equals != std::wstring::npos) block += setting + L'\0';
     return block + L'\0';
   }
 
-  // Starts tarvo.exe with `arguments`, and with `setting` ("NAME=value")
-  // in its environment when given.
+  // Starts tarvo.exe with `arguments`, and with `setting` ("NAME=value",
+  // or "NAME" for none) in its environment when given; its standard output
+  // to `output` when given.
   bool start(const std::wstring& arguments = L"",
-             const std::wstring& setting = L"") {
+             const std::wstring& setting = L"", HANDLE output = nullptr) {
+    if (!userLineWritten) console.writeUserLine();
+    userLineWritten = true;
     before = console.state();
+    userBefore = console.userScreen();
     std::wstring line = L"\"" + tarvo + L"\"";
     if (!arguments.empty()) line += L" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    if (output != nullptr) {
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = console.input;
+      startup.hStdOutput = output;
+      startup.hStdError = output;
+    }
     std::wstring environment;
     if (!setting.empty()) environment = environmentWith(setting);
-    return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                                CREATE_UNICODE_ENVIRONMENT,
+    return check(CreateProcessW(nullptr, line.data(), nullptr, nullptr,
+                                output != nullptr, CREATE_UNICODE_ENVIRONMENT,
                                 setting.empty() ? nullptr : environment.data(),
                                 folder.c_str(), &startup, &process) != 0,
                  "tarvo.exe starts on the console");
+  }
+
+  // The interpreter's stand-in (beside the driver) copied to `name` in the
+  // case's folder; its whole path.
+  std::wstring plantStandIn(const std::wstring& name) {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring standIn(self, length);
+    standIn = standIn.substr(0, standIn.find_last_of(L"\\/") + 1) +
+              L"tarvo_stand_in.exe";
+    const std::wstring path = folder + L"\\" + name;
+    check(CopyFileW(standIn.c_str(), path.c_str(), FALSE) != 0,
+          "the interpreter's stand-in planted");
+    return path;
+  }
+
+  // The command line a stand-in at `path` logged; false when it did not
+  // run.
+  static bool standInRan(const std::wstring& path, std::string& line) {
+    FILE* log = _wfopen((path + L".log").c_str(), L"rb");
+    if (log == nullptr) return false;
+    char text[4096] = {};
+    const size_t got = fread(text, 1, sizeof text - 1, log);
+    fclose(log);
+    line.assign(text, got);
+    return true;
   }
 
   // The exit status, or -1 when the program has not ended in time.
@@ -325,7 +460,59 @@ struct Case {
     return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
   }
 
-  void expectRestored() {
+  // The user's buffer is the one shown, as found: every cell, character
+  // and colour, and the cursor; with `printedAfter`, what the program or
+  // its command printed at the end follows from the cursor as found, and
+  // the rows above it are as found.
+  void expectUserScreen(bool printedAfter) {
+    // The buffer shown has the user's cells, and the user's line written
+    // into it through the user's handle shows.
+    bool shownIsUsers = true;
+    const UserScreen users = console.userScreen();
+    for (int row = 0; row < console.windowRows() && shownIsUsers; ++row) {
+      const std::vector<CHAR_INFO> cells = console.cells(row);
+      for (size_t col = 0; col < cells.size(); ++col) {
+        shownIsUsers =
+            shownIsUsers &&
+            sameCell(cells[col],
+                     users.cells[static_cast<size_t>(row) * 80 + col]);
+      }
+    }
+    check(shownIsUsers, "the user's buffer shown again");
+    CONSOLE_SCREEN_BUFFER_INFO user = {};
+    GetConsoleScreenBufferInfo(console.user, &user);
+    const UserScreen after = console.userScreen();
+    const size_t cols = static_cast<size_t>(user.dwSize.X);
+    const size_t kept = printedAfter
+                            ? static_cast<size_t>(userBefore.cursor.Y) * cols
+                            : userBefore.cells.size();
+    bool same = after.cells.size() == userBefore.cells.size();
+    for (size_t i = 0; same && i < kept; ++i) {
+      same = sameCell(after.cells[i], userBefore.cells[i]);
+    }
+    check(same, printedAfter
+                    ? "the user's lines above the cursor as found, colours too"
+                    : "the user's buffer as found, every cell and colour");
+    if (!printedAfter) {
+      check(after.cursor.X == userBefore.cursor.X &&
+                after.cursor.Y == userBefore.cursor.Y,
+            "the user's cursor as found");
+    }
+  }
+
+  // Row `row` of the user's buffer, as UTF-8.
+  std::string userRow(int row) const {
+    const UserScreen screen = console.userScreen();
+    std::wstring text;
+    for (size_t col = 0; col < 80; ++col) {
+      text +=
+          screen.cells[static_cast<size_t>(row) * 80 + col].Char.UnicodeChar;
+    }
+    return utf8Of(text);
+  }
+
+  void expectRestored(bool printedAfter = false) {
+    expectUserScreen(printedAfter);
     const ConsoleState after = console.state();
     check(after.inputMode == before.inputMode &&
               after.outputMode == before.outputMode,
@@ -390,12 +577,12 @@ void bannerCase(Case& c) {
               con.attributeAt(2, 13) == kBrightWhiteOnGrey,
           "banner text bright white on light grey");
   CONSOLE_CURSOR_INFO cursor = {};
-  GetConsoleCursorInfo(con.output, &cursor);
+  GetConsoleCursorInfo(Shown().handle, &cursor);
   c.check(!cursor.bVisible, "the cursor hidden under the banner");
   c.console.escape();
   c.check(c.waitForExit(5000) == 0, "Esc at the banner ends with status 0");
-  c.check(con.textAt(0, 9, 26) == "[ Tarvo Active!  Ver 1.0 ]",
-          "the banner stays after the end");
+  c.check(!con.shows("Tarvo Active", -1),
+          "the banner goes with the program's own screen");
   c.expectRestored();
 }
 
@@ -410,9 +597,9 @@ void entriesCase(Case& c) {
   {
     // The cursor shows in the entry, where the next character goes.
     CONSOLE_CURSOR_INFO cursor = {};
-    GetConsoleCursorInfo(con.output, &cursor);
+    GetConsoleCursorInfo(Shown().handle, &cursor);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(con.output, &info);
+    GetConsoleScreenBufferInfo(Shown().handle, &info);
     c.check(cursor.bVisible && info.dwCursorPosition.X == 40 &&
                 info.dwCursorPosition.Y == info.srWindow.Top + 8,
             "the cursor shown in the time entry, row 9, column 41");
@@ -439,7 +626,7 @@ void entriesCase(Case& c) {
   c.check(shown && hidden, "the start line blinks, green on black");
   c.check(con.attributeAt(11, 2) == 0x05, "the clock line magenta on black");
   CONSOLE_CURSOR_INFO cursor = {};
-  GetConsoleCursorInfo(con.output, &cursor);
+  GetConsoleCursorInfo(Shown().handle, &cursor);
   c.check(!cursor.bVisible, "the cursor hidden while waiting");
   con.type("a");
   con.space();
@@ -450,26 +637,34 @@ void entriesCase(Case& c) {
   c.check(GetFileAttributesW((c.folder + L"\\never.txt").c_str()) ==
               INVALID_FILE_ATTRIBUTES,
           "nothing was launched");
-  c.check(con.row(10).find("Tarvo Started") != std::string::npos,
-          "the status lines stay, shown as text");
+  c.check(!con.shows("Tarvo Started", -1),
+          "the status lines go with the program's own screen");
   c.expectRestored();
 }
 
-// A start time outside the day: the screen turns red with the message.
+// A start time outside the day: the screen turns red with the message,
+// and the program ends at once. The message is what it says on its way
+// out: it follows in the user's buffer, as a program's output.
 void invalidTimeCase(Case& c) {
   if (!c.start() || !c.toTimePrompt()) return;
+  const Console& con = c.console;
   c.console.type("25:00:00");
   c.console.enter();
+  bool red = false;
+  for (int look = 0; look < 100 && !red && c.running(); ++look) {
+    red = con.row(0).rfind("You Have Entered An Incorrect Time!", 0) == 0 &&
+          con.attributeAt(0, 0) == kBrightWhiteOnRed &&
+          (con.attributeAt(12, 40) >> 4) == 4;
+    Sleep(10);
+  }
+  say("the red screen %s", red ? "seen" : "not seen before the end");
   c.check(c.waitForExit(10000) == 0, "a refused time ends with status 0");
-  const Console& con = c.console;
-  c.check(con.row(0).rfind("You Have Entered An Incorrect Time!", 0) == 0,
-          "the message on row 1");
-  c.check(con.attributeAt(0, 0) == kBrightWhiteOnRed,
-          "the message bright white on red");
-  c.check((con.attributeAt(12, 40) >> 4) == 4 &&
-              (con.attributeAt(23, 79) >> 4) == 4,
-          "the text area red");
-  c.expectRestored();
+  const int row = c.userBefore.cursor.Y;
+  c.check(c.userRow(row).rfind("You Have Entered An Incorrect Time!", 0) == 0,
+          "the message follows in the user's buffer, at its cursor");
+  c.check(c.userRow(row + 1).find_first_not_of(' ') == std::string::npos,
+          "and nothing else of the program's screen");
+  c.expectRestored(true);
 }
 
 // A whole run: the command goes through cmd.exe at the entered second, on
@@ -492,13 +687,13 @@ void launchCase(Case& c) {
     fclose(out);
   }
   c.check(strncmp(text, "hi", 2) == 0, "cmd.exe ran the command as typed");
-  c.check(c.console.row(11).rfind("on the console", 0) == 0,
-          "its output on the console at row 12, column 1");
+  c.check(c.userRow(c.userBefore.cursor.Y).rfind("on the console", 0) == 0,
+          "its output in the user's buffer, at its cursor as found");
   const int late =
       (secondsOfDay(endedRounded) - secondsOfDay(event) + 86400) % 86400;
   say("entered %s, ended %s", event.c_str(), ended.c_str());
   c.check(late <= 5, "the command ran at the entered second, not before");
-  c.expectRestored();
+  c.expectRestored(true);  // its output follows
 }
 
 // Ctrl+C in an entry breaks the program, as on DOS.
@@ -565,6 +760,137 @@ void comspecMissingCase(Case& c) {
   c.expectRestored();
 }
 
+// Runs `command` at the event time and waits for the end.
+bool runAtEventTime(Case& c, const std::string& command) {
+  const std::string event = clockAt(kEventOffset);
+  if (!c.enterEvent(event, command) || !c.waitForWaiting()) return false;
+  return c.check(c.waitForExit((kEventOffset + 20) * 1000) == 0,
+                 "the run ends with status 0 after the launch");
+}
+
+// Windows spells it ComSpec: the interpreter it names runs, not a cmd.exe
+// in the current folder.
+void comspecCase(Case& c) {
+  const std::wstring planted = c.plantStandIn(L"cmd.exe");
+  const std::wstring named = c.plantStandIn(L"interpreter.exe");
+  if (!c.start(L"", L"ComSpec=" + named) || !c.toTimePrompt()) return;
+  if (!runAtEventTime(c, "echo hi> out.txt")) return;
+  std::string line;
+  c.check(Case::standInRan(named, line), "the interpreter ComSpec names ran");
+  say("its command line: %s", line.c_str());
+  c.check(line.size() >= 20 &&
+              line.compare(line.size() - 20, 20, " /C echo hi> out.txt") == 0,
+          "with /C and the command as typed");
+  c.check(!Case::standInRan(planted, line),
+          "the cmd.exe in the current folder did not run");
+  c.expectRestored();
+}
+
+// Without ComSpec the system's cmd.exe runs the command, never one in the
+// current folder.
+void comspecNoneCase(Case& c) {
+  const std::wstring planted = c.plantStandIn(L"cmd.exe");
+  if (!c.start(L"", L"ComSpec") || !c.toTimePrompt()) return;
+  if (!runAtEventTime(c, "echo hi> out.txt")) return;
+  std::string line;
+  c.check(!Case::standInRan(planted, line),
+          "the cmd.exe in the current folder did not run");
+  FILE* out = _wfopen((c.folder + L"\\out.txt").c_str(), L"r");
+  char text[16] = {};
+  if (out != nullptr) {
+    fgets(text, sizeof text, out);
+    fclose(out);
+  }
+  c.check(strncmp(text, "hi", 2) == 0, "the system's cmd.exe ran the command");
+  c.expectRestored();
+}
+
+// The longest command the entry takes, 124 characters, reaches the
+// interpreter whole.
+void longCommandCase(Case& c) {
+  const std::wstring named = c.plantStandIn(L"interpreter.exe");
+  if (!c.start(L"", L"COMSPEC=" + named) || !c.toTimePrompt()) return;
+  std::string command = "echo ";
+  for (int i = 0; command.size() < 123; ++i) {
+    command += static_cast<char>('a' + i % 26);
+  }
+  command += 'Z';
+  if (!runAtEventTime(c, command)) return;
+  std::string line;
+  c.check(Case::standInRan(named, line), "the interpreter ran");
+  say("its command line: %s", line.c_str());
+  const std::string tail = " /C " + command;
+  c.check(line.size() >= tail.size() &&
+              line.compare(line.size() - tail.size(), tail.size(), tail) == 0,
+          "all 124 characters, the last one too");
+}
+
+// Characters that come on the Alt release: Alt+Numpad 0233, and a pasted
+// character the keyboard layout has not, which the console sends the same
+// way.
+void altNumpadCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  c.console.altNumpad("0233", L'\u00E9');
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: é", 8, 5000),
+          "Alt+Numpad 0233 types e acute");
+  c.console.altNumpad("171", L'\u00BD');
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: é½", 8, 5000),
+          "a pasted character the layout has not is typed");
+  c.console.type("1");
+  c.check(c.console.waitFor("Using The HH:MM:SS Time Format: é½1", 8, 5000),
+          "and nothing else: the key-ups type nothing more");
+  c.console.escape();
+  c.console.enter();
+  c.check(c.waitForExit(10000) >= 0, "the program ends");
+  c.expectRestored(true);  // the refused empty time's message follows
+}
+
+// "/?" and "-?", as Windows programs are asked for help, print it as
+// --help does; nothing starts.
+void helpCase(Case& c) {
+  for (const wchar_t* form : {L"/?", L"-?", L"--help"}) {
+    const std::wstring path = c.folder + L"\\help.txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    const bool started = c.start(form, L"", out);
+    CloseHandle(out);
+    if (!started) return;
+    const std::string what = utf8Of(form);
+    c.check(c.waitForExit(10000) == 0, (what + " ends with status 0").c_str());
+    FILE* help = _wfopen(path.c_str(), L"r");
+    char text[64] = {};
+    if (help != nullptr) {
+      fgets(text, sizeof text, help);
+      fclose(help);
+    }
+    c.check(strncmp(text, "Usage: tarvo", 12) == 0,
+            (what + " prints the help").c_str());
+    c.check(!c.console.shows("Tarvo Active", -1),
+            (what + " draws nothing").c_str());
+    c.expectRestored();
+  }
+}
+
+// Ended from outside, with no word to it: the console shows the user's
+// buffer again when the program's own goes with the program.
+void killedCase(Case& c) {
+  if (!c.start() || !c.toTimePrompt()) return;
+  TerminateProcess(c.process.hProcess, 9);
+  c.check(c.waitForExit(5000) == 9, "the program is ended");
+  Sleep(200);
+  if (c.console.row(0) != c.userRow(0) &&
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") !=
+          nullptr) {
+    // wine's console keeps a dead program's buffer shown; Windows' goes
+    // back to another when the last handle to the active one is closed.
+    say("skipped: this console (wine's) keeps a dead program's buffer shown");
+    c.skipped = true;
+    return;
+  }
+  c.expectUserScreen(false);
+}
+
 // "/43": each refused entry ("Redo from start") moves the prompt down three
 // rows; twelve of them reach the bottom of the text area, which is rows
 // 1-42 in the 43-row mode and rows 1-24 where the switch is ignored.
@@ -589,16 +915,7 @@ void textAreaWithSwitch(Case& c, int area) {
   con.escape();
   con.enter();
   c.check(c.waitForExit(10000) >= 0, "the program ends");
-  if (area == 42) {
-    // The end sets the start-up mode again, which clears the screen: the
-    // rows only the 43-row mode had too.
-    bool blank = true;
-    for (int row = 25; row < 43; ++row) {
-      blank = blank && con.row(row).find_first_not_of(' ') == std::string::npos;
-    }
-    c.check(blank, "rows 26-43 cleared by the end's mode set");
-  }
-  c.expectRestored();
+  c.expectRestored(true);  // the refused empty time's message follows
 }
 
 // On a console of 43 rows the switch sets the 43-row mode.
@@ -645,7 +962,7 @@ void repaintCase(Case& c) {
   c.console.escape();
   c.console.enter();
   c.check(c.waitForExit(10000) == 0, "the program ends");
-  c.expectRestored();
+  c.expectRestored(true);  // the refused empty time's message follows
 }
 
 // A window smaller than 80 x 25: a message and status 1, nothing drawn.
@@ -670,6 +987,12 @@ constexpr CaseEntry kCases[] = {
     {"break", breakCase, 25, 80},
     {"ctrl_break", ctrlBreakCase, 25, 80},
     {"comspec_missing", comspecMissingCase, 25, 80},
+    {"comspec", comspecCase, 25, 80},
+    {"comspec_none", comspecNoneCase, 25, 80},
+    {"long_command", longCommandCase, 25, 80},
+    {"alt_numpad", altNumpadCase, 25, 80},
+    {"help", helpCase, 25, 80},
+    {"killed", killedCase, 25, 80},
     {"rows43", rows43Case, 43, 80},
     {"rows43_ignored", rows43IgnoredCase, 25, 80},
     {"small", smallCase, 24, 80},
