@@ -232,6 +232,9 @@ class ModelTerminal {
       } else if (byte == 0x0E) {  // SO: G1 into GL
         shiftedOut = true;
         ++i;
+      } else if (byte == 0x0A) {  // ind: a line feed
+        index();
+        ++i;
       } else if (byte < 0x20 || byte == 0x7F) {
         fail("raw control byte " + std::to_string(byte));
       } else if (!utf8) {
@@ -251,6 +254,36 @@ class ModelTerminal {
 
   void fail(const std::string& what) {
     if (fault.empty()) fault = what;
+  }
+
+  // The text `count` rows up (or down, `count` < 0); the rows that come in
+  // are blank in the background an erase leaves. Nothing counts as written:
+  // the cells moved.
+  void scroll(int count) {
+    Look blank;
+    blank.background = backColourErase ? pen.background : -1;
+    const int moved = std::min(std::abs(count), rows);
+    const auto width = static_cast<ptrdiff_t>(cols) * moved;
+    if (count > 0) {
+      std::move(cells.begin() + width, cells.end(), cells.begin());
+      std::fill(cells.end() - width, cells.end(), blank);
+    } else {
+      std::move_backward(cells.begin(), cells.end() - width, cells.end());
+      std::fill(cells.begin(), cells.begin() + width, blank);
+    }
+  }
+
+  // ind (a line feed, ESC D) scrolls only from the bottom row, ri (ESC M)
+  // only from the top one: the renderer moves rows with nothing else.
+  void index() {
+    if (rows == 0 || row != rows - 1) return fail("index off the bottom row");
+    wrapPending = false;
+    scroll(1);
+  }
+  void reverseIndex() {
+    if (rows == 0 || row != 0) return fail("reverse index off the top row");
+    wrapPending = false;
+    scroll(-1);
   }
 
   size_t utf8Glyph(const std::string& bytes, size_t i) {
@@ -333,6 +366,14 @@ class ModelTerminal {
     }
     const char kind = bytes[i + 1];
     if (kind == '[') return controlSequence(bytes, i + 2);
+    if (kind == 'D' || kind == 'M') {
+      if (kind == 'D') {
+        index();
+      } else {
+        reverseIndex();
+      }
+      return i + 2;
+    }
     if (kind == '(' || kind == ')') {
       if (i + 2 >= bytes.size()) {
         fail("character set designation cut short");
@@ -412,6 +453,10 @@ class ModelTerminal {
       return;
     }
     if (prefix == 0 && final == 'm') return selectGraphicRendition(params);
+    if (prefix == 0 && (final == 'S' || final == 'T')) {  // SU and SD
+      const int count = param(params, 0, 1);
+      return scroll(final == 'S' ? count : -count);
+    }
     if (prefix == 0 && final == 'K') {
       if (param(params, 0, 0) != 0) {
         return fail("EL other than to the end of the line");
@@ -711,17 +756,28 @@ void Frame(Run& run, ScreenRenderer& renderer) {
   }
   if (run.model.sync) Broken(run, "synchronized update left open", out);
 
+  // A terminal a row short shows the screen from its first or second row,
+  // the cursor's row always.
   const Screen& s = run.screen;
-  const int rows = std::min(s.rows, run.termRows);
+  const int top = renderer.shownTop();
+  const bool rowShort = run.termRows == s.rows - 1 && s.rows > 1;
+  if (top != 0 && !rowShort)
+    Broken(run, "rows moved on a terminal not a row short", out);
+  if (rowShort && s.cursorRow < s.rows &&
+      (s.cursorRow < top || s.cursorRow - top >= run.termRows)) {
+    Broken(run, "the cursor's row is not on the terminal", out);
+  }
+  const int rows = std::min(s.rows - top, run.termRows);
   const int cols = std::min(s.cols, run.termCols);
   const bool lastCellScrolls = run.caps.lastCellScrolls;
   for (int r = 0; r < run.model.rows; ++r) {
     for (int c = 0; c < run.model.cols; ++c) {
       const bool wrote =
           run.model.written[static_cast<size_t>(r * run.model.cols + c)] != 0;
-      const bool onScreen = r < s.rows && c < s.cols;
+      const int pcRow = r + top;
+      const bool onScreen = pcRow < s.rows && c < s.cols;
       const bool touched =
-          onScreen && s.touched[static_cast<size_t>(r * s.cols + c)] != 0;
+          onScreen && s.touched[static_cast<size_t>(pcRow * s.cols + c)] != 0;
       if (wrote && !touched) {
         Broken(run, "a cell the program never wrote was drawn" + At(r, c), out);
       }
@@ -729,7 +785,7 @@ void Frame(Run& run, ScreenRenderer& renderer) {
       if (lastCellScrolls && r == run.termRows - 1 && c == run.termCols - 1) {
         continue;
       }
-      const uint16_t cell = s.cells[static_cast<size_t>(r * s.cols + c)];
+      const uint16_t cell = s.cells[static_cast<size_t>(pcRow * s.cols + c)];
       const Look want = Expected(cell, run.lastMono, caps);
       const Look& got = run.model.at(r, c);
       if (!LooksAlike(got, want)) {
@@ -747,9 +803,10 @@ void Frame(Run& run, ScreenRenderer& renderer) {
   }
 
   const bool on = (s.cursorShape & 0x2000) == 0;
-  const bool inside = s.cursorRow < rows && s.cursorCol < cols;
+  const int cursorRow = s.cursorRow - top;
+  const bool inside = cursorRow >= 0 && cursorRow < rows && s.cursorCol < cols;
   if (on && inside) {
-    if (run.model.row != s.cursorRow || run.model.col != s.cursorCol ||
+    if (run.model.row != cursorRow || run.model.col != s.cursorCol ||
         run.model.wrapPending) {
       Broken(run,
              "cursor not at the BIOS cursor" + At(s.cursorRow, s.cursorCol),
@@ -793,7 +850,8 @@ void Leave(Run& run, ScreenRenderer& renderer) {
     }
   }
   if (run.termRows > 0 && run.termCols > 0) {
-    const int r = std::min<int>(run.screen.cursorRow, run.termRows - 1);
+    const int r = std::clamp(run.screen.cursorRow - renderer.shownTop(), 0,
+                             run.termRows - 1);
     const int c = std::min<int>(run.screen.cursorCol, run.termCols - 1);
     if (run.model.row != r || run.model.col != c || run.model.wrapPending) {
       Broken(run, "cursor left away from the BIOS cursor" + At(r, c), out);
@@ -833,9 +891,11 @@ void ModeSet(Run& run, ScreenRenderer& renderer, int rows, int cols) {
   std::fill(run.screen.touched.begin(), run.screen.touched.end(), 1);
 }
 
-// Mostly the usual sizes; any from none to 71 × 255.
+// Mostly the usual sizes (80 × 24 among them, a row short of the screen);
+// any from none to 71 × 255.
 int TerminalRows(uint8_t b) {
-  return b < 0x40 ? (b % 2 == 0 ? 25 : 43) : b % 72;
+  constexpr int kUsual[3] = {25, 43, 24};
+  return b < 0x40 ? kUsual[b % 3] : b % 72;
 }
 int TerminalCols(uint8_t b) { return b < 0x40 ? 80 : b; }
 

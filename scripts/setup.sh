@@ -46,6 +46,7 @@ if [[ $profile == test ]]; then
     clang libclang-rt-14-dev  # the clang build, sanitizers and the fuzz targets
     clang-format              # the format check (tests/format)
     tmux faketime locales     # end-to-end tests (locales: a Latin-1 locale made by localedef)
+    screen ncurses-term       # ... inside GNU screen, under a screen.* entry
     python3 tzdata            # ... a terminal that answers late; the zones a zone change moves between
     dpkg-dev lintian man-db file  # the Debian package (dpkg-shlibdeps) and its test
     librsvg2-bin fonts-dejavu-core zlib1g-dev  # the pictures drawn by rsvg-convert, read back

@@ -329,6 +329,8 @@ TerminalCaps capsFrom(const TerminfoValues& values, bool utf8) {
   caps.clearToScreenEnd = plain(values, Cap::kClearToScreenEnd);
   caps.eraseChars = withNumbers(values, Cap::kEraseChars, 1);
   caps.repeat = repeatOf(values);
+  caps.scrollForward = plain(values, Cap::kScrollForward);
+  caps.scrollReverse = plain(values, Cap::kScrollReverse);
   const int colours = values.number(Cap::kColours);
   caps.colours = colours > 0 ? colours : 0;
   caps.lastCellScrolls =

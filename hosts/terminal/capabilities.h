@@ -45,6 +45,8 @@ enum class Cap : uint8_t {
   kClearToScreenEnd,  // ed: erases from the cursor to the end of the screen
   kEraseChars,        // ech: erases a number of cells from the cursor
   kRepeat,            // rep: a character and how many times it is shown
+  kScrollForward,     // ind: at the bottom row, scrolls the text up a row
+  kScrollReverse,     // ri: at the top row, scrolls the text down a row
   kColours,           // colors: how many the terminal has
   kAutoMargin,        // am: a glyph in the last column moves the cursor on
   kEatNewline,        // xenl: ... only when the next glyph comes
@@ -90,6 +92,8 @@ inline constexpr Capability kCapabilities[] = {
     {Cap::kClearToScreenEnd, "ed", CapType::kString, 0, 0, 0},
     {Cap::kEraseChars, "ech", CapType::kString, 1, 0, 0},
     {Cap::kRepeat, "rep", CapType::kString, 2, 0, 0},
+    {Cap::kScrollForward, "ind", CapType::kString, 0, 0, 0},
+    {Cap::kScrollReverse, "ri", CapType::kString, 0, 0, 0},
     {Cap::kColours, "colors", CapType::kNumber, 0, 0, 0},
     {Cap::kAutoMargin, "am", CapType::kFlag, 0, 0, 0},
     {Cap::kEatNewline, "xenl", CapType::kFlag, 0, 0, 0},
@@ -263,6 +267,9 @@ struct TerminalCaps {
   // bytes where its %c goes) and how many times in all it is shown from
   // the cursor on; may be empty.
   ParamString repeat;
+  // ind and ri: the whole terminal's text a row up (from its bottom row) or
+  // down (from its top row); may be empty.
+  std::string scrollForward, scrollReverse;
   int colours = 0;  // 0 or < 8: no colours (monochrome attributes)
   bool utf8 = true;
   // am without xenl: writing the bottom-right cell scrolls the terminal, so

@@ -2,9 +2,7 @@
 
 #include <errno.h>
 
-#include <algorithm>
-
-#include "machine/machine.h"  // kMaxTail, the DOS errors
+#include "machine/machine.h"  // the DOS errors
 
 namespace terminalHost {
 namespace {
@@ -25,8 +23,9 @@ std::string unixProgram(const char* dosProgram) {
 std::vector<std::string> commandArguments(
     const std::string& path, const uint8_t* tail,
     const sharedHost::CharacterWriter& write) {
-  size_t length = std::min<size_t>(tail[0], kMaxTail);
-  std::string line = sharedHost::tailToLocale(tail + 1, length, write);
+  // The emulated PC hands the tail over as the core wrote it, up to a whole
+  // length byte (dosExecTailLimit): every character of it reaches the shell.
+  std::string line = sharedHost::tailToLocale(tail + 1, tail[0], write);
   std::vector<std::string> args = {path};
   if (line.size() >= 3 && line[0] == '/' &&
       (line[1] == 'C' || line[1] == 'c') && line[2] == ' ') {

@@ -178,6 +178,8 @@ void forgetAfterCommand(bool cursorKnown) {
 
 bool cursorLeftByCommand() { return frames.cursorUnknown; }
 
+int shownTop() { return frames.renderer ? frames.renderer->shownTop() : 0; }
+
 bool hasRenderer() { return frames.renderer != nullptr; }
 
 std::string leaveBytes(const PcScreen& screen) {

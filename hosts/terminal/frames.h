@@ -57,6 +57,10 @@ void ringPendingBell();
 void forgetAfterCommand(bool cursorKnown);
 bool cursorLeftByCommand();
 
+// The screen's row the terminal's first row shows: 1 on a terminal one
+// row short while the screen's last row is in use, else 0.
+int shownTop();
+
 // Whether start-up made the renderer.
 bool hasRenderer();
 // The bytes that leave the terminal as found with its cursor at `screen`'s

@@ -72,6 +72,31 @@ void setForeground(pid_t group) {
 // prompt is.
 bool terminalIsOurs() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
+// Takes the terminal back from the command's group (or from a group that
+// is gone), and only from it: when the shell has it (the program was
+// stopped and put in the background) it stays the shell's.
+void takeFromCommand(pid_t group) {
+  const pid_t holder = tcgetpgrp(STDIN_FILENO);
+  const bool gone = holder > 0 && kill(-holder, 0) != 0 && errno == ESRCH;
+  if (holder == group || gone) setForeground(getpgrp());
+}
+
+// A program in the background (`bg` after a stop) hands the terminal to no
+// one: it waits as a background job that needs the terminal does, stopped
+// by SIGTTOU (sent to its group, as the terminal would), until `fg` gives
+// it the terminal. True once the terminal is ours; false when a quit came,
+// or when the stop was discarded (an orphaned group: no shell is left to
+// continue it).
+bool waitForForeground() {
+  while (!terminalIsOurs()) {
+    if (quitSignal() != 0) return false;
+    forgetContinued();
+    kill(0, SIGTTOU);  // delivered before kill returns
+    if (!takeContinued()) return false;
+  }
+  return true;
+}
+
 // SIGINT from outside is ignored while the command runs, as a shell
 // ignores it while a job runs; Ctrl+C typed goes to the command. Every
 // other ending signal goes to the command's group (signals.cpp).
@@ -184,6 +209,7 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
   const int childError = waitForExec(pid, report[0], foreground);
   close(report[0]);
   if (childError != 0) {  // execve failed
+    if (foreground) takeFromCommand(pid);
     reap(pid);
     setCommandGroup(0);
     error = dosErrorOf(childError);
@@ -198,30 +224,47 @@ pid_t startCommand(std::vector<std::string>& args, bool foreground,
 // would: a shell without job control that started the program (`sh -c`, a
 // script, a subshell) waits for it in that group, and only once the whole
 // group is stopped does the interactive shell take the terminal back and
-// say Stopped.
+// say Stopped. Continued by `bg`, the program is in the background: the
+// command waits with it, stopped, for the `fg` that gives them the terminal.
 void stopWithCommand(pid_t pid, bool foreground) {
-  if (foreground) setForeground(getpgrp());
+  if (foreground) takeFromCommand(pid);
   kill(0, SIGTSTP);  // the stop handler, here too: back when continued
-  if (foreground) setForeground(pid);
+  if (foreground && waitForForeground()) setForeground(pid);
   kill(-pid, SIGCONT);
 }
 
+// Waits until the command has ended. Its group keeps the terminal until
+// then: the terminal is taken back before the command is reaped, while its
+// group is still the one to take it from.
 void waitForCommand(pid_t pid, bool foreground) {
-  int status = 0;
   for (;;) {
-    pid_t ended = waitpid(pid, &status, WUNTRACED);
-    if (ended < 0) {
+    siginfo_t state = {};
+    if (waitid(P_PID, static_cast<id_t>(pid), &state,
+               WEXITED | WSTOPPED | WNOWAIT) != 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (!WIFSTOPPED(status)) break;
-    stopWithCommand(pid, foreground);
+    int status = 0;
+    if (state.si_code == CLD_STOPPED) {
+      if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid &&
+          WIFSTOPPED(status)) {
+        stopWithCommand(pid, foreground);
+      }
+      continue;
+    }
+    if (foreground) takeFromCommand(pid);
+    reap(pid);
+    break;
   }
   setCommandGroup(0);
 }
 
+// The terminal is ours again, or, in the background, once `fg` gives it.
 void takeTerminalBack(bool foreground) {
-  if (foreground) setForeground(getpgrp());
+  if (foreground) {
+    takeFromCommand(0);  // a group that is gone
+    waitForForeground();
+  }
   enterRaw();
   forgetContinued();  // a stop during the command changes nothing now
 }
@@ -239,8 +282,11 @@ void placeCursorAfterCommand() {
   const bool known = !inputWaiting() && queryCursor(termRow, termCol, typed);
   giveBack(typed);
   holdInput();
+  // A terminal a row short may show the screen from its second row on.
+  const int top = shownTop();
   const sharedHost::AfterCommand after = sharedHost::cursorAfterCommand(
-      known, termRow, termCol, screen.rows, screen.cols, terminalRows());
+      known, static_cast<uint16_t>(termRow + top), termCol, screen.rows,
+      screen.cols, terminalRows() + top);
   if (after.lineEnd) {
     // The console ends a line left on the last row by scrolling its text
     // area, but video memory does not hold what the command printed: that

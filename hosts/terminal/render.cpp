@@ -12,6 +12,7 @@
 
 #include "hosts/shared/cp437.h"
 #include "hosts/shared/pc_colours.h"
+#include "hosts/shared/placement.h"
 
 namespace terminalHost {
 
@@ -175,8 +176,77 @@ void ScreenRenderer::setTerminalSize(int rows, int cols) {
   const size_t used =
       static_cast<size_t>(std::min(rows, kFrontRows)) * kFrontCols;
   if (front_.size() < used) front_.resize(used);
-  // A terminal reflows or clears on a resize; what it shows is unknown.
+  // A terminal reflows or clears on a resize; what it shows is unknown, and
+  // the next frame's rows are shown without moving any text.
+  top_ = -1;
   forget();
+}
+
+int ScreenRenderer::firstShownRow(const PcScreen& screen) const {
+  const int last = screen.rows - 1;
+  if (termRows_ != last || last <= 0) return 0;
+  // The cursor's row always shows, the first one too.
+  if (screen.cursorRow == 0) return 0;
+  if (screen.cursorRow >= last) return 1;
+  if (screen.cells == nullptr || screen.touched == nullptr) return 0;
+  for (int col = 0; col < screen.cols; ++col) {
+    if (sharedHost::showsSomething(screen, last * screen.cols + col)) return 1;
+  }
+  return 0;
+}
+
+// The screen from row `top` on, as if it began there.
+PcScreen ScreenRenderer::shownFrom(const PcScreen& screen, int top) {
+  if (top == 0) return screen;
+  PcScreen shown = screen;
+  const int skipped = top * screen.cols;
+  if (shown.cells != nullptr) shown.cells += skipped;
+  if (shown.touched != nullptr) shown.touched += skipped;
+  shown.rows = static_cast<uint8_t>(screen.rows - top);
+  shown.cursorRow = static_cast<uint8_t>(
+      screen.cursorRow >= top ? screen.cursorRow - top : 0);
+  return shown;
+}
+
+// The terminal's text moves with the rows it shows, what the program never
+// wrote included (the shell's lines it started over): a row up from the
+// bottom row, or down from the top one, and the record of what it shows
+// moves with it, so that only the row that came in is drawn. Without ind
+// or ri the record is forgotten and everything the program wrote is drawn
+// again.
+void ScreenRenderer::scrollTo(int top) {
+  const bool up = top > top_;
+  const std::string& scroll = up ? caps_.scrollForward : caps_.scrollReverse;
+  const int rows = std::min(termRows_, kFrontRows);
+  if (scroll.empty() || rows <= 0 || top_ < 0) {
+    top_ = top;
+    forget();
+    return;
+  }
+  // A scroll fills the new row with the background in force on some
+  // terminals: the default one.
+  out_ += caps_.resetAttributes;
+  pen_ = Pen{};
+  penKnown_ = true;
+  moveTo(nullptr, up ? rows - 1 : 0, 0, lastMono_);
+  out_ += scroll;
+  cursorRow_ = -1;
+  cursorCol_ = -1;
+  const auto row = [this](int r) {
+    return front_.begin() + static_cast<ptrdiff_t>(r) * kFrontCols;
+  };
+  if (up) {
+    std::copy(row(1), row(rows), row(0));
+    for (auto cell = row(rows - 1); cell != row(rows); ++cell) {
+      cell->known = false;
+    }
+  } else {
+    std::copy_backward(row(0), row(rows - 1), row(rows));
+    for (auto cell = row(0); cell != row(1); ++cell) cell->known = false;
+    knownRows_ = std::min(knownRows_ + 1, rows);
+  }
+  std::fill(rowClean_.begin(), rowClean_.end(), 0);
+  top_ = top;
 }
 
 void ScreenRenderer::forget() {
@@ -791,13 +861,16 @@ void ScreenRenderer::keepRows(const PcScreen& screen, int rows, int cols) {
   }
 }
 
-std::string ScreenRenderer::render(const PcScreen& screen) {
+std::string ScreenRenderer::render(const PcScreen& whole) {
   out_.clear();
   sgrStart_ = std::string::npos;
   ++frame_;
   screenTailState_ = 0;
   out_ += caps_.syncBegin;
   const size_t bodyStart = out_.size();
+  const int top = firstShownRow(whole);
+  if (top != top_) scrollTo(top);
+  const PcScreen screen = shownFrom(whole, top_);
   const bool mono = screen.mono || monoCaps_;
   lastMono_ = mono;
   const int rows =
@@ -831,7 +904,10 @@ std::string ScreenRenderer::render(const PcScreen& screen) {
   return out_;
 }
 
-bool ScreenRenderer::drawsCells(const PcScreen& screen) const {
+bool ScreenRenderer::drawsCells(const PcScreen& whole) const {
+  const int top = firstShownRow(whole);
+  if (top_ >= 0 && top != top_) return true;  // the rows move
+  const PcScreen screen = shownFrom(whole, top);
   if (screen.cells == nullptr || screen.touched == nullptr) return false;
   const bool mono = screen.mono || monoCaps_;
   const int rows =
@@ -870,7 +946,8 @@ std::string ScreenRenderer::leave(const PcScreen& screen) {
   out_ += caps_.resetCursorStyle;
   cursorStyle_ = -1;
   if (termRows_ > 0 && termCols_ > 0) {
-    const int row = std::min(static_cast<int>(screen.cursorRow), termRows_ - 1);
+    const int row = std::clamp(static_cast<int>(screen.cursorRow) - shownTop(),
+                               0, termRows_ - 1);
     const int col = std::min(static_cast<int>(screen.cursorCol), termCols_ - 1);
     moveTo(nullptr, row, col, lastMono_);
   }

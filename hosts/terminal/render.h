@@ -16,6 +16,14 @@ class ScreenRenderer {
 
   // Cells outside the terminal are never drawn.
   void setTerminalSize(int rows, int cols);
+  // The first row of `screen` the terminal shows: 0, except on a terminal
+  // one row shorter than the screen (80 × 24 for 25 rows), which shows the
+  // rows from the second on while the last row shows something or holds
+  // the cursor; the cursor's row is always on the terminal.
+  int firstShownRow(const PcScreen& screen) const;
+  // The first row shown by the last frame: a terminal row is that many rows
+  // above the screen's.
+  int shownTop() const { return top_ > 0 ? top_ : 0; }
   // Terminal content unknown: redraw every touched cell next time.
   void forget();
   // Bytes that bring the terminal from what it shows to `screen`: only
@@ -57,6 +65,8 @@ class ScreenRenderer {
   // eraseLook's answer for a cell that an erase cannot show.
   static constexpr int kNotErasable = -2;
 
+  static PcScreen shownFrom(const PcScreen& screen, int top);
+  void scrollTo(int top);
   Pen penFor(uint8_t attribute, bool mono) const;
   Pen makePen(uint8_t attribute, bool mono) const;
   int colourOf(int pcColour) const;
@@ -106,6 +116,9 @@ class ScreenRenderer {
   bool erasable_[256];  // the character shows as a plain space
   int termRows_ = 0;    // terminal size; cells outside are skipped
   int termCols_ = 0;
+  // The screen's row on the terminal's first (firstShownRow); -1 after a
+  // resize, until a frame is drawn.
+  int top_ = 0;
   std::vector<Shown> front_;  // what the terminal shows, kFrontCols per row
   uint8_t glyphBytes_[256];   // bytes each character takes on the terminal
   bool lastMono_;             // the last screen drawn used MDA attributes

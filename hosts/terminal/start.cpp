@@ -34,6 +34,10 @@ extern char** environ;
 namespace terminalHost {
 namespace {
 
+// The most common terminal size, 80 × 24, is a row short of the screen: it
+// shows 24 of the 25 rows at a time (ScreenRenderer::firstShownRow).
+constexpr int kFewestRows = kStandardRows - 1;
+
 // What start-up found, for power-on and the launches.
 struct Start {
   uint8_t tail[kMaxTail] = {};  // the command tail main was given ...
@@ -143,7 +147,7 @@ void explainUnknownTerminal(const char* term) {
 }
 
 // Standard input and output are a terminal that terminfo knows, of at least
-// 80 × 25 cells, whose settings can be read. Every capability is read here,
+// 80 × 24 cells, whose settings can be read. Every capability is read here,
 // once.
 bool checkTerminal(TerminfoValues& values) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
@@ -164,11 +168,11 @@ bool checkTerminal(TerminfoValues& values) {
   values = readTerminfo();
   setTerminfoSize(values.number(Cap::kLines), values.number(Cap::kColumns));
   readTerminalSize();
-  if (terminalCols() < kScreenCols || terminalRows() < kStandardRows) {
+  if (terminalCols() < kScreenCols || terminalRows() < kFewestRows) {
     fprintf(stderr,
             "tarvo: needs a terminal of at least %d columns and %d rows (this "
             "one is %dx%d)\n",
-            kScreenCols, kStandardRows, terminalCols(), terminalRows());
+            kScreenCols, kFewestRows, terminalCols(), terminalRows());
     return false;
   }
   if (!keepModesAsFound()) {
@@ -186,8 +190,8 @@ bool loadCapabilities(const TerminfoValues& values,
                       const TerminalOptions& options) {
   start.colour = showsColour(values.number(Cap::kColours), getenv("NO_COLOR"));
   TerminalCaps caps = capsFrom(values, start.utf8);
-  caps.palette = paletteFor(caps.colours, caps.directColour,
-                            getenv("COLORTERM"), options.keepPalette);
+  fitToSurroundings(caps, getenv("TERM"), getenv("COLORTERM"), getenv("STY"),
+                    getenv("TMUX"), options.keepPalette);
   if (!caps.moveTo) {
     fprintf(stderr,
             "tarvo: this terminal cannot place its cursor (terminfo has no "

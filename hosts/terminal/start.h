@@ -8,7 +8,7 @@
 #include "machine/machine.h"        // kMaxTail
 
 // Takes over the user's terminal for the PC: checks that standard input and
-// output are a terminal that terminfo knows and that it has at least 80 × 25
+// output are a terminal that terminfo knows and that it has at least 80 × 24
 // cells, then enters raw mode and installs the signal handlers. `tail` is
 // what follows the program name (at most kMaxTail bytes are kept). On
 // failure it writes why to standard error, leaves the terminal untouched and

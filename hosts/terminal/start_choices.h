@@ -10,7 +10,7 @@
 #include <termios.h>
 
 #include "hosts/shared/adapter_presets.h"
-#include "hosts/terminal/capabilities.h"  // Palette
+#include "hosts/terminal/capabilities.h"  // Palette, TerminalCaps
 #include "machine/machine.h"              // kEgaRows
 
 namespace terminalHost {
@@ -19,6 +19,28 @@ namespace terminalHost {
 // when unset) is unset or empty.
 inline bool showsColour(int terminfoColours, const char* noColour) {
   return terminfoColours >= 8 && (noColour == nullptr || *noColour == 0);
+}
+
+// GNU screen stands between the program and the terminal: STY is set (screen
+// sets it in its windows) or TERM is one of screen's (`screen`, `screen.*`,
+// `screen-*`), unless tmux is the nearer one: TMUX is set with no STY, or
+// TERM is tmux's own inside a screen. Screen 4 drops direct colour, though
+// the terminal it runs in may have set COLORTERM, and ignores rep, though
+// its entries for some terminals claim it; tmux converts both itself.
+inline bool behindGnuScreen(const char* term, const char* sty,
+                            const char* tmux) {
+  const auto set = [](const char* value) {
+    return value != nullptr && *value != 0;
+  };
+  const auto startsWith = [&](const char* prefix) {
+    return term != nullptr && strncmp(term, prefix, strlen(prefix)) == 0;
+  };
+  const bool tmuxTerm =
+      startsWith("tmux") && (term[4] == 0 || term[4] == '-' || term[4] == '.');
+  if (set(sty)) return !tmuxTerm;
+  const bool screenTerm = startsWith("screen") &&
+                          (term[6] == 0 || term[6] == '-' || term[6] == '.');
+  return screenTerm && !set(tmux);
 }
 
 // How a colour terminal gets the PC's colours: as their own values where
@@ -35,6 +57,20 @@ inline Palette paletteFor(int terminfoColours, bool directColour,
     return Palette::kDirect;
   }
   return terminfoColours >= 256 ? Palette::kCube : Palette::kTerminal;
+}
+
+// The palette and rep for the renderer, from the terminal's entry (`caps`)
+// and the environment: TERM, COLORTERM, STY and TMUX (each null when unset)
+// and --palette=terminal.
+inline void fitToSurroundings(TerminalCaps& caps, const char* term,
+                              const char* colourTerm, const char* sty,
+                              const char* tmux, bool keepTerminalPalette) {
+  const bool behindScreen = behindGnuScreen(term, sty, tmux);
+  // Behind screen COLORTERM is the outer terminal's, inherited.
+  caps.palette =
+      paletteFor(caps.colours, caps.directColour,
+                 behindScreen ? nullptr : colourTerm, keepTerminalPalette);
+  if (behindScreen) caps.repeat = nullptr;
 }
 
 // The locale's character set (nl_langinfo(CODESET)) is UTF-8.

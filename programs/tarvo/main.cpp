@@ -24,7 +24,7 @@ const char kUsage[] =
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
-    "Needs a terminal of at least 80 columns and 25 rows. NO_COLOR set makes\n"
+    "Needs a terminal of at least 80 columns and 24 rows. NO_COLOR set makes\n"
     "the screen monochrome.\n";
 
 }  // namespace

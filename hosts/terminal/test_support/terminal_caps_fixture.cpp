@@ -54,6 +54,8 @@ TerminfoValues xtermLikeTerminfo() {
   values.set(Cap::kCursorStyle, "\x1b[%p1%d q");
   values.set(Cap::kResetCursorStyle, "\x1b[0 q");
   values.set(Cap::kClearToEnd, "\x1b[K");
+  values.set(Cap::kScrollForward, "\n");
+  values.set(Cap::kScrollReverse, "\x1bM");
   values.set(Cap::kColours, 256);
   values.set(Cap::kAutoMargin, 1);
   values.set(Cap::kEatNewline, 1);

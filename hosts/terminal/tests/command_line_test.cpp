@@ -49,13 +49,22 @@ TEST(CommandArguments, LengthByteBoundsTheLine) {
   tail[0] = 5;
   EXPECT_EQ(commandArguments("sh", tail.data(), writeUtf8),
             (std::vector<std::string>{"sh", "-c", "ab"}));
-  // A length past the tail's capacity is cut to it.
+  // The longest line the core hands over ("/C " and 124 characters) and a
+  // whole length byte's worth reach the shell to the last character.
+  for (size_t count : {size_t{124}, size_t{252}}) {
+    const std::string command =
+        "echo " + std::string(count - 12, 'a') + "> l.txt";
+    const std::vector<uint8_t> longest = dosTail("/C " + command);
+    EXPECT_EQ(commandArguments("sh", longest.data(), writeUtf8),
+              (std::vector<std::string>{"sh", "-c", command}))
+        << count;
+  }
   std::vector<uint8_t> full(1 + 255 + 1, 'x');
   full[0] = 255;
   const std::vector<std::string> args =
       commandArguments("sh", full.data(), writeUtf8);
   ASSERT_EQ(args.size(), 2u);
-  EXPECT_EQ(args[1].size(), kMaxTail);
+  EXPECT_EQ(args[1], std::string(255, 'x'));
 }
 
 TEST(UnixProgram, TheDosShellIsBinSh) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -114,6 +115,8 @@ struct FakeTerminal {
       cursorStyle = 0;
     } else if (body == "Sync1" || body == "Sync2") {
       // checked by the tests that offer them
+    } else if (body == "ind" || body == "ri") {
+      scroll(body == "ind");
     } else if (body == "el" || body == "ed") {
       for (int r = row; r < (body == "ed" ? rows : row + 1); ++r) {
         for (int c = r == row ? col : 0; c < cols; ++c) erase(r, c);
@@ -145,6 +148,27 @@ struct FakeTerminal {
       } else {
         faults.push_back("unknown sequence " + body);
       }
+    }
+  }
+
+  // ind on the bottom row moves every row up one, ri on the top row down
+  // one; the row that comes in is blank. Elsewhere they move the cursor.
+  void scroll(bool up) {
+    if (row < 0) {
+      faults.push_back("scroll at an unknown cursor position");
+      return;
+    }
+    if (row != (up ? rows - 1 : 0)) {
+      row += up ? 1 : -1;
+      return;
+    }
+    const auto width = static_cast<ptrdiff_t>(cols);
+    if (up) {
+      std::move(cells.begin() + width, cells.end(), cells.begin());
+      std::fill(cells.end() - width, cells.end(), Look{});
+    } else {
+      std::move_backward(cells.begin(), cells.end() - width, cells.end());
+      std::fill(cells.begin(), cells.begin() + width, Look{});
     }
   }
 
@@ -535,6 +559,154 @@ TEST(RenderDiff, GrowingTheTerminalDrawsWhatWasClipped) {
   EXPECT_EQ(readable(rig.frame()), "<civis>");
   rig.renderer.setTerminalSize(30, 100);
   EXPECT_NE(readable(rig.frame()).find("<cup20,50>"), std::string::npos);
+}
+
+// --- a terminal a row short -----------------------------------------------
+
+// What terminal row `r` shows in columns `from` to `to`, as text.
+std::string shownText(const FakeTerminal& terminal, int r, int from, int to) {
+  std::string text;
+  for (int c = from; c < to; ++c) {
+    text += static_cast<char>(terminal.at(r, c).glyph);
+  }
+  return text;
+}
+
+// The PC's row `r` in columns `from` to `to`, as text.
+std::string pcText(const OwnedScreen& screen, int r, int from, int to) {
+  std::string text;
+  for (int c = from; c < to; ++c) {
+    text += static_cast<char>(screen.cells[static_cast<size_t>(r * 80 + c)]);
+  }
+  return text;
+}
+
+// An 80 × 24 terminal shows the PC's rows 1 to 24 while row 25 is unused,
+// and rows 2 to 25 while it shows something or holds the cursor: the
+// terminal's text scrolls a row up (ind) and back down (ri), what the
+// program never wrote included, and the cursor's row is always shown.
+TEST(RenderShortTerminal, ShowsTheRowsInUse) {
+  Rig rig(fakeCaps(), 24, 80);
+  // The shell's line the program started over, which it never writes.
+  rig.terminal.row = 5;
+  rig.terminal.col = 40;
+  rig.terminal.feed("shell");
+  for (int r = 0; r < 24; ++r) {
+    rig.screen.put(r, 0, "row " + std::to_string(r + 1), 0x07);
+  }
+  rig.screen.cursorShape = 0x0607;
+  rig.screen.cursorRow = 23;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int top;             // the PC row (0-based) on the terminal's first row
+    const char* scroll;  // the scroll the frame sends, or ""
+  };
+  const Step steps[] = {
+      {"rows 1-24 in use", [] {}, 0, ""},
+      {"the cursor on row 25", [&] { rig.screen.cursorRow = 24; }, 1, "<ind>"},
+      {"the cursor back on row 24", [&] { rig.screen.cursorRow = 23; }, 0,
+       "<cup0,0><ri>"},
+      {"a blank in black on row 25", [&] { rig.screen.put(24, 0, " ", 0x07); },
+       0, ""},
+      {"text on row 25", [&] { rig.screen.put(24, 0, "row 25", 0x07); }, 1,
+       "<ind>"},
+      {"the cursor hidden on row 25",
+       [&] {
+         rig.screen.put(24, 0, "      ", 0x07);
+         rig.screen.cursorShape = kCursorOff;
+         rig.screen.cursorRow = 24;
+       },
+       1, ""},
+      {"only a background on row 25",
+       [&] {
+         rig.screen.cursorRow = 3;
+         rig.screen.put(24, 79, " ", 0x10);
+       },
+       1, ""},
+      {"the cursor on row 1", [&] { rig.screen.cursorRow = 0; }, 0, "<ri>"},
+      {"the cursor off row 1", [&] { rig.screen.cursorRow = 3; }, 1, "<ind>"},
+      {"row 25 blank again", [&] { rig.screen.put(24, 79, " ", 0x07); }, 0,
+       "<cup0,0><ri>"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const std::vector<int> writesBefore = rig.terminal.writes;
+    const std::string frame = readable(rig.frame());
+    EXPECT_EQ(rig.renderer.shownTop(), step.top) << step.what;
+    if (*step.scroll != 0) {
+      EXPECT_NE(frame.find(step.scroll), std::string::npos)
+          << step.what << ": " << frame;
+      // The rows that moved are not drawn again: only the one that came in.
+      const int incoming = step.top == 1 ? 23 : 0;
+      for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < 80 && r != incoming; ++c) {
+          const auto i = static_cast<size_t>(r * 80 + c);
+          EXPECT_EQ(rig.terminal.writes[i], writesBefore[i])
+              << step.what << ": drawn again at " << r << "," << c;
+        }
+      }
+    } else {
+      EXPECT_EQ(frame.find("<ind>"), std::string::npos) << step.what;
+      EXPECT_EQ(frame.find("<ri>"), std::string::npos) << step.what;
+    }
+    for (int r = 0; r < 24; ++r) {
+      EXPECT_EQ(shownText(rig.terminal, r, 0, 8),
+                pcText(rig.screen, r + step.top, 0, 8))
+          << step.what << ", terminal row " << r;
+    }
+    EXPECT_EQ(shownText(rig.terminal, 5 - step.top, 40, 45), "shell")
+        << step.what;
+    EXPECT_TRUE(rig.terminal.faults.empty())
+        << step.what << ": " << rig.terminal.faults[0];
+    if (rig.screen.cursorShape != kCursorOff) {
+      EXPECT_EQ(rig.terminal.row, rig.screen.cursorRow - step.top) << step.what;
+    }
+  }
+}
+
+TEST(RenderShortTerminal, OnlyARowShortMovesTheRows) {
+  struct Case {
+    int termRows;
+    int screenRows;
+    int top;  // with the cursor and text on the screen's last row
+  };
+  const Case cases[] = {
+      {24, 25, 1}, {25, 25, 0}, {30, 25, 0}, {23, 25, 0},
+      {24, 43, 0}, {42, 43, 1}, {43, 43, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig(fakeCaps(), c.termRows, 80);
+    rig.screen.layOut(c.screenRows, 80);
+    rig.screen.put(c.screenRows - 1, 0, "last", 0x07);
+    rig.screen.cursorShape = 0x0607;
+    rig.screen.cursorRow = static_cast<uint8_t>(c.screenRows - 1);
+    EXPECT_EQ(rig.renderer.firstShownRow(rig.screen.view()), c.top)
+        << c.termRows << " rows for " << c.screenRows;
+    rig.frame();
+    EXPECT_EQ(rig.renderer.shownTop(), c.top);
+    EXPECT_TRUE(rig.terminal.faults.empty()) << rig.terminal.faults[0];
+  }
+}
+
+TEST(RenderShortTerminal, TheCursorLeftOnItsRow) {
+  Rig rig(fakeCaps(), 24, 80);
+  rig.screen.put(24, 0, "last", 0x07);
+  rig.screen.cursorRow = 24;
+  rig.screen.cursorCol = 4;
+  rig.frame();
+  rig.screen.cursorRow = 24;
+  rig.screen.cursorCol = 9;
+  rig.terminal.feed(rig.renderer.leave(rig.screen.view()));
+  EXPECT_EQ(rig.terminal.row, 23);
+  EXPECT_EQ(rig.terminal.col, 9);
+  // A resize forgets what the terminal shows: the next frame takes its rows
+  // as they are, without moving any text.
+  rig.renderer.setTerminalSize(25, 80);
+  rig.renderer.setTerminalSize(24, 80);
+  const std::string frame = readable(rig.frame());
+  EXPECT_EQ(frame.find("<ind>"), std::string::npos) << frame;
+  EXPECT_EQ(rig.renderer.shownTop(), 1);
 }
 
 TEST(RenderDiff, MovesAfterTheLastColumn) {

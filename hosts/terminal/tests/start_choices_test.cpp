@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "hosts/terminal/test_support/terminal_caps_fixture.h"
+
 namespace terminalHost {
 namespace {
 
@@ -54,6 +56,77 @@ TEST(StartChoices, ThePalette) {
         << c.colours << " " << c.directColour << " "
         << (c.colourTerm == nullptr ? "unset" : c.colourTerm) << " " << c.keep;
   }
+}
+
+TEST(StartChoices, GnuScreenGetsNoDirectColourAndNoRep) {
+  struct Case {
+    const char* term;
+    const char* colourTerm;
+    const char* sty;
+    const char* tmux;
+    Palette palette;
+    bool repeat;
+    bool keep = false;  // --palette=terminal
+  };
+  const char* const kSty = "12345.pts-0.host";
+  const char* const kTmux = "/tmp/tmux-1000/default,4242,0";
+  const Case cases[] = {
+      // The terminal itself: COLORTERM is its own.
+      {"xterm-256color", "truecolor", nullptr, nullptr, Palette::kDirect, true},
+      {"xterm-256color", "24bit", nullptr, nullptr, Palette::kDirect, true},
+      {"xterm-256color", nullptr, nullptr, nullptr, Palette::kCube, true},
+      {"screenplay", "truecolor", nullptr, nullptr, Palette::kDirect, true},
+      // GNU screen, by its TERM or by STY: the COLORTERM is inherited.
+      {"screen", "truecolor", nullptr, nullptr, Palette::kCube, false},
+      {"screen.vte", "truecolor", nullptr, nullptr, Palette::kCube, false},
+      {"screen.xterm-256color", "24bit", kSty, nullptr, Palette::kCube, false},
+      {"screen-256color", "truecolor", kSty, nullptr, Palette::kCube, false},
+      {"screen.mlterm-256color", nullptr, kSty, nullptr, Palette::kCube, false},
+      {"screen.putty", "truecolor", "", nullptr, Palette::kCube, false},
+      {"xterm-256color", "truecolor", kSty, nullptr, Palette::kCube, false},
+      {"screen.vte", "truecolor", kSty, kTmux, Palette::kCube, false},
+      // tmux, whatever TERM it gives, converts both itself.
+      {"tmux-256color", "truecolor", nullptr, kTmux, Palette::kDirect, true},
+      {"screen-256color", "truecolor", nullptr, kTmux, Palette::kDirect, true},
+      {"screen.vte", "truecolor", "", kTmux, Palette::kDirect, true},
+      {"tmux-256color", "truecolor", kSty, kTmux, Palette::kDirect, true},
+      {"tmux", "24bit", kSty, kTmux, Palette::kDirect, true},
+      // --palette=terminal holds everywhere.
+      {"xterm-256color", "truecolor", nullptr, nullptr, Palette::kTerminal,
+       true, true},
+      {"screen.vte", "truecolor", kSty, nullptr, Palette::kTerminal, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = capsFrom(taggedTerminfo(), true);
+    caps.colours = 256;
+    ASSERT_TRUE(caps.repeat);
+    fitToSurroundings(caps, c.term, c.colourTerm, c.sty, c.tmux, c.keep);
+    const auto shown = [](const char* value) {
+      return value == nullptr ? "unset" : value;
+    };
+    EXPECT_EQ(caps.palette, c.palette)
+        << c.term << " COLORTERM=" << shown(c.colourTerm)
+        << " STY=" << shown(c.sty) << " TMUX=" << shown(c.tmux);
+    EXPECT_EQ(static_cast<bool>(caps.repeat), c.repeat)
+        << c.term << " STY=" << shown(c.sty) << " TMUX=" << shown(c.tmux);
+  }
+}
+
+TEST(StartChoices, ScreensEntriesThatClaimRepSendNone) {
+  int found = 0;
+  for (const char* term : {"screen.vte", "screen.mlterm", "screen.putty",
+                           "screen.vte-256color", "screen.putty-256color"}) {
+    TerminfoValues values;
+    if (!readTerminfoEntry(term, values)) continue;
+    ++found;
+    TerminalCaps caps = capsFrom(values, true);
+    EXPECT_TRUE(caps.repeat) << term << " claims rep";
+    fitToSurroundings(caps, term, "truecolor", nullptr, nullptr, false);
+    EXPECT_FALSE(caps.repeat) << term;
+    EXPECT_NE(caps.palette, Palette::kDirect) << term;
+  }
+  if (found == 0) GTEST_SKIP() << "no screen.* entries in terminfo";
 }
 
 TEST(StartChoices, Utf8Codesets) {

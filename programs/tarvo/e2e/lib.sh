@@ -368,6 +368,35 @@ program_pid() {
   done
 }
 
+# start_job_shell NAME: a case whose pane runs an interactive bash with job
+# control (its prompt "job-shell$ "), as a user's shell starts programs;
+# returns once it prompts.
+start_job_shell() {
+  echo 'PS1="job-shell$ "' >"$E2E_TMP/bashrc"
+  start_case "$1" 80 25 -- bash -c 'exec 2>/dev/tty; exec bash --rcfile "$0" -i' "$E2E_TMP/bashrc"
+  wait_for_text "$1" 'job-shell$' 10
+}
+
+# job_shell_prompted NAME WHAT [TIMEOUT]: until the job shell prompts on a
+# line of its own, nothing typed after it; WHAT names the step that failed.
+job_shell_prompted() {
+  local deadline=$((SECONDS + ${3:-10}))
+  until screen "$1" | grep -q -x 'job-shell\$ *'; do
+    ((SECONDS >= deadline)) && fail "$2"
+    sleep "$E2E_POLL"
+  done
+}
+
+# wait_for_file PATH WHAT [TIMEOUT]: until PATH exists; WHAT names the step
+# that failed.
+wait_for_file() {
+  local deadline=$((SECONDS + ${3:-10}))
+  until [[ -e $1 ]]; do
+    ((SECONDS >= deadline)) && fail "$2"
+    sleep 0.05
+  done
+}
+
 # Seconds from typing the start time to the wait loop: pauses of 1, 2, 3
 # and 3 s, two collapses and the command entry, about 10 s in all; the rest
 # is margin for a loaded machine.

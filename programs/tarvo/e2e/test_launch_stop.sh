@@ -39,19 +39,13 @@ cc -shared -fPIC -o "$shim" "$E2E_TMP/slowexec.c" -ldl || fail "cannot build the
 
 # An interactive shell with job control runs the program.
 name=stop-at-launch
-echo 'PS1="job-shell$ "' >"$E2E_TMP/bashrc"
-start_case "$name" 80 25 -- bash -c 'exec 2>/dev/tty; exec bash --rcfile "$0" -i' "$E2E_TMP/bashrc"
+start_job_shell "$name"
 dir=$(case_dir "$name")
-wait_for_text "$name" 'job-shell$' 10
 type_text "$name" "SLOWEXEC_MARK=$dir/held LD_PRELOAD=$shim $TARVO"
 send "$name" Enter
 to_time_prompt "$name"
 enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" "echo ran >out"
-deadline=$((SECONDS + E2E_EVENT_OFFSET + 15))
-until [[ -e $dir/held ]]; do
-  ((SECONDS >= deadline)) && fail "the command's child never reached execve"
-  sleep 0.05
-done
+wait_for_file "$dir/held" "the command's child never reached execve" $((E2E_EVENT_OFFSET + 15))
 send "$name" C-z
 wait_for_text "$name" "Stopped" 5
 pid=$(pgrep -P "$(program_pid "$name")" -x tarvo)
@@ -63,11 +57,7 @@ touch "$dir/held.go"
 type_text "$name" "fg"
 send "$name" Enter
 # The shell prompts again, with nothing typed after it, once the job ended.
-deadline=$((SECONDS + 10))
-until screen "$name" | grep -q -x 'job-shell\$ *'; do
-  ((SECONDS >= deadline)) && fail "the program did not go on and end after fg"
-  sleep "$E2E_POLL"
-done
+job_shell_prompted "$name" "the program did not go on and end after fg"
 type_text "$name" "echo \$? >tarvo.status"
 send "$name" Enter
 deadline=$((SECONDS + 5))
@@ -84,27 +74,18 @@ expect_restored "$name"
 pass "after fg the command ran and the program ended normally"
 
 name=stop-under-sh
-start_case "$name" 80 25 -- bash -c 'exec 2>/dev/tty; exec bash --rcfile "$0" -i' "$E2E_TMP/bashrc"
+start_job_shell "$name"
 dir=$(case_dir "$name")
-wait_for_text "$name" 'job-shell$' 10
 type_text "$name" "sh -c '$TARVO; echo after-\$?'"
 send "$name" Enter
 to_time_prompt "$name"
 # The command runs until it is let go, however late the Ctrl+Z comes.
 enter_event "$name" "$(clock_at "$E2E_EVENT_OFFSET")" \
   "touch running; while [ ! -e go ]; do sleep 0.1; done; echo ran >out"
-deadline=$((SECONDS + E2E_EVENT_OFFSET + 15))
-until [[ -e $dir/running ]]; do
-  ((SECONDS >= deadline)) && fail "the command never ran"
-  sleep 0.05
-done
+wait_for_file "$dir/running" "the command never ran" $((E2E_EVENT_OFFSET + 15))
 send "$name" C-z
 wait_for_text "$name" "Stopped" 5
-deadline=$((SECONDS + 5))
-until screen "$name" | grep -q -x 'job-shell\$ *'; do
-  ((SECONDS >= deadline)) && fail "the interactive shell did not prompt after Ctrl+Z"
-  sleep "$E2E_POLL"
-done
+job_shell_prompted "$name" "the interactive shell did not prompt after Ctrl+Z" 5
 pid=$(pgrep -n -x tarvo -s "$(ps -o sid= -p "$(program_pid "$name")" | tr -d ' ')")
 [[ -n $pid ]] || fail "no program found"
 for who in "$pid" "$(awk '{ print $4 }' "/proc/$pid/stat")"; do
@@ -119,11 +100,7 @@ pass "Ctrl+Z while the command runs under sh -c stops the job; the shell says St
 type_text "$name" "fg"
 send "$name" Enter
 wait_for_text "$name" "after-0" 15
-deadline=$((SECONDS + 10))
-until screen "$name" | grep -q -x 'job-shell\$ *'; do
-  ((SECONDS >= deadline)) && fail "the shell did not prompt after the job"
-  sleep "$E2E_POLL"
-done
+job_shell_prompted "$name" "the shell did not prompt after the job"
 [[ $(cat "$dir/out" 2>/dev/null) == ran ]] || fail "the command did not finish after fg"
 type_text "$name" "exit"
 send "$name" Enter

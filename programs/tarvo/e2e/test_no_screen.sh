@@ -1,11 +1,11 @@
-# Runs that never draw: a terminal smaller than 80 x 25 and no terminal at
+# Runs that never draw: a terminal smaller than 80 x 24 and no terminal at
 # all get a message on stderr and exit status 1; --help and --version print
 # and exit 0 without touching the screen or the terminal modes.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 # case name | columns | rows
-small=("narrow-short|70|20" "short|80|24" "narrow|79|25")
+small=("narrow-short|70|20" "short|80|23" "narrow|79|25")
 for entry in "${small[@]}"; do
   IFS='|' read -r name cols rows <<<"$entry"
   start_case "$name" "$cols" "$rows" -- "$TARVO"

@@ -2,8 +2,8 @@
 # screen is cleared at the start, the text area that scrolls is rows 1-42 and
 # row 43 stays out of it, and the end puts the start-up mode back, which
 # clears the screen but for the rows above the cursor: the message that
-# tells why the program ended stays readable. On 25 rows it is ignored, and
-# without it a 43-row terminal keeps its rows 26-43 untouched. The cases run
+# tells why the program ended stays readable. On 25 rows, and on 24, it is
+# ignored, and without it a 43-row terminal keeps its rows 26-43 untouched. The cases run
 # side by side.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -18,6 +18,8 @@ cases=(
   "tall-switch|43|/43|42"
   "tall-no-switch|43||24"
   "short-switch|25|/43|24"
+  "rows24|24||24"
+  "rows24-switch|24|/43|24"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name rows arg _ <<<"$entry"
