@@ -14,6 +14,7 @@
 
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/ticks.h"
+#include "hosts/shared/wake.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 
@@ -26,9 +27,8 @@ constexpr uint64_t kCentisPerDay = kSecondsPerDay * 100;
 
 struct SimState {
   SimConfig config;
-  uint64_t now = 0;  // virtual microseconds since power-on
-  uint64_t ticksDelivered = 0;
-  std::vector<SimKey> keys;  // sorted by tick, not yet delivered
+  uint64_t now = 0;          // virtual microseconds since power-on
+  std::vector<SimKey> keys;  // sorted by tick, not yet queued
   std::vector<std::string> environment;
   std::vector<const char*> environmentPointers;
   SimLog log;
@@ -75,20 +75,6 @@ uint64_t microsToTick(uint64_t tick) {
     std::abort();
   }
   longjmp(sim.jump, 1);
-}
-
-void deliverUpTo(uint64_t tick) {
-  sharedHost::deliverTicks(tick, sim.ticksDelivered);
-}
-
-void deliverNews() {
-  const uint64_t ticks = ticksNow();
-  while (!sim.keys.empty() && sim.keys.front().tick <= ticks) {
-    deliverUpTo(sim.keys.front().tick);
-    if (!pcKeyDown(sim.keys.front().key)) break;  // buffer full: later
-    sim.keys.erase(sim.keys.begin());
-  }
-  deliverUpTo(ticks);
 }
 
 void civilFromDays(int64_t z, int& year, int& month, int& day) {
@@ -141,6 +127,46 @@ uint64_t microsToClockTurn() {
       sharedHost::nanosToClockTurn(nanosOf(micros), jumpsNext));
 }
 
+// The simulated host's part of the wake every host shares
+// (hosts/shared/wake.h): virtual time, scripted keys, and no frames (a
+// show is hostShow's own, below).
+class SimWake final : public sharedHost::WakeHost {
+ public:
+  int64_t monotonicNanos() override { return nanosOf(sim.now); }
+  void takeEvents() override {}
+  // The scripted keys whose tick has come, each with its tick.
+  void queueKeys() override {
+    const uint64_t ticks = ticksNow();
+    while (!sim.keys.empty() && sim.keys.front().tick <= ticks &&
+           sharedHost::keyQueue().push(sim.keys.front().key,
+                                       sim.keys.front().tick)) {
+      sim.keys.erase(sim.keys.begin());
+    }
+  }
+  int64_t showFrame() override { return 0; }
+  void ringPendingBell() override {}
+  // A halted processor wakes at the first news, as on the terminal; a poll
+  // that may not wait costs a few microseconds, so that busy loops still
+  // see the clock move.
+  bool waitForInput(int64_t timeoutNs) override {
+    const SimConfig& c = sim.config;
+    sim.now += std::max<uint64_t>(
+        microsCovering(std::max<int64_t>(timeoutNs, 0)), c.pollMicroseconds);
+    if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
+      stopRun(kSimTimedOut);
+    }
+    if (sim.onPoll) sim.onPoll();
+    return true;
+  }
+  // The next scripted key.
+  int64_t nanosToHostNews() override {
+    return sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
+  }
+  int64_t nanosToClockTurn() override { return nanosOf(microsToClockTurn()); }
+};
+
+SimWake simWake;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -159,26 +185,8 @@ void hostPowerOn(HostSetup& s) {
 }
 
 void hostPoll(uint16_t waitMs) {
-  const SimConfig& c = sim.config;
-  if (waitMs == 0) {
-    sim.now += c.pollMicroseconds;
-  } else {
-    // A halted processor wakes at the first news, as on the terminal: the
-    // tick the machine needs (the next, or a later one it said), the next
-    // key, the clock's next turn, or the end of the allowed wait.
-    const int64_t toKey =
-        sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
-    const int64_t halt = sharedHost::haltNanos(
-        waitMs, nanosOf(microsToTick(ticksNow() + pcTicksUntilNeeded())), toKey,
-        -1, nanosOf(microsToClockTurn()));
-    sim.now += std::max<uint64_t>(microsCovering(halt), c.pollMicroseconds);
-  }
-  if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
-    stopRun(kSimTimedOut);
-  }
   if (waitMs > 0) ++sim.log.halts;
-  if (sim.onPoll) sim.onPoll();
-  deliverNews();
+  sharedHost::wake(simWake, {waitMs, false, sharedHost::Pace::kNone});
 }
 
 // Scripted keys are whole keys: nothing is half received.
@@ -247,7 +255,7 @@ void hostShow() {
   }
   ++sim.log.shows;
   if (sim.onShow) sim.onShow();
-  if (paced) deliverNews();
+  if (paced) sharedHost::deliverNews(simWake);
 }
 
 void hostModeSet(uint8_t rows) {
@@ -281,7 +289,8 @@ void hostExit(uint8_t status) {
 void simPowerOn(const SimConfig& config) {
   sim.config = config;
   sim.now = 0;
-  sim.ticksDelivered = 0;
+  sharedHost::tickClock().start(0);
+  sharedHost::keyQueue().clear();
   sim.keys = config.keys;
   std::stable_sort(
       sim.keys.begin(), sim.keys.end(),
@@ -323,7 +332,9 @@ void simAddKey(uint32_t tick, uint16_t key) {
 
 uint64_t simMicroseconds() { return sim.now; }
 
-uint32_t simTicks() { return static_cast<uint32_t>(sim.ticksDelivered); }
+uint32_t simTicks() {
+  return static_cast<uint32_t>(sharedHost::tickClock().delivered());
+}
 
 uint16_t simCell(int row, int col) {
   PcScreen s = pcScreen();

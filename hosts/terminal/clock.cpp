@@ -6,19 +6,12 @@
 #include <string>
 
 #include "hosts/shared/ticks.h"
+#include "hosts/shared/wake.h"
 
 extern char** environ;
 
 namespace terminalHost {
 namespace {
-
-// The PC's timer as the host counts it.
-struct Timer {
-  timespec powerOn = {};        // CLOCK_MONOTONIC at power-on
-  uint64_t ticksDelivered = 0;  // timer ticks reported since power-on
-};
-
-Timer timer;
 
 // The file and state of the local time zone the C library read, looked
 // at no more than once a second.
@@ -52,10 +45,6 @@ struct LocalTimes {
 };
 
 LocalTimes localTimes;
-
-int64_t nanosSincePowerOn() {
-  return nanosBetween(timer.powerOn, monotonicNow());
-}
 
 ZoneStamp stampOf(const std::string& file) {
   ZoneStamp stamp;
@@ -126,16 +115,12 @@ timespec monotonicNow() {
   return now;
 }
 
-void startClock() {
-  timer.powerOn = monotonicNow();
-  timer.ticksDelivered = 0;
-}
+int64_t monotonicNanos() { return nanosBetween(timespec{}, monotonicNow()); }
 
-uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
+void startClock() { sharedHost::tickClock().start(monotonicNanos()); }
 
-int64_t nanosToNeededTick() {
-  return sharedHost::nanosToNeededTick(timer.ticksDelivered,
-                                       nanosSincePowerOn());
+uint32_t decoderNow() {
+  return decoderMillis(sharedHost::tickClock().sincePowerOn(monotonicNanos()));
 }
 
 int64_t nanosToNextClockTurn() {
@@ -148,13 +133,6 @@ int64_t nanosToNextClockTurn() {
   const bool jumps =
       sharedHost::localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
   return sharedHost::nanosToClockTurn(now.tv_nsec, jumps);
-}
-
-bool deliverElapsedTicks() {
-  const int64_t elapsed = nanosSincePowerOn();
-  if (elapsed < 0) return false;
-  return sharedHost::deliverTicks(sharedHost::ticksAfter(elapsed),
-                                  timer.ticksDelivered);
 }
 
 DosTime localTimeOfDay() {

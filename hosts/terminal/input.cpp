@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "hosts/shared/placement.h"
+#include "hosts/shared/wake.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace terminalHost {
 namespace {
@@ -125,14 +125,11 @@ void sleepFor(int64_t nanos) {
   }
 }
 
-bool deliverKeys() {
-  bool any = false;
+void queueDecidedKeys() {
   uint16_t key = 0;
-  while (input.decoder.peek(key) && pcKeyDown(key)) {
+  while (input.decoder.peek(key) && sharedHost::keyQueue().push(key)) {
     input.decoder.pop();
-    any = true;
   }
-  return any;
 }
 
 void expireUndecided() { input.decoder.expire(decoderNow()); }
@@ -143,8 +140,6 @@ bool takeRefused() {
   return any;
 }
 
-uint16_t keysQueued() { return input.decoder.queued(); }
-
 int64_t nanosToDecoderDeadline() {
   uint32_t deadline = 0;
   if (!input.decoder.deadline(deadline)) return -1;
@@ -153,7 +148,7 @@ int64_t nanosToDecoderDeadline() {
 
 void waitForUndecidedKey() {
   for (int round = 0; round < kUndecidedKeyRounds; ++round) {
-    if (input.decoder.queued() > 0) return;
+    if (input.decoder.queued() > 0 || sharedHost::keyQueue().size() > 0) return;
     int64_t left = nanosToDecoderDeadline();
     if (left < 0) return;
     if (left > 0 && !readInput(left)) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "hosts/shared/ticks.h"
+#include "hosts/shared/wake.h"
 
 namespace windowsHost {
 namespace {
@@ -13,14 +14,10 @@ using sharedHost::kNanosPerMilli;
 using sharedHost::kNanosPerSecond;
 
 struct Clock {
-  int64_t frequency = 0;        // counts a second
-  int64_t powerOn = 0;          // nanoseconds at power-on
-  uint64_t ticksDelivered = 0;  // timer ticks reported since power-on
+  int64_t frequency = 0;  // counts a second
 };
 
 Clock clock;
-
-int64_t nanosSincePowerOn() { return monotonicNanos() - clock.powerOn; }
 
 }  // namespace
 
@@ -38,15 +35,7 @@ int64_t monotonicNanos() {
          count % clock.frequency * kNanosPerSecond / clock.frequency;
 }
 
-void startClock() {
-  clock.powerOn = monotonicNanos();
-  clock.ticksDelivered = 0;
-}
-
-int64_t nanosToNeededTick() {
-  return sharedHost::nanosToNeededTick(clock.ticksDelivered,
-                                       nanosSincePowerOn());
-}
+void startClock() { sharedHost::tickClock().start(monotonicNanos()); }
 
 int64_t nanosToNextClockTurn() {
   SYSTEMTIME now;
@@ -57,13 +46,6 @@ int64_t nanosToNextClockTurn() {
   // time shows at the next half second.
   const bool jumps = now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59;
   return sharedHost::nanosToClockTurn(nanosOfSecond, jumps);
-}
-
-bool deliverElapsedTicks() {
-  const int64_t elapsed = nanosSincePowerOn();
-  if (elapsed < 0) return false;
-  return sharedHost::deliverTicks(sharedHost::ticksAfter(elapsed),
-                                  clock.ticksDelivered);
 }
 
 void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,

@@ -3,12 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <deque>
 
+#include "hosts/shared/wake.h"
 #include "hosts/windows/console.h"
 #include "hosts/windows/keys.h"
 #include "hosts/windows/screen.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
@@ -16,9 +15,9 @@ namespace {
 // Records read at a time, and keys kept for the BIOS at most: the rest
 // stays in the console's own buffer until there is room.
 constexpr DWORD kRecordsAtATime = 64;
-constexpr size_t kMaxQueued = 256;
+constexpr uint16_t kMaxQueued = 256;
 
-std::deque<uint16_t> queued;
+uint16_t queuedKeys() { return sharedHost::keyQueue().size(); }
 
 void queueKey(const RecordKey& key) {
   if (key.kind == RecordKey::kRefused) {
@@ -28,17 +27,19 @@ void queueKey(const RecordKey& key) {
   }
   if (key.kind != RecordKey::kKey) return;
   // A held key's repeats count each, as many as there is room for.
-  const size_t room = kMaxQueued - std::min(queued.size(), kMaxQueued);
-  queued.insert(queued.end(), std::min<size_t>(key.repeat, room), key.key);
+  for (uint32_t i = 0; i < key.repeat && queuedKeys() < kMaxQueued; ++i) {
+    sharedHost::keyQueue().push(key.key);
+  }
 }
 
-// Takes the records waiting, as many as the queue has room for.
+}  // namespace
+
 void takeRecords() {
   // Ctrl+Break as the console's control event.
   for (int breaks = takeBreaks(); breaks > 0; --breaks) {
-    if (queued.size() < kMaxQueued) queued.push_back(kKeyCtrlC);
+    if (queuedKeys() < kMaxQueued) sharedHost::keyQueue().push(kKeyCtrlC);
   }
-  while (queued.size() < kMaxQueued) {
+  while (queuedKeys() < kMaxQueued) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(consoleInput(), &waiting) ||
         waiting == 0) {
@@ -60,11 +61,9 @@ void takeRecords() {
   }
 }
 
-}  // namespace
-
 void readInput(int64_t timeoutNs) {
   takeRecords();
-  if (timeoutNs <= 0 || !queued.empty()) return;
+  if (timeoutNs <= 0 || queuedKeys() > 0) return;
   // Whole milliseconds, rounded up, so that a deadline is not woken for
   // early (timeBeginPeriod(1) keeps the wait to about a millisecond).
   const DWORD ms = static_cast<DWORD>(
@@ -72,19 +71,6 @@ void readInput(int64_t timeoutNs) {
   const HANDLE handles[2] = {consoleInput(), controlEvent()};
   WaitForMultipleObjects(2, handles, FALSE, ms);
   takeRecords();
-}
-
-bool deliverKeys() {
-  bool any = false;
-  while (!queued.empty() && pcKeyDown(queued.front())) {
-    queued.pop_front();
-    any = true;
-  }
-  return any;
-}
-
-uint16_t keysQueued() {
-  return static_cast<uint16_t>(std::min<size_t>(queued.size(), 0xFFFF));
 }
 
 }  // namespace windowsHost

@@ -10,7 +10,6 @@
 #include "hosts/windows/cells.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
-#include "hosts/windows/input.h"
 #include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
@@ -225,7 +224,7 @@ int64_t nanosToBlink() {
   return std::max<int64_t>(kBlinkHalfPeriodNs - since, 0);
 }
 
-int64_t showFrame(Pace pace) {
+int64_t showFrame(bool paced) {
   noteScreenChanged();
   ringPendingBell();
   const PcScreen screen = pcScreen();
@@ -237,9 +236,10 @@ int64_t showFrame(Pace pace) {
   }
   if (!frames.pending) return 0;
   const bool cells = changesCells(screen);
-  int64_t wait = pace == Pace::kNow ? 0 : frameWaitFor(cells);
-  if (wait > 0 && pace == Pace::kLater) return wait;
-  for (; wait > 0; wait = frameWaitFor(cells)) readInput(wait);
+  if (paced) {
+    const int64_t wait = frameWaitFor(cells);
+    if (wait > 0) return wait;
+  }
   frames.pending = false;
   if (writeChangedRows(screen)) {
     frames.lastFrame = monotonicNanos();
@@ -280,7 +280,7 @@ void showLastFrame() {
   frames.blinking = false;
   frames.blinkShown = true;
   frames.pending = true;
-  showFrame(Pace::kNow);
+  showFrame(false);
   moveCursor(pcScreen());
 }
 
