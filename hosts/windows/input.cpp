@@ -63,13 +63,15 @@ void takeRecords() {
 
 void readInput(int64_t timeoutNs) {
   takeRecords();
-  if (timeoutNs <= 0 || queuedKeys() > 0) return;
+  if (timeoutNs <= 0) return;
   // Whole milliseconds, rounded up, so that a deadline is not woken for
   // early (timeBeginPeriod(1) keeps the wait to about a millisecond).
   const DWORD ms = static_cast<DWORD>(
       std::min<int64_t>((timeoutNs + 999999) / 1000000, INFINITE - 1));
-  const HANDLE handles[2] = {consoleInput(), controlEvent()};
-  WaitForMultipleObjects(2, handles, FALSE, ms);
+  // With the queue full the records stay in the console's buffer, which
+  // keeps its handle signalled: then only a control event ends the wait.
+  const HANDLE handles[2] = {controlEvent(), consoleInput()};
+  WaitForMultipleObjects(queuedKeys() < kMaxQueued ? 2 : 1, handles, FALSE, ms);
   takeRecords();
 }
 

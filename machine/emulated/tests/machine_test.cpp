@@ -408,6 +408,25 @@ TEST_F(MachineTest, KeyboardBufferHoldsFifteenKeys) {
   for (uint16_t i = 0; i < 15; ++i) EXPECT_EQ(biosReadKey(), 'a' + i);
 }
 
+// Keys that come while the BIOS buffer is full wait in the host: a
+// processor that halts meanwhile sleeps until its next news (here the
+// ticks) instead of waking at once to offer them again, and once the
+// program reads, every key comes, in the order typed.
+TEST_F(MachineTest, KeysTheFullBufferRefusedWaitWithoutWakingTheHalt) {
+  constexpr uint16_t kTyped = 30;
+  for (uint16_t i = 0; i < kTyped; ++i) {
+    config.keys.push_back({1, static_cast<uint16_t>('A' + i)});
+  }
+  powerOn();
+  const int haltsBefore = simLog().halts;
+  // Two seconds of halts that read no key, as a pause does.
+  while (simMicroseconds() < 2000000u) pcIdle(1000);
+  EXPECT_LE(simLog().halts - haltsBefore, 2 * 21);
+  for (uint16_t i = 0; i < kTyped; ++i) {
+    EXPECT_EQ(biosReadKey(), 'A' + i) << "key " << i;
+  }
+}
+
 TEST_F(MachineTest, ScriptedKeysArriveAtTheirTicks) {
   config.keys = {{18, 'x'}};
   powerOn();
