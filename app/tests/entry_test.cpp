@@ -150,6 +150,27 @@ TEST(Launch, AtTheEnteredSecond) {
   }
 }
 
+// A step of the wall clock (the system's clock set) into the second the
+// clock shows as the entered time is seen at once: the command runs then,
+// not a day later. The clock shows 12:30:00 from 12:29:59.5; the step lands
+// 0.3 to 0.9 s into that, while the program sleeps until its next tick.
+TEST(Launch, AClockStepIntoTheEnteredSecondIsSeenAtOnce) {
+  constexpr uint64_t kStepAt = 25550000;  // 12:00:25.55, during the wait
+  for (uint64_t tenths : {3u, 5u, 7u, 9u}) {
+    SCOPED_TRACE(testing::Message() << "0." << tenths << " s in");
+    SimConfig config = Typing("12:30:00", "dir");
+    const uint64_t landsAt = (29 * 60 + 59) * 1000000ull + 500000 +
+                             tenths * 100000;  // after 12:00:00
+    config.clockStepAtMicros = kStepAt;
+    config.clockStepMicros = landsAt - kStepAt;
+    config.limitSeconds = 120;
+    ASSERT_EQ(RunWatched(config), 0) << ScreenDump();
+    ASSERT_TRUE(launchView.seen);
+    EXPECT_EQ(launchView.clock, "12:30:00");
+    EXPECT_EQ(launchView.day, 20);
+  }
+}
+
 // The command goes to the interpreter exactly as typed; the screen shows it
 // in capitals. The status lines are up and the clock has left the cursor
 // where the command's output starts.

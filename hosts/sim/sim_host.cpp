@@ -1,7 +1,8 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// its first news (the tick the machine needs, a scripted key or the turn of
-// the clock) or by the allowed wait, and a poll that may not wait costs a
-// few microseconds, so busy loops still see the clock move. The halt, the
+// its first news (the tick the machine needs, a scripted key, a step of the
+// wall clock or the turn of the clock) or by the allowed
+// wait, and a poll that may not wait costs a few microseconds, so busy
+// loops still see the clock move. The halt, the
 // ticks and the pacing of shows are the other hosts' arithmetic.
 #include "hosts/sim/sim_host.h"
 
@@ -113,13 +114,29 @@ uint64_t startCentis() {
   return static_cast<uint64_t>(start);
 }
 
+// The wall clock in microseconds since the start-up day's midnight.
+uint64_t wallMicros() {
+  const SimConfig& c = sim.config;
+  const bool stepped = c.clockStepMicros > 0 && sim.now >= c.clockStepAtMicros;
+  return startCentis() * 10000 + sim.now + (stepped ? c.clockStepMicros : 0);
+}
+
 // Centiseconds since the start-up day's midnight.
-uint64_t centisNow() { return startCentis() + sim.now / 10000; }
+uint64_t centisNow() { return wallMicros() / 10000; }
+
+// Virtual microseconds from now until the wall clock steps; none to come
+// when it has, or never does.
+bool stepComing(uint64_t& micros) {
+  const SimConfig& c = sim.config;
+  if (c.clockStepMicros == 0 || sim.now >= c.clockStepAtMicros) return false;
+  micros = c.clockStepAtMicros - sim.now;
+  return true;
+}
 
 // Virtual microseconds from now until the rounded time of day ("HH:MM:SS")
 // next turns. The simulated clock jumps only at midnight.
 uint64_t microsToClockTurn() {
-  const uint64_t clock = startCentis() * 10000 + sim.now;
+  const uint64_t clock = wallMicros();
   const uint64_t micros = clock % kMicrosPerSecond;
   const bool jumpsNext =
       clock / kMicrosPerSecond % kSecondsPerDay == kSecondsPerDay - 1;
@@ -148,10 +165,15 @@ class SimWake final : public sharedHost::WakeHost {
   // A halted processor wakes at the first news, as on the terminal; a poll
   // that may not wait costs a few microseconds, so that busy loops still
   // see the clock move.
+  // A step of the wall clock ends the wait at once, as the terminal's
+  // watch on the clock does.
   bool waitForInput(int64_t timeoutNs) override {
     const SimConfig& c = sim.config;
-    sim.now += std::max<uint64_t>(
+    uint64_t wait = std::max<uint64_t>(
         microsCovering(std::max<int64_t>(timeoutNs, 0)), c.pollMicroseconds);
+    uint64_t toStep = 0;
+    if (stepComing(toStep)) wait = std::min(wait, toStep);
+    sim.now += wait;
     if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
       stopRun(kSimTimedOut);
     }

@@ -12,6 +12,7 @@
 #include "hosts/shared/wake.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/os.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
 
@@ -29,6 +30,8 @@ constexpr size_t kReadChunk = 4096;
 // new byte of a sequence starts the decoder's timeout again).
 constexpr int kUndecidedKeyRounds = KeyDecoder::kMaxSequence + 1;
 
+constexpr int kNotOpened = -2;
+
 struct Input {
   KeyDecoder decoder;       // terminal bytes to PC keys
   uint32_t refused = 0;     // typed characters the screen cannot show
@@ -43,6 +46,7 @@ struct Input {
   // A cursor report asked for has not come (yet); asked when.
   bool reportOwed = false;
   timespec reportAsked = {};
+  int clockWatch = kNotOpened;  // the watch on the wall clock (os.h)
 };
 
 Input input;
@@ -88,11 +92,19 @@ bool readInput(int64_t timeoutNs) {
     timeoutNs = 0;
   }
   uint16_t room = input.decoder.room();
-  struct pollfd terminal = {STDIN_FILENO,
-                            static_cast<short>(room > 0 ? POLLIN : 0), 0};
-  timespec timeout = timespecOf(timeoutNs);
-  int ready = ppoll(&terminal, 1, &timeout, nullptr);
+  // Beside the terminal, the watch on the wall clock: a step of the clock
+  // ends the wait, so that the program sees the new time at once.
+  if (input.clockWatch == kNotOpened) input.clockWatch = openClockWatch();
+  struct pollfd watched[2] = {
+      {STDIN_FILENO, static_cast<short>(room > 0 ? POLLIN : 0), 0},
+      {input.clockWatch, POLLIN, 0}};
+  const nfds_t count = input.clockWatch >= 0 ? 2 : 1;
+  int ready = poll(watched, count, pollMillis(timeoutNs));
   if (ready <= 0) return true;  // timeout or a signal: nothing to read
+  if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+    takeClockSet(input.clockWatch);
+  }
+  const struct pollfd& terminal = watched[0];
   if ((terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     input.hungUp = true;
     return false;

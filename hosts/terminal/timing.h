@@ -31,6 +31,14 @@ constexpr timespec timespecOf(int64_t nanos) {
 
 // --- Deadlines --------------------------------------------------------------
 
+// A wait of `nanos` as poll's whole milliseconds, rounded up so that a
+// deadline is not woken for early; 0 for none.
+constexpr int pollMillis(int64_t nanos) {
+  if (nanos <= 0) return 0;
+  const int64_t millis = (nanos + kNanosPerMilli - 1) / kNanosPerMilli;
+  return static_cast<int>(std::min<int64_t>(millis, 0x7FFFFFFF));
+}
+
 // The key decoder's millisecond clock, `elapsed` nanoseconds after power-on:
 // it wraps after 49 days, which the decoder allows for.
 constexpr uint32_t decoderMillis(int64_t elapsed) {

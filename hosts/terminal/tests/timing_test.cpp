@@ -33,6 +33,27 @@ TEST(Deadlines, DecoderClockWraps) {
   }
 }
 
+// A poll's milliseconds never end its wait before the deadline: a tick
+// woken for a little early would cost a second wake-up.
+TEST(Deadlines, PollWaitsAtLeastUntilTheDeadline) {
+  struct Case {
+    int64_t nanos;
+    int millis;
+  };
+  const Case cases[] = {
+      {-5, 0},
+      {0, 0},
+      {1, 1},
+      {kNanosPerMilli, 1},
+      {kNanosPerMilli + 1, 2},
+      {54925401, 55},  // a tick away
+      {int64_t{1} << 62, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pollMillis(c.nanos), c.millis) << c.nanos;
+  }
+}
+
 TEST(Deadlines, TheZoneFileThatIsFollowed) {
   struct Case {
     const char* tz;
