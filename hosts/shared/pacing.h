@@ -19,13 +19,15 @@ constexpr int64_t kFrameIntervalNs = kNanosPerSecond / 70;
 // first of its news, each given as the nanoseconds until it comes, -1 for
 // news that is not coming. `toHostNews` is the host's own (a terminal's key
 // decoder deadline, a console's blink, a scripted key); `toFrame` a pending
-// frame's.
+// frame's; `toClockTurn` the rounded clock's turn to the time the program
+// waits for.
 constexpr int64_t haltNanos(uint16_t waitMs, int64_t toTick, int64_t toHostNews,
                             int64_t toFrame, int64_t toClockTurn) {
   int64_t halt = std::min<int64_t>(waitMs * kNanosPerMilli, toTick);
   if (toHostNews >= 0) halt = std::min(halt, toHostNews);
   if (toFrame >= 0) halt = std::min(halt, toFrame);
-  return std::min(halt, toClockTurn);
+  if (toClockTurn >= 0) halt = std::min(halt, toClockTurn);
+  return halt;
 }
 
 // Nanoseconds until the next frame may be written, `sinceLast` after the

@@ -30,9 +30,9 @@ bool takeTurn(WakeHost& host, const Wake& how, int64_t& toFrame) {
 }
 
 // Step 4's halt: until the first of the next news (the tick the machine
-// needs, the host's own, a pending frame's slot, the next turn of the
-// rounded clock, or input), at most waitMs. A wake that may not wait reads
-// no clock: a refresh polls as it copies. Keys still queued are no news:
+// needs, the host's own, a pending frame's slot, the rounded clock's turn
+// to the time waited for, or input), at most waitMs. A wake that may not wait
+// reads no clock: a refresh polls as it copies. Keys still queued are no news:
 // the BIOS refused them in step 2, and only the program, once it has read
 // a key, makes room for them; its next poll offers them again.
 int64_t haltFor(WakeHost& host, uint16_t waitMs, int64_t toFrame) {

@@ -123,7 +123,9 @@ class WakeHost {
   // The host's own news: a key decoder's deadline, a console's blink, a
   // scripted key.
   virtual int64_t nanosToHostNews() = 0;
-  // The rounded clock's next turn ("HH:MM:SS" at the half second).
+  // The rounded clock's turn ("HH:MM:SS" at the half second) to the time
+  // of day the program waits to see (pcTimeOfDayThatMatters); -1 when its
+  // next turn is to another.
   virtual int64_t nanosToClockTurn() = 0;
 
  protected:

@@ -1,6 +1,6 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
 // its first news (the tick the machine needs, a scripted key, a step of the
-// wall clock or the turn of the clock) or by the allowed
+// wall clock or the clock's turn to the time waited for) or by the allowed
 // wait, and a poll that may not wait costs a few microseconds, so busy
 // loops still see the clock move. The halt, the
 // ticks and the pacing of shows are the other hosts' arithmetic.
@@ -133,15 +133,19 @@ bool stepComing(uint64_t& micros) {
   return true;
 }
 
-// Virtual microseconds from now until the rounded time of day ("HH:MM:SS")
-// next turns. The simulated clock jumps only at midnight.
-uint64_t microsToClockTurn() {
+// Virtual nanoseconds (whole microseconds) from now until the rounded time
+// of day ("HH:MM:SS") turns to the one the program waits to see, -1 when
+// its next turn does not. The simulated clock jumps only at midnight.
+int64_t nanosToClockTurnThatMatters() {
   const uint64_t clock = wallMicros();
   const uint64_t micros = clock % kMicrosPerSecond;
-  const bool jumpsNext =
-      clock / kMicrosPerSecond % kSecondsPerDay == kSecondsPerDay - 1;
-  return microsCovering(
-      sharedHost::nanosToClockTurn(nanosOf(micros), jumpsNext));
+  const auto thisSecond =
+      static_cast<uint32_t>(clock / kMicrosPerSecond % kSecondsPerDay);
+  const uint32_t nextSecond =
+      thisSecond == kSecondsPerDay - 1 ? 0 : thisSecond + 1;
+  const int64_t turn = sharedHost::nanosToClockTurnTo(
+      pcTimeOfDayThatMatters(), thisSecond, nextSecond, nanosOf(micros));
+  return turn < 0 ? -1 : nanosOf(microsCovering(turn));
 }
 
 // The simulated host's part of the wake every host shares
@@ -184,7 +188,7 @@ class SimWake final : public sharedHost::WakeHost {
   int64_t nanosToHostNews() override {
     return sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
   }
-  int64_t nanosToClockTurn() override { return nanosOf(microsToClockTurn()); }
+  int64_t nanosToClockTurn() override { return nanosToClockTurnThatMatters(); }
 };
 
 SimWake simWake;

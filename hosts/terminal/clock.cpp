@@ -7,6 +7,7 @@
 
 #include "hosts/shared/ticks.h"
 #include "hosts/shared/wake.h"
+#include "machine/emulated/emulated_machine.h"
 
 extern char** environ;
 
@@ -123,16 +124,16 @@ uint32_t decoderNow() {
   return decoderMillis(sharedHost::tickClock().sincePowerOn(monotonicNanos()));
 }
 
-int64_t nanosToNextClockTurn() {
+int64_t nanosToClockTurnThatMatters() {
+  const uint32_t matters = pcTimeOfDayThatMatters();
+  if (matters == kNoTimeOfDay) return -1;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_nsec < kNanosPerSecond / 2)
-    return sharedHost::nanosToClockTurn(now.tv_nsec, false);
   followZone();
-  const struct tm thisSecond = localAt(now.tv_sec);
-  const bool jumps =
-      sharedHost::localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
-  return sharedHost::nanosToClockTurn(now.tv_nsec, jumps);
+  const uint32_t thisSecond = sharedHost::secondOfDay(localAt(now.tv_sec));
+  const uint32_t nextSecond = sharedHost::secondOfDay(localAt(now.tv_sec + 1));
+  return sharedHost::nanosToClockTurnTo(matters, thisSecond, nextSecond,
+                                        now.tv_nsec);
 }
 
 DosTime localTimeOfDay() {

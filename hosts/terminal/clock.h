@@ -18,9 +18,9 @@ void startClock();
 
 // Milliseconds since power-on for the key decoder.
 uint32_t decoderNow();
-// Nanoseconds until the rounded time of day next turns (its half second,
-// or midnight's whole second).
-int64_t nanosToNextClockTurn();
+// Nanoseconds until the rounded time of day turns to the one the program
+// waits to see (pcTimeOfDayThatMatters), -1 when its next turn does not.
+int64_t nanosToClockTurnThatMatters();
 
 // The local time of day and date. The local time of a second is worked
 // out once; the time zone's file is looked at once a second at most and

@@ -54,7 +54,7 @@ class TerminalWake final : public sharedHost::WakeHost {
 
   int64_t nanosToHostNews() override { return nanosToDecoderDeadline(); }
 
-  int64_t nanosToClockTurn() override { return nanosToNextClockTurn(); }
+  int64_t nanosToClockTurn() override { return nanosToClockTurnThatMatters(); }
 };
 
 TerminalWake terminalWake;
