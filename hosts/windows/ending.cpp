@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
 #include "hosts/windows/screen.h"
 
@@ -15,7 +16,7 @@ constexpr UINT kClosedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 void leaveConsole() {
   showLastFrame();
   restoreConsole();
-  timeEndPeriod(1);
+  holdFineTimer(false);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ void readInput(int64_t timeoutNs) {
   takeRecords();
   if (timeoutNs <= 0) return;
   // Whole milliseconds, rounded up, so that a deadline is not woken for
-  // early (timeBeginPeriod(1) keeps the wait to about a millisecond).
+  // early (holdFineTimer keeps the wait to about a millisecond where that
+  // matters).
   const DWORD ms = static_cast<DWORD>(
       std::min<int64_t>((timeoutNs + 999999) / 1000000, INFINITE - 1));
   // With the queue full the records stay in the console's buffer, which

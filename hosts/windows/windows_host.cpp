@@ -85,13 +85,19 @@ class ConsoleWake final : public sharedHost::WakeHost {
   void queueKeys() override { takeRecords(); }
   int64_t showFrame() override { return windowsHost::showFrame(true); }
   void ringPendingBell() override { windowsHost::ringPendingBell(); }
+  // Frames paced, or the clock's turn to the time waited for next: a wait
+  // to the millisecond. Otherwise the system's coarser period, which costs
+  // nothing while the program waits for its next tick.
   bool waitForInput(int64_t timeoutNs) override {
+    if (timeoutNs > 0) {
+      holdFineTimer(framePending() || nanosToClockTurnThatMatters() >= 0);
+    }
     readInput(timeoutNs);
     return true;
   }
   // The blinking cells' turn.
   int64_t nanosToHostNews() override { return nanosToBlink(); }
-  int64_t nanosToClockTurn() override { return nanosToNextClockTurn(); }
+  int64_t nanosToClockTurn() override { return nanosToClockTurnThatMatters(); }
 };
 
 ConsoleWake consoleWake;
@@ -112,9 +118,6 @@ bool windowsStart(const char* tail) {
   if (start.tailLength > 0) memcpy(start.tail, tail, start.tailLength);
   if (!openConsole()) return false;
   keepEnvironment();
-  // Ticks are due every 55 ms; Windows' default 15.6 ms wait granularity
-  // would make them late.
-  timeBeginPeriod(1);
   takeInput();
   setPcColours();
   startClock();
@@ -169,6 +172,7 @@ void hostModeSet(uint8_t rows) {
 void hostBell() { ringBell(); }
 
 uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
+  holdFineTimer(false);  // the command's own, as the system has it
   return launchCommand(program, tail);
 }
 
