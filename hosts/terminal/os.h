@@ -11,7 +11,8 @@ namespace terminalHost {
 // cannot tell.
 int openClockWatch();
 // After the watch became readable: whether the wall clock was set. The watch
-// is then armed again for the next step.
-bool takeClockSet(int watch);
+// is then armed again for the next step; where it cannot be, it is closed
+// and `watch` becomes -1, so that it does not stay readable.
+bool takeClockSet(int& watch);
 
 }  // namespace terminalHost

@@ -36,13 +36,16 @@ int openClockWatch() {
   return watch;
 }
 
-bool takeClockSet(int watch) {
+bool takeClockSet(int& watch) {
   uint64_t expirations = 0;
   if (read(watch, &expirations, sizeof expirations) >= 0 ||
       errno != ECANCELED) {
     return false;
   }
-  armClockWatch(watch);
+  if (!armClockWatch(watch)) {
+    close(watch);
+    watch = -1;
+  }
   return true;
 }
 
