@@ -48,6 +48,18 @@ constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast,
   return changesCells ? frameWaitNanos(framed, sinceLast, interval) : 0;
 }
 
+// When a frame of cells written at `now` counts as written, for the pacing
+// of the next: a host waits for a frame's slot in whole milliseconds (poll,
+// WaitForMultipleObjects), so a frame written less than a millisecond after
+// its slot counts from the slot, and the frames keep their pace instead of
+// each losing what its wait was rounded up by. `last`: when the last one
+// counts as written, `framed` false when none has been.
+constexpr int64_t frameWrittenAt(bool framed, int64_t last, int64_t now,
+                                 int64_t interval = kFrameIntervalNs) {
+  const int64_t slot = last + interval;
+  return framed && now >= slot && now - slot < kNanosPerMilli ? slot : now;
+}
+
 // The bell rings at most once a frame: whether it may ring `sinceLast`
 // after it last rang (`belled` false when it never has).
 constexpr bool bellMayRing(bool belled, int64_t sinceLast) {

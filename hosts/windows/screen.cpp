@@ -37,7 +37,7 @@ struct Frames {
   int rows = 0;             // rows of both
   bool pending = false;     // the screen changed and is not shown yet
   bool framed = false;      // a frame of cells was written (lastFrame valid)
-  int64_t lastFrame = 0;    // when
+  int64_t lastFrame = 0;    // when it counts as written
   bool blinkShown = true;   // the blinking cells' half of the period
   int64_t blinkTurned = 0;  // when it began
   bool blinking = true;     // blinking cells turn at all
@@ -259,7 +259,8 @@ int64_t showFrame(bool paced) {
   }
   frames.pending = false;
   if (writeChangedRows(screen) && !blinkOnly) {
-    frames.lastFrame = monotonicNanos();
+    frames.lastFrame = sharedHost::frameWrittenAt(
+        frames.framed, frames.lastFrame, monotonicNanos());
     frames.framed = true;
   }
   placeCursor(screen);
