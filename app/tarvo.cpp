@@ -215,13 +215,36 @@ static void ShowStatusLines() {
 // Arms the clock line and waits for the entered time; Esc ends the program.
 // No pause between passes: Esc is seen at once, and the second in which the
 // clock shows the entered time is never missed.
+// The entered time as the seconds of the day the clock text shows it at
+// ("24:00:00" is the last half second's), or kNoTimeOfDay for a text the
+// clock never shows.
+static uint32_t ShownSecond(const String255& time) {
+  if (time.length != 8 || time.chars[2] != ':' || time.chars[5] != ':') {
+    return kNoTimeOfDay;
+  }
+  uint32_t fields[3] = {};
+  for (uint8_t i = 0; i < 3; ++i) {
+    const uint8_t high = time.chars[i * 3];
+    const uint8_t low = time.chars[i * 3 + 1];
+    if (high < '0' || high > '9' || low < '0' || low > '9') return kNoTimeOfDay;
+    fields[i] = static_cast<uint32_t>((high - '0') * 10 + (low - '0'));
+  }
+  if (fields[1] > 59 || fields[2] > 59) return kNoTimeOfDay;
+  const uint32_t second = (fields[0] * 60 + fields[1]) * 60 + fields[2];
+  return second > 86400 ? kNoTimeOfDay : second;
+}
+
 static void WaitForEventTime() {
   setTimer(kClockInterval, ShowClock);
   enableTimer();
+  // The clock text turns to the entered time at a half second (or at
+  // midnight): the machine may sleep through the other turns.
+  pcTimeOfDayMatters(ShownSecond(app.eventTime));
   for (;;) {
     EscCheck();
-    if (compareText(textOf(clockTime()), textOf(app.eventTime)) == 0) return;
+    if (compareText(textOf(clockTime()), textOf(app.eventTime)) == 0) break;
   }
+  pcTimeOfDayMatters(kNoTimeOfDay);
 }
 
 [[noreturn]] static void EnterAndWait() {

@@ -243,6 +243,15 @@ void pcIdle(uint16_t maxMs);
 // PC the timer interrupts regardless, and this does nothing.
 void pcTickMattersIn(uint32_t ticks);
 
+// The time of day the program waits to see, as its clock text rounds it
+// ("HH:MM:SS" as seconds since midnight; the hour is not wrapped, so the
+// last half second of the day is 86400), or kNoTimeOfDay. A waiting
+// processor may then sleep through the turns of the rounded clock that do
+// not reach it, and wakes at the one that does. On a real PC the clock is
+// read at every tick anyway, and this does nothing.
+constexpr uint32_t kNoTimeOfDay = 0xFFFFFFFFu;
+void pcTimeOfDayMatters(uint32_t secondOfDay);
+
 // in al, dx. Only the CRT status registers (3BAh, 3DAh) answer; other ports
 // read FFh. Reading the status register lets the host deliver news.
 uint8_t pcInPort(uint16_t port);

@@ -150,6 +150,58 @@ TEST(Launch, AtTheEnteredSecond) {
   }
 }
 
+// While it waits the program wakes about once a second, for the clock
+// line's tick, and not at the clock's other turns: only at the turn to the
+// entered time, where the command starts at once.
+TEST(Wait, OneWakeASecondAndTheLaunchAtTheTurnToTheTime) {
+  SimConfig config = Typing("12:01:00", "dir");
+  int haltsAtWait = -1;
+  uint64_t waitFrom = 0;
+  loadProgram(config);
+  simOnPoll([&haltsAtWait, &waitFrom] {
+    if (haltsAtWait < 0 && RowPicture(13).find("Tarvo Executing") == 1) {
+      haltsAtWait = simLog().halts;
+      waitFrom = simMicroseconds();
+    }
+  });
+  int haltsAtLaunch = -1;
+  uint64_t launchedAt = 0;
+  simOnLaunch([&haltsAtLaunch, &launchedAt] {
+    haltsAtLaunch = simLog().halts;
+    launchedAt = simMicroseconds();
+  });
+  ASSERT_EQ(simRun(tarvoStart), 0) << ScreenDump();
+  ASSERT_GE(haltsAtWait, 0);
+  ASSERT_EQ(simLog().launches.size(), 1u);
+  const double seconds = static_cast<double>(launchedAt - waitFrom) / 1e6;
+  ASSERT_GT(seconds, 30.0);
+  EXPECT_LE((haltsAtLaunch - haltsAtWait) / seconds, 1.05);
+  // The clock shows 12:01:00 from 12:00:59.5, 59.5 s after power-on.
+  EXPECT_GE(launchedAt, 59500000u);
+  EXPECT_LE(launchedAt, 59501000u);
+}
+
+// A step of the wall clock (the system's clock set) into the second the
+// clock shows as the entered time is seen at once: the command runs then,
+// not a day later. The clock shows 12:30:00 from 12:29:59.5; the step lands
+// 0.3 to 0.9 s into that, while the program sleeps until its next tick.
+TEST(Launch, AClockStepIntoTheEnteredSecondIsSeenAtOnce) {
+  constexpr uint64_t kStepAt = 25550000;  // 12:00:25.55, during the wait
+  for (uint64_t tenths : {3u, 5u, 7u, 9u}) {
+    SCOPED_TRACE(testing::Message() << "0." << tenths << " s in");
+    SimConfig config = Typing("12:30:00", "dir");
+    const uint64_t landsAt = (29 * 60 + 59) * 1000000ull + 500000 +
+                             tenths * 100000;  // after 12:00:00
+    config.clockStepAtMicros = kStepAt;
+    config.clockStepMicros = landsAt - kStepAt;
+    config.limitSeconds = 120;
+    ASSERT_EQ(RunWatched(config), 0) << ScreenDump();
+    ASSERT_TRUE(launchView.seen);
+    EXPECT_EQ(launchView.clock, "12:30:00");
+    EXPECT_EQ(launchView.day, 20);
+  }
+}
+
 // The command goes to the interpreter exactly as typed; the screen shows it
 // in capitals. The status lines are up and the clock has left the cursor
 // where the command's output starts.

@@ -284,6 +284,27 @@ TEST(StartupEsc, EscDuringTheBannerPauseEndsAtOnce) {
   ExpectBlankRows(7, 25);
 }
 
+// More keys typed ahead than the BIOS buffer holds (15), while the banner
+// grows: those it cannot take yet wait in the host through the banner's
+// pause, which halts until its next news rather than offering them again
+// at every look.
+TEST(StartupTypedAhead, KeysBeyondTheBiosBufferLetTheBannerPauseHalt) {
+  SimConfig quiet;
+  quiet.showMicroseconds = 14286;  // the banner grows as on a terminal
+  quiet.limitSeconds = 5;          // within the banner's pause
+  ASSERT_EQ(RunTarvo(quiet), kSimTimedOut);
+  const int quietHalts = simLog().halts;
+
+  SimConfig typed = quiet;
+  for (char c : std::string("0123456789abcdefghijklmnopqrs")) {
+    typed.keys.push_back({1, static_cast<uint8_t>(c)});  // pasted at once
+  }
+  ASSERT_EQ(RunTarvo(typed), kSimTimedOut);
+  ExpectScreen(1, BannerPicture(), BannerColours());
+  // As many halts as without the keys, not one for every look.
+  EXPECT_LE(simLog().halts, quietHalts + 5);
+}
+
 // Another key cuts the pause short and is dropped; keys typed after it reach
 // the time entry.
 TEST(StartupEsc, OtherKeyOnlyCutsThePause) {

@@ -19,13 +19,15 @@ constexpr int64_t kFrameIntervalNs = kNanosPerSecond / 70;
 // first of its news, each given as the nanoseconds until it comes, -1 for
 // news that is not coming. `toHostNews` is the host's own (a terminal's key
 // decoder deadline, a console's blink, a scripted key); `toFrame` a pending
-// frame's.
+// frame's; `toClockTurn` the rounded clock's turn to the time the program
+// waits for.
 constexpr int64_t haltNanos(uint16_t waitMs, int64_t toTick, int64_t toHostNews,
                             int64_t toFrame, int64_t toClockTurn) {
   int64_t halt = std::min<int64_t>(waitMs * kNanosPerMilli, toTick);
   if (toHostNews >= 0) halt = std::min(halt, toHostNews);
   if (toFrame >= 0) halt = std::min(halt, toFrame);
-  return std::min(halt, toClockTurn);
+  if (toClockTurn >= 0) halt = std::min(halt, toClockTurn);
+  return halt;
 }
 
 // Nanoseconds until the next frame may be written, `sinceLast` after the
@@ -44,6 +46,18 @@ constexpr int64_t frameWaitNanos(bool framed, int64_t sinceLast,
                                  bool changesCells,
                                  int64_t interval = kFrameIntervalNs) {
   return changesCells ? frameWaitNanos(framed, sinceLast, interval) : 0;
+}
+
+// When a frame of cells written at `now` counts as written, for the pacing
+// of the next: a host waits for a frame's slot in whole milliseconds (poll,
+// WaitForMultipleObjects), so a frame written less than a millisecond after
+// its slot counts from the slot, and the frames keep their pace instead of
+// each losing what its wait was rounded up by. `last`: when the last one
+// counts as written, `framed` false when none has been.
+constexpr int64_t frameWrittenAt(bool framed, int64_t last, int64_t now,
+                                 int64_t interval = kFrameIntervalNs) {
+  const int64_t slot = last + interval;
+  return framed && now >= slot && now - slot < kNanosPerMilli ? slot : now;
 }
 
 // The bell rings at most once a frame: whether it may ring `sinceLast`

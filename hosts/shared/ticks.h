@@ -63,6 +63,38 @@ constexpr bool localTimeJumps(const struct tm& now, const struct tm& next) {
   return nextSecond != nowSecond + 1;
 }
 
+// Local time `local` as seconds since midnight, as DOS tells it (a leap
+// second reads as 59).
+constexpr uint32_t secondOfDay(const struct tm& local) {
+  return static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 +
+                               std::min(local.tm_sec, 59));
+}
+
+// The second of the day (since midnight, the hour not wrapped) that the
+// rounded time of day shows after its next turn, `nanosOfSecond` into local
+// second `thisSecond`, the local second after it being `nextSecond`.
+constexpr uint32_t secondAfterClockTurn(uint32_t thisSecond,
+                                        uint32_t nextSecond,
+                                        int64_t nanosOfSecond) {
+  if (nanosOfSecond < kNanosPerSecond / 2) return thisSecond + 1;
+  if (nextSecond != thisSecond + 1) return nextSecond;  // it turns at .000
+  return nextSecond + 1;
+}
+
+// Nanoseconds until the rounded time of day turns to `matters` (a second
+// of the day, or kNoTimeOfDay), -1 when its next turn does not: the turns
+// in between change nothing the program waits for. Arguments as
+// secondAfterClockTurn's.
+constexpr int64_t nanosToClockTurnTo(uint32_t matters, uint32_t thisSecond,
+                                     uint32_t nextSecond,
+                                     int64_t nanosOfSecond) {
+  if (matters == kNoTimeOfDay ||
+      secondAfterClockTurn(thisSecond, nextSecond, nanosOfSecond) != matters) {
+    return -1;
+  }
+  return nanosToClockTurn(nanosOfSecond, nextSecond != thisSecond + 1);
+}
+
 // Nanoseconds from `elapsed` after power-on until the tick the machine needs
 // is due (the next after the `delivered` ones, or a later one:
 // pcTicksUntilNeeded); 0 when it is.

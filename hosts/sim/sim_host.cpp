@@ -1,7 +1,8 @@
 // The simulated host. Time is virtual: a poll that may wait jumps ahead to
-// its first news (the tick the machine needs, a scripted key or the turn of
-// the clock) or by the allowed wait, and a poll that may not wait costs a
-// few microseconds, so busy loops still see the clock move. The halt, the
+// its first news (the tick the machine needs, a scripted key, a step of the
+// wall clock or the clock's turn to the time waited for) or by the allowed
+// wait, and a poll that may not wait costs a few microseconds, so busy
+// loops still see the clock move. The halt, the
 // ticks and the pacing of shows are the other hosts' arithmetic.
 #include "hosts/sim/sim_host.h"
 
@@ -14,6 +15,7 @@
 
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/ticks.h"
+#include "hosts/shared/wake.h"
 #include "machine/emulated/host.h"
 #include "machine/machine.h"
 
@@ -26,9 +28,8 @@ constexpr uint64_t kCentisPerDay = kSecondsPerDay * 100;
 
 struct SimState {
   SimConfig config;
-  uint64_t now = 0;  // virtual microseconds since power-on
-  uint64_t ticksDelivered = 0;
-  std::vector<SimKey> keys;  // sorted by tick, not yet delivered
+  uint64_t now = 0;          // virtual microseconds since power-on
+  std::vector<SimKey> keys;  // sorted by tick, not yet queued
   std::vector<std::string> environment;
   std::vector<const char*> environmentPointers;
   SimLog log;
@@ -77,20 +78,6 @@ uint64_t microsToTick(uint64_t tick) {
   longjmp(sim.jump, 1);
 }
 
-void deliverUpTo(uint64_t tick) {
-  sharedHost::deliverTicks(tick, sim.ticksDelivered);
-}
-
-void deliverNews() {
-  const uint64_t ticks = ticksNow();
-  while (!sim.keys.empty() && sim.keys.front().tick <= ticks) {
-    deliverUpTo(sim.keys.front().tick);
-    if (!pcKeyDown(sim.keys.front().key)) break;  // buffer full: later
-    sim.keys.erase(sim.keys.begin());
-  }
-  deliverUpTo(ticks);
-}
-
 void civilFromDays(int64_t z, int& year, int& month, int& day) {
   // Days since 1970-01-01 to a Gregorian date.
   z += 719468;
@@ -127,19 +114,84 @@ uint64_t startCentis() {
   return static_cast<uint64_t>(start);
 }
 
-// Centiseconds since the start-up day's midnight.
-uint64_t centisNow() { return startCentis() + sim.now / 10000; }
-
-// Virtual microseconds from now until the rounded time of day ("HH:MM:SS")
-// next turns. The simulated clock jumps only at midnight.
-uint64_t microsToClockTurn() {
-  const uint64_t clock = startCentis() * 10000 + sim.now;
-  const uint64_t micros = clock % kMicrosPerSecond;
-  const bool jumpsNext =
-      clock / kMicrosPerSecond % kSecondsPerDay == kSecondsPerDay - 1;
-  return microsCovering(
-      sharedHost::nanosToClockTurn(nanosOf(micros), jumpsNext));
+// The wall clock in microseconds since the start-up day's midnight.
+uint64_t wallMicros() {
+  const SimConfig& c = sim.config;
+  const bool stepped = c.clockStepMicros > 0 && sim.now >= c.clockStepAtMicros;
+  return startCentis() * 10000 + sim.now + (stepped ? c.clockStepMicros : 0);
 }
+
+// Centiseconds since the start-up day's midnight.
+uint64_t centisNow() { return wallMicros() / 10000; }
+
+// Virtual microseconds from now until the wall clock steps; none to come
+// when it has, or never does.
+bool stepComing(uint64_t& micros) {
+  const SimConfig& c = sim.config;
+  if (c.clockStepMicros == 0 || sim.now >= c.clockStepAtMicros) return false;
+  micros = c.clockStepAtMicros - sim.now;
+  return true;
+}
+
+// Virtual nanoseconds (whole microseconds) from now until the rounded time
+// of day ("HH:MM:SS") turns to the one the program waits to see, -1 when
+// its next turn does not. The simulated clock jumps only at midnight.
+int64_t nanosToClockTurnThatMatters() {
+  const uint64_t clock = wallMicros();
+  const uint64_t micros = clock % kMicrosPerSecond;
+  const auto thisSecond =
+      static_cast<uint32_t>(clock / kMicrosPerSecond % kSecondsPerDay);
+  const uint32_t nextSecond =
+      thisSecond == kSecondsPerDay - 1 ? 0 : thisSecond + 1;
+  const int64_t turn = sharedHost::nanosToClockTurnTo(
+      pcTimeOfDayThatMatters(), thisSecond, nextSecond, nanosOf(micros));
+  return turn < 0 ? -1 : nanosOf(microsCovering(turn));
+}
+
+// The simulated host's part of the wake every host shares
+// (hosts/shared/wake.h): virtual time, scripted keys, and no frames (a
+// show is hostShow's own, below).
+class SimWake final : public sharedHost::WakeHost {
+ public:
+  int64_t monotonicNanos() override { return nanosOf(sim.now); }
+  void takeEvents() override {}
+  // The scripted keys whose tick has come, each with its tick.
+  void queueKeys() override {
+    const uint64_t ticks = ticksNow();
+    while (!sim.keys.empty() && sim.keys.front().tick <= ticks &&
+           sharedHost::keyQueue().push(sim.keys.front().key,
+                                       sim.keys.front().tick)) {
+      sim.keys.erase(sim.keys.begin());
+    }
+  }
+  int64_t showFrame() override { return 0; }
+  void ringPendingBell() override {}
+  // A halted processor wakes at the first news, as on the terminal; a poll
+  // that may not wait costs a few microseconds, so that busy loops still
+  // see the clock move.
+  // A step of the wall clock ends the wait at once, as the terminal's
+  // watch on the clock does.
+  bool waitForInput(int64_t timeoutNs) override {
+    const SimConfig& c = sim.config;
+    uint64_t wait = std::max<uint64_t>(
+        microsCovering(std::max<int64_t>(timeoutNs, 0)), c.pollMicroseconds);
+    uint64_t toStep = 0;
+    if (stepComing(toStep)) wait = std::min(wait, toStep);
+    sim.now += wait;
+    if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
+      stopRun(kSimTimedOut);
+    }
+    if (sim.onPoll) sim.onPoll();
+    return true;
+  }
+  // The next scripted key.
+  int64_t nanosToHostNews() override {
+    return sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
+  }
+  int64_t nanosToClockTurn() override { return nanosToClockTurnThatMatters(); }
+};
+
+SimWake simWake;
 
 }  // namespace
 
@@ -159,26 +211,8 @@ void hostPowerOn(HostSetup& s) {
 }
 
 void hostPoll(uint16_t waitMs) {
-  const SimConfig& c = sim.config;
-  if (waitMs == 0) {
-    sim.now += c.pollMicroseconds;
-  } else {
-    // A halted processor wakes at the first news, as on the terminal: the
-    // tick the machine needs (the next, or a later one it said), the next
-    // key, the clock's next turn, or the end of the allowed wait.
-    const int64_t toKey =
-        sim.keys.empty() ? -1 : nanosOf(microsToTick(sim.keys.front().tick));
-    const int64_t halt = sharedHost::haltNanos(
-        waitMs, nanosOf(microsToTick(ticksNow() + pcTicksUntilNeeded())), toKey,
-        -1, nanosOf(microsToClockTurn()));
-    sim.now += std::max<uint64_t>(microsCovering(halt), c.pollMicroseconds);
-  }
-  if (sim.now > static_cast<uint64_t>(c.limitSeconds) * kMicrosPerSecond) {
-    stopRun(kSimTimedOut);
-  }
   if (waitMs > 0) ++sim.log.halts;
-  if (sim.onPoll) sim.onPoll();
-  deliverNews();
+  sharedHost::wake(simWake, {waitMs, false, sharedHost::Pace::kNone});
 }
 
 // Scripted keys are whole keys: nothing is half received.
@@ -247,7 +281,7 @@ void hostShow() {
   }
   ++sim.log.shows;
   if (sim.onShow) sim.onShow();
-  if (paced) deliverNews();
+  if (paced) sharedHost::deliverNews(simWake);
 }
 
 void hostModeSet(uint8_t rows) {
@@ -281,7 +315,8 @@ void hostExit(uint8_t status) {
 void simPowerOn(const SimConfig& config) {
   sim.config = config;
   sim.now = 0;
-  sim.ticksDelivered = 0;
+  sharedHost::tickClock().start(0);
+  sharedHost::keyQueue().clear();
   sim.keys = config.keys;
   std::stable_sort(
       sim.keys.begin(), sim.keys.end(),
@@ -323,7 +358,9 @@ void simAddKey(uint32_t tick, uint16_t key) {
 
 uint64_t simMicroseconds() { return sim.now; }
 
-uint32_t simTicks() { return static_cast<uint32_t>(sim.ticksDelivered); }
+uint32_t simTicks() {
+  return static_cast<uint32_t>(sharedHost::tickClock().delivered());
+}
 
 uint16_t simCell(int row, int col) {
   PcScreen s = pcScreen();

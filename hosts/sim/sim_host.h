@@ -46,6 +46,12 @@ struct SimConfig : AdapterAnswers {
   // Clock at power-on; it runs with virtual time.
   int year = 2026, month = 12, day = 20;
   int hours = 12, minutes = 0, seconds = 0, hundredths = 0;
+  // A step of the wall clock, as setting the system's clock makes one: at
+  // clockStepAtMicros of virtual time the time of day moves on by
+  // clockStepMicros (forward only; 0: no step). The timer's ticks keep
+  // their pace.
+  uint64_t clockStepAtMicros = 0;
+  uint64_t clockStepMicros = 0;
 
   std::string tail;                      // command tail as typed
   std::vector<std::string> environment;  // "NAME=value"

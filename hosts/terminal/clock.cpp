@@ -6,20 +6,14 @@
 #include <string>
 
 #include "hosts/shared/ticks.h"
+#include "hosts/shared/wake.h"
 #include "hosts/terminal/os.h"
+#include "machine/emulated/emulated_machine.h"
 
 extern char** environ;
 
 namespace terminalHost {
 namespace {
-
-// The PC's timer as the host counts it.
-struct Timer {
-  timespec powerOn = {};        // CLOCK_MONOTONIC at power-on
-  uint64_t ticksDelivered = 0;  // timer ticks reported since power-on
-};
-
-Timer timer;
 
 // The file and state of the local time zone the C library read, looked
 // at no more than once a second.
@@ -53,10 +47,6 @@ struct LocalTimes {
 };
 
 LocalTimes localTimes;
-
-int64_t nanosSincePowerOn() {
-  return nanosBetween(timer.powerOn, monotonicNow());
-}
 
 ZoneStamp stampOf(const std::string& file) {
   ZoneStamp stamp;
@@ -126,35 +116,24 @@ timespec monotonicNow() {
   return now;
 }
 
-void startClock() {
-  timer.powerOn = monotonicNow();
-  timer.ticksDelivered = 0;
+int64_t monotonicNanos() { return nanosBetween(timespec{}, monotonicNow()); }
+
+void startClock() { sharedHost::tickClock().start(monotonicNanos()); }
+
+uint32_t decoderNow() {
+  return decoderMillis(sharedHost::tickClock().sincePowerOn(monotonicNanos()));
 }
 
-uint32_t decoderNow() { return decoderMillis(nanosSincePowerOn()); }
-
-int64_t nanosToNeededTick() {
-  return sharedHost::nanosToNeededTick(timer.ticksDelivered,
-                                       nanosSincePowerOn());
-}
-
-int64_t nanosToNextClockTurn() {
+int64_t nanosToClockTurnThatMatters() {
+  const uint32_t matters = pcTimeOfDayThatMatters();
+  if (matters == kNoTimeOfDay) return -1;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_nsec < kNanosPerSecond / 2)
-    return sharedHost::nanosToClockTurn(now.tv_nsec, false);
   followZone();
-  const struct tm thisSecond = localAt(now.tv_sec);
-  const bool jumps =
-      sharedHost::localTimeJumps(thisSecond, localAt(now.tv_sec + 1));
-  return sharedHost::nanosToClockTurn(now.tv_nsec, jumps);
-}
-
-bool deliverElapsedTicks() {
-  const int64_t elapsed = nanosSincePowerOn();
-  if (elapsed < 0) return false;
-  return sharedHost::deliverTicks(sharedHost::ticksAfter(elapsed),
-                                  timer.ticksDelivered);
+  const uint32_t thisSecond = sharedHost::secondOfDay(localAt(now.tv_sec));
+  const uint32_t nextSecond = sharedHost::secondOfDay(localAt(now.tv_sec + 1));
+  return sharedHost::nanosToClockTurnTo(matters, thisSecond, nextSecond,
+                                        now.tv_nsec);
 }
 
 DosTime localTimeOfDay() {

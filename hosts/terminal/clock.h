@@ -10,22 +10,17 @@
 namespace terminalHost {
 
 timespec monotonicNow();
+int64_t monotonicNanos();
 
-// Power-on: ticks and the decoder's milliseconds count from now.
+// Power-on: ticks (the wake's tick clock) and the decoder's milliseconds
+// count from now.
 void startClock();
 
 // Milliseconds since power-on for the key decoder.
 uint32_t decoderNow();
-// Nanoseconds until the timer tick the machine needs next is due (the
-// next, or a later one: pcTicksUntilNeeded); the ticks before it are
-// delivered with it, or at any wake before.
-int64_t nanosToNeededTick();
-// Nanoseconds until the rounded time of day next turns (its half second,
-// or midnight's whole second).
-int64_t nanosToNextClockTurn();
-// Hands the machine the timer ticks that have come since the last call;
-// false when none have.
-bool deliverElapsedTicks();
+// Nanoseconds until the rounded time of day turns to the one the program
+// waits to see (pcTimeOfDayThatMatters), -1 when its next turn does not.
+int64_t nanosToClockTurnThatMatters();
 
 // The local time of day and date. The local time of a second is worked
 // out once; the time zone's file is looked at once a second at most and

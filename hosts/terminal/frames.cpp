@@ -22,12 +22,12 @@ struct Frames {
   std::unique_ptr<ScreenRenderer> renderer;  // video memory to terminal bytes
   int termRows = 0;                          // the terminal's size: rows ...
   int termCols = 0;                          // ... and columns
-  int terminfoRows = 0;     // terminfo's lines and cols, for a terminal that
-  int terminfoCols = 0;     // does not say its size
-  bool pending = false;     // the screen changed and is not shown yet
-  std::string modeClear;    // a mode set's clearing, sent with the frame
-  bool framed = false;      // a frame of cells was written (lastFrame
-  timespec lastFrame = {};  // is valid), and when
+  int terminfoRows = 0;   // terminfo's lines and cols, for a terminal that
+  int terminfoCols = 0;   // does not say its size
+  bool pending = false;   // the screen changed and is not shown yet
+  std::string modeClear;  // a mode set's clearing, sent with the frame
+  bool framed = false;    // a frame of cells was written (lastFrame
+  int64_t lastFrame = 0;  // is valid), and when it counts as written
   uint8_t modeRows = kStandardRows;  // rows of the current video mode
   // Keys were typed while the command ran, so its cursor was not asked for:
   // the terminal's cursor stays where the command left it until the program
@@ -60,8 +60,8 @@ bool changesCells() {
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
 // be written.
 int64_t frameWaitFor(bool cells) {
-  return sharedHost::frameWaitNanos(
-      frames.framed, nanosBetween(frames.lastFrame, monotonicNow()), cells);
+  return sharedHost::frameWaitNanos(frames.framed,
+                                    monotonicNanos() - frames.lastFrame, cells);
 }
 
 // Writes the pending frame, when there is one, at once or (`paced`) when
@@ -90,7 +90,8 @@ int64_t writeFrame(bool paced) {
   if (frame.empty()) return 0;
   writeAll(frame);
   if (cells) {
-    frames.lastFrame = monotonicNow();
+    frames.lastFrame = sharedHost::frameWrittenAt(
+        frames.framed, frames.lastFrame, monotonicNanos());
     frames.framed = true;
   }
   return 0;

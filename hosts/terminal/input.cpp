@@ -9,12 +9,13 @@
 #include <utility>
 
 #include "hosts/shared/placement.h"
+#include "hosts/shared/wake.h"
 #include "hosts/terminal/clock.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/os.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_modes.h"
 #include "hosts/terminal/timing.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace terminalHost {
 namespace {
@@ -30,6 +31,8 @@ constexpr size_t kReadChunk = 4096;
 // new byte of a sequence starts the decoder's timeout again).
 constexpr int kUndecidedKeyRounds = KeyDecoder::kMaxSequence + 1;
 
+constexpr int kNotOpened = -2;
+
 struct Input {
   KeyDecoder decoder;       // terminal bytes to PC keys
   uint32_t refused = 0;     // typed characters the screen cannot show
@@ -44,6 +47,7 @@ struct Input {
   // A cursor report asked for has not come (yet); asked when.
   bool reportOwed = false;
   timespec reportAsked = {};
+  int clockWatch = kNotOpened;  // the watch on the wall clock (os.h)
 };
 
 Input input;
@@ -89,15 +93,20 @@ bool readInput(int64_t timeoutNs) {
     timeoutNs = 0;
   }
   uint16_t room = input.decoder.room();
-  // The terminal, and the signals' self-pipe: news from a signal ends the
-  // wait, to be taken at the next turn.
-  struct pollfd waitFor[2] = {
+  // The terminal, the signals' self-pipe and the watch on the wall clock:
+  // news from a signal ends the wait, to be taken at the next turn, and a
+  // step of the clock ends it so that the program sees the new time at once.
+  // poll passes over a watch that could not be opened (-1).
+  if (input.clockWatch == kNotOpened) input.clockWatch = openClockWatch();
+  struct pollfd waitFor[3] = {
       {STDIN_FILENO, static_cast<short>(room > 0 ? POLLIN : 0), 0},
-      {signalWakeFd(), POLLIN, 0}};
+      {signalWakeFd(), POLLIN, 0},
+      {input.clockWatch, POLLIN, 0}};
   const struct pollfd& terminal = waitFor[0];
-  int ready = poll(waitFor, 2, pollMillis(timeoutNs));
+  int ready = poll(waitFor, 3, pollMillis(timeoutNs));
   if (ready <= 0) return true;  // timeout or a signal: nothing to read
   if (waitFor[1].revents != 0) drainSignalWakes();
+  if ((waitFor[2].revents & POLLIN) != 0) takeClockSet(input.clockWatch);
   if ((terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     input.hungUp = true;
     return false;
@@ -130,14 +139,11 @@ void sleepFor(int64_t nanos) {
   }
 }
 
-bool deliverKeys() {
-  bool any = false;
+void queueDecidedKeys() {
   uint16_t key = 0;
-  while (input.decoder.peek(key) && pcKeyDown(key)) {
+  while (input.decoder.peek(key) && sharedHost::keyQueue().push(key)) {
     input.decoder.pop();
-    any = true;
   }
-  return any;
 }
 
 void expireUndecided() { input.decoder.expire(decoderNow()); }
@@ -148,8 +154,6 @@ bool takeRefused() {
   return any;
 }
 
-uint16_t keysQueued() { return input.decoder.queued(); }
-
 int64_t nanosToDecoderDeadline() {
   uint32_t deadline = 0;
   if (!input.decoder.deadline(deadline)) return -1;
@@ -158,7 +162,7 @@ int64_t nanosToDecoderDeadline() {
 
 void waitForUndecidedKey() {
   for (int round = 0; round < kUndecidedKeyRounds; ++round) {
-    if (input.decoder.queued() > 0) return;
+    if (input.decoder.queued() > 0 || sharedHost::keyQueue().size() > 0) return;
     int64_t left = nanosToDecoderDeadline();
     if (left < 0) return;
     if (left > 0 && !readInput(left)) return;

@@ -22,17 +22,15 @@ bool readInput(int64_t timeoutNs);
 // Sleeps, ignoring the terminal (its input is held, or gone).
 void sleepFor(int64_t nanos);
 
-// Hands decoded keys to the BIOS; keys it has no room for stay queued.
-// False when none went.
-bool deliverKeys();
+// Moves the decided keys to the wake's key queue, as many as it has room
+// for; the rest stay in the decoder, whose room for bytes counts them.
+void queueDecidedKeys();
 // Bytes the decoder holds whose time is up are decided (a lone Esc).
 void expireUndecided();
 // Whether a typed character the screen cannot show as itself was refused
 // since the last call: it is not typed, and the bell says so, as for a key
 // without a function.
 bool takeRefused();
-// Keys decoded and not yet taken by the BIOS.
-uint16_t keysQueued();
 // Nanoseconds until the decoder acts on bytes it holds; -1 when it holds
 // none.
 int64_t nanosToDecoderDeadline();

@@ -31,4 +31,15 @@ void fileChangeTimes(const struct stat& info, timespec& modified,
 // library looks in them, after TERMINFO, ~/.terminfo and TERMINFO_DIRS.
 std::vector<std::string> systemTerminfoFolders();
 
+// --- The watch on the wall clock ---------------------------------------------
+
+// A descriptor that becomes readable when the wall clock is set (a step,
+// not its steady run), to be polled beside the terminal; -1 where the system
+// cannot tell.
+int openClockWatch();
+// After the watch became readable: whether the wall clock was set. The watch
+// is then armed again for the next step; where it cannot be, it is closed
+// and `watch` becomes -1, so that it does not stay readable.
+bool takeClockSet(int& watch);
+
 }  // namespace terminalHost

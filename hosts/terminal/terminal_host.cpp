@@ -5,8 +5,9 @@
 //   capabilities.cpp    every terminfo capability, read once from one table
 //   terminal_modes.cpp  raw and cooked modes, the bytes every way out writes
 //   signals.cpp         the signal handlers and what they leave for a wake
-//   poll.cpp            a wake, every time in the same steps: signals, news,
-//                       the frame, input and the halt (poll.h lists them)
+//   poll.cpp            the terminal's part of the wake every host shares
+//                       (hosts/shared/wake.h): signals, keys, the frame,
+//                       input and the wait (poll.h lists them)
 //   clock.cpp           ticks since power-on, the time of day and the date
 //   input.cpp           reading the terminal, the key decoder, the cursor query
 //   frames.cpp          the renderer, the terminal's size, frame and bell

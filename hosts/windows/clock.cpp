@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "hosts/shared/ticks.h"
+#include "hosts/shared/wake.h"
+#include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
@@ -13,14 +15,10 @@ using sharedHost::kNanosPerMilli;
 using sharedHost::kNanosPerSecond;
 
 struct Clock {
-  int64_t frequency = 0;        // counts a second
-  int64_t powerOn = 0;          // nanoseconds at power-on
-  uint64_t ticksDelivered = 0;  // timer ticks reported since power-on
+  int64_t frequency = 0;  // counts a second
 };
 
 Clock clock;
-
-int64_t nanosSincePowerOn() { return monotonicNanos() - clock.powerOn; }
 
 }  // namespace
 
@@ -38,32 +36,34 @@ int64_t monotonicNanos() {
          count % clock.frequency * kNanosPerSecond / clock.frequency;
 }
 
-void startClock() {
-  clock.powerOn = monotonicNanos();
-  clock.ticksDelivered = 0;
+void startClock() { sharedHost::tickClock().start(monotonicNanos()); }
+
+void holdFineTimer(bool fine) {
+  static bool held = false;
+  if (fine == held) return;
+  if (fine) {
+    timeBeginPeriod(1);
+  } else {
+    timeEndPeriod(1);
+  }
+  held = fine;
 }
 
-int64_t nanosToNeededTick() {
-  return sharedHost::nanosToNeededTick(clock.ticksDelivered,
-                                       nanosSincePowerOn());
-}
-
-int64_t nanosToNextClockTurn() {
+int64_t nanosToClockTurnThatMatters() {
+  const uint32_t matters = pcTimeOfDayThatMatters();
+  if (matters == kNoTimeOfDay) return -1;
+  // Read at every wake: a step of the wall clock shows at the next one.
   SYSTEMTIME now;
   GetLocalTime(&now);
   const int64_t nanosOfSecond =
       static_cast<int64_t>(now.wMilliseconds) * kNanosPerMilli;
+  const uint32_t thisSecond =
+      (now.wHour * 60u + now.wMinute) * 60u + std::min<WORD>(now.wSecond, 59);
   // Midnight is the jump the local time makes; a change of daylight saving
   // time shows at the next half second.
-  const bool jumps = now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59;
-  return sharedHost::nanosToClockTurn(nanosOfSecond, jumps);
-}
-
-bool deliverElapsedTicks() {
-  const int64_t elapsed = nanosSincePowerOn();
-  if (elapsed < 0) return false;
-  return sharedHost::deliverTicks(sharedHost::ticksAfter(elapsed),
-                                  clock.ticksDelivered);
+  const uint32_t nextSecond = thisSecond == 86399 ? 0 : thisSecond + 1;
+  return sharedHost::nanosToClockTurnTo(matters, thisSecond, nextSecond,
+                                        nanosOfSecond);
 }
 
 void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,

@@ -9,17 +9,17 @@ namespace windowsHost {
 // Nanoseconds on the performance counter, from an arbitrary start.
 int64_t monotonicNanos();
 
-// Power-on: ticks count from now.
+// Power-on: ticks (the wake's tick clock) count from now.
 void startClock();
-// Nanoseconds until the tick the machine needs is due (the next, or a later
-// one: pcTicksUntilNeeded); the ticks before it are delivered with it.
-int64_t nanosToNeededTick();
-// Nanoseconds until the rounded time of day next turns (its half second,
-// or midnight's whole second).
-int64_t nanosToNextClockTurn();
-// Hands the machine the timer ticks that have come since the last call;
-// false when none have.
-bool deliverElapsedTicks();
+// Nanoseconds until the rounded time of day turns to the one the program
+// waits to see (pcTimeOfDayThatMatters), -1 when its next turn does not.
+int64_t nanosToClockTurnThatMatters();
+
+// The system's timer period: 1 ms (`fine`) while a wait a millisecond late
+// would be a frame or a launch late, the system's default otherwise, so
+// that hours of waiting keep no fine timer running. Called with the same
+// value again, it does nothing.
+void holdFineTimer(bool fine);
 
 // The local time of day and date, as DOS gives them.
 void localTimeOfDay(uint8_t& hours, uint8_t& minutes, uint8_t& seconds,

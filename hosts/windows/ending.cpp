@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/windows/cells.h"
+#include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
 #include "hosts/windows/screen.h"
 #include "machine/emulated/emulated_machine.h"
@@ -65,7 +66,7 @@ std::wstring closingWords() {
 void leaveConsole() {
   showLastFrame();
   restoreConsole();
-  timeEndPeriod(1);
+  holdFineTimer(false);
 }
 
 }  // namespace

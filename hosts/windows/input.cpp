@@ -3,13 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <deque>
 
+#include "hosts/shared/wake.h"
 #include "hosts/windows/console.h"
 #include "hosts/windows/ending.h"
 #include "hosts/windows/keys.h"
 #include "hosts/windows/screen.h"
-#include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
 namespace {
@@ -17,10 +16,11 @@ namespace {
 // Records read at a time, and keys kept for the BIOS at most: the rest
 // stays in the console's own buffer until there is room.
 constexpr DWORD kRecordsAtATime = 64;
-constexpr size_t kMaxQueued = 256;
+constexpr uint16_t kMaxQueued = 256;
 
-std::deque<uint16_t> queued;
 KeyRecords keyRecords;
+
+uint16_t queuedKeys() { return sharedHost::keyQueue().size(); }
 
 void queueKey(const RecordKey& key) {
   if (key.kind == RecordKey::kRefused) {
@@ -30,17 +30,19 @@ void queueKey(const RecordKey& key) {
   }
   if (key.kind != RecordKey::kKey) return;
   // A held key's repeats count each, as many as there is room for.
-  const size_t room = kMaxQueued - std::min(queued.size(), kMaxQueued);
-  queued.insert(queued.end(), std::min<size_t>(key.repeat, room), key.key);
+  for (uint32_t i = 0; i < key.repeat && queuedKeys() < kMaxQueued; ++i) {
+    sharedHost::keyQueue().push(key.key);
+  }
 }
 
-// Takes the records waiting, as many as the queue has room for.
+}  // namespace
+
 void takeRecords() {
   // Ctrl+Break as the console's control event.
   for (int breaks = takeBreaks(); breaks > 0; --breaks) {
-    if (queued.size() < kMaxQueued) queued.push_back(kKeyCtrlC);
+    if (queuedKeys() < kMaxQueued) sharedHost::keyQueue().push(kKeyCtrlC);
   }
-  while (queued.size() < kMaxQueued) {
+  while (queuedKeys() < kMaxQueued) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(consoleInput(), &waiting) ||
         waiting == 0) {
@@ -62,32 +64,19 @@ void takeRecords() {
   }
 }
 
-}  // namespace
-
 void readInput(int64_t timeoutNs) {
   takeRecords();
-  if (timeoutNs <= 0 || !queued.empty()) return;
+  if (timeoutNs <= 0) return;
   // Whole milliseconds, rounded up, so that a deadline is not woken for
-  // early (timeBeginPeriod(1) keeps the wait to about a millisecond).
+  // early (holdFineTimer keeps the wait to about a millisecond where that
+  // matters).
   const DWORD ms = static_cast<DWORD>(
       std::min<int64_t>((timeoutNs + 999999) / 1000000, INFINITE - 1));
-  const HANDLE handles[2] = {consoleInput(), controlEvent()};
-  WaitForMultipleObjects(2, handles, FALSE, ms);
+  // With the queue full the records stay in the console's buffer, which
+  // keeps its handle signalled: then only a control event ends the wait.
+  const HANDLE handles[2] = {controlEvent(), consoleInput()};
+  WaitForMultipleObjects(queuedKeys() < kMaxQueued ? 2 : 1, handles, FALSE, ms);
   takeRecords();
-}
-
-bool deliverKeys() {
-  bool any = false;
-  while (!queued.empty() && pcKeyDown(queued.front())) {
-    noteKeyTaken(queued.front());
-    queued.pop_front();
-    any = true;
-  }
-  return any;
-}
-
-uint16_t keysQueued() {
-  return static_cast<uint16_t>(std::min<size_t>(queued.size(), 0xFFFF));
 }
 
 }  // namespace windowsHost

@@ -7,12 +7,11 @@
 
 namespace windowsHost {
 
+// Takes the records waiting: their keys go to the wake's key queue, as
+// many as it has room for (the rest stay in the console's own buffer).
+void takeRecords();
 // Waits at most `timeoutNs` for input or a control event and takes the
 // records that came.
 void readInput(int64_t timeoutNs);
-// Hands queued keys to the BIOS; keys it has no room for stay queued.
-bool deliverKeys();
-// Keys read and not yet taken by the BIOS.
-uint16_t keysQueued();
 
 }  // namespace windowsHost

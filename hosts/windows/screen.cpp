@@ -7,10 +7,10 @@
 
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/placement.h"
+#include "hosts/shared/wake.h"
 #include "hosts/windows/cells.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/console.h"
-#include "hosts/windows/input.h"
 #include "machine/emulated/emulated_machine.h"
 
 namespace windowsHost {
@@ -19,8 +19,15 @@ namespace {
 using sharedHost::frameWaitNanos;
 using sharedHost::kNanosPerSecond;
 
-// A VGA turns blinking characters every 16 of its 70 frames a second.
-constexpr int64_t kBlinkHalfPeriodNs = 16 * kNanosPerSecond / 70;
+// Blinking characters turn every 9 timer ticks, about half a second (a
+// VGA turns them every 16 of its 70 frames), so that their turns fall in
+// with the wake-ups the waiting program makes anyway for the clock line's
+// tick, every 18th: a turn due within kBlinkSlackNs of any wake is taken
+// there, which brings the turns in step with the ticks. At the VGA's own pace a
+// waiting console would wake 4.4 times a second for the blink alone.
+constexpr int64_t kBlinkHalfPeriodNs =
+    sharedHost::nanosOfCycles(9ull * kPitDivisor);
+constexpr int64_t kBlinkSlackNs = 150 * sharedHost::kNanosPerMilli;
 
 struct Frames {
   // The console's cells where the PC screen is: what cells the program has
@@ -30,7 +37,7 @@ struct Frames {
   int rows = 0;             // rows of both
   bool pending = false;     // the screen changed and is not shown yet
   bool framed = false;      // a frame of cells was written (lastFrame valid)
-  int64_t lastFrame = 0;    // when
+  int64_t lastFrame = 0;    // when it counts as written
   bool blinkShown = true;   // the blinking cells' half of the period
   int64_t blinkTurned = 0;  // when it began
   bool blinking = true;     // blinking cells turn at all
@@ -92,7 +99,7 @@ void turnBlink() {
     return;
   }
   const int64_t now = monotonicNanos();
-  if (now - frames.blinkTurned < kBlinkHalfPeriodNs) return;
+  if (now - frames.blinkTurned < kBlinkHalfPeriodNs - kBlinkSlackNs) return;
   frames.blinkShown = !frames.blinkShown;
   frames.blinkTurned = now;
 }
@@ -221,15 +228,24 @@ void takeConsoleScreen() {
 
 int64_t nanosToBlink() {
   if (!frames.blinking || !anyBlinking(pcScreen())) return -1;
-  const int64_t since = monotonicNanos() - frames.blinkTurned;
-  return std::max<int64_t>(kBlinkHalfPeriodNs - since, 0);
+  const int64_t now = monotonicNanos();
+  const int64_t blink =
+      std::max<int64_t>(kBlinkHalfPeriodNs - (now - frames.blinkTurned), 0);
+  // A turn due shortly before the tick the machine needs waits for that
+  // tick's wake-up.
+  const int64_t tick = sharedHost::tickClock().nanosToNeededTick(now);
+  return tick >= blink && tick - blink <= kBlinkSlackNs ? -1 : blink;
 }
 
-int64_t showFrame(Pace pace) {
+int64_t showFrame(bool paced) {
   noteScreenChanged();
   ringPendingBell();
   const PcScreen screen = pcScreen();
   coverRows(rowsShown(screen));
+  // A turn of the blink alone is no animation's frame: it goes at once and
+  // starts no interval, so that the clock line written just after it is
+  // not held back for a wake-up of its own.
+  const bool blinkOnly = !frames.pending;
   const bool blinkingBefore = frames.blinkShown;
   turnBlink();
   if (frames.blinkShown != blinkingBefore && anyBlinking(screen)) {
@@ -237,17 +253,21 @@ int64_t showFrame(Pace pace) {
   }
   if (!frames.pending) return 0;
   const bool cells = changesCells(screen);
-  int64_t wait = pace == Pace::kNow ? 0 : frameWaitFor(cells);
-  if (wait > 0 && pace == Pace::kLater) return wait;
-  for (; wait > 0; wait = frameWaitFor(cells)) readInput(wait);
+  if (paced && !blinkOnly) {
+    const int64_t wait = frameWaitFor(cells);
+    if (wait > 0) return wait;
+  }
   frames.pending = false;
-  if (writeChangedRows(screen)) {
-    frames.lastFrame = monotonicNanos();
+  if (writeChangedRows(screen) && !blinkOnly) {
+    frames.lastFrame = sharedHost::frameWrittenAt(
+        frames.framed, frames.lastFrame, monotonicNanos());
     frames.framed = true;
   }
   placeCursor(screen);
   return 0;
 }
+
+bool framePending() { return frames.pending; }
 
 void repaintAll() {
   readWindow();
@@ -280,7 +300,7 @@ void showLastFrame() {
   frames.blinking = false;
   frames.blinkShown = true;
   frames.pending = true;
-  showFrame(Pace::kNow);
+  showFrame(false);
   moveCursor(pcScreen());
 }
 

@@ -13,17 +13,16 @@ namespace windowsHost {
 // after a command.
 void takeConsoleScreen();
 
-// Nanoseconds until the blinking cells turn; -1 when none blink.
+// Nanoseconds until the blinking cells turn; -1 when none blink, or when
+// they turn at the wake-up for the tick the machine needs.
 int64_t nanosToBlink();
 
-// How a frame that comes sooner than the frame interval after the last
-// is shown: after waiting out the rest of it (reading input meanwhile),
-// later (it stays pending), or now (the last before the program ends or a
-// command runs).
-enum class Pace { kWait, kLater, kNow };
-// Writes the rows that changed, and the cursor. Returns the nanoseconds
-// until the frame it left pending may be written, 0 when it left none.
-int64_t showFrame(Pace pace);
+// Writes the rows that changed, and the cursor, at once or (`paced`) when
+// the frame's slot has come. Returns the nanoseconds until the frame it
+// left pending may be written, 0 when it left none.
+int64_t showFrame(bool paced);
+// Whether a frame waits for its slot (an animation is being paced).
+bool framePending();
 // The console shows who knows what (its window was resized): every row is
 // written again with the next frame.
 void repaintAll();

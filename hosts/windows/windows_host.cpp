@@ -6,6 +6,8 @@
 //                 window and the control events
 //   clock.cpp     ticks since power-on, the time of day and the date
 //   input.cpp     the input records and the wait
+//   (here)        the console's part of the wake every host shares
+//                 (hosts/shared/wake.h)
 //   screen.cpp    video memory to console cells, frames, blink, the bell
 //   launch.cpp    a command through cmd.exe, and after it
 //   ending.cpp    the ways out, and what the program says on them
@@ -26,6 +28,7 @@
 #include "hosts/shared/adapter_presets.h"
 #include "hosts/shared/pacing.h"
 #include "hosts/shared/placement.h"
+#include "hosts/shared/wake.h"
 #include "hosts/windows/clock.h"
 #include "hosts/windows/command_line.h"
 #include "hosts/windows/console.h"
@@ -71,32 +74,42 @@ sharedHost::AdapterKind adapterForConsole() {
                          : sharedHost::AdapterKind::kMcga;
 }
 
-// How long a poll may halt the processor: until the first of its news (the
-// tick the machine needs, a pending frame due, the blinking cells' turn, the
-// next turn of the rounded clock, or input), at most waitMs. `toFrame`:
-// the pending frame's, as showFrame gave it (0: none is pending).
-int64_t haltFor(uint16_t waitMs, int64_t toFrame) {
-  if (waitMs == 0 || keysQueued() > 0) return 0;
-  // The blink's turn is the console's own news (-1: none).
-  return sharedHost::haltNanos(waitMs, nanosToNeededTick(), nanosToBlink(),
-                               toFrame > 0 ? toFrame : -1,
-                               nanosToNextClockTurn());
-}
+// The console's part of the wake every host shares (hosts/shared/wake.h):
+// its control events, its key records, its frames and its wait.
+class ConsoleWake final : public sharedHost::WakeHost {
+ public:
+  int64_t monotonicNanos() override { return windowsHost::monotonicNanos(); }
+  // The console is closing, or the user logging off: the program ends.
+  void takeEvents() override {
+    if (quitAsked()) quitFromOutside();
+  }
+  void queueKeys() override { takeRecords(); }
+  void keyTaken(uint16_t key) override { noteKeyTaken(key); }
+  int64_t showFrame() override { return windowsHost::showFrame(true); }
+  void ringPendingBell() override { windowsHost::ringPendingBell(); }
+  // Frames paced, or the clock's turn to the time waited for next: a wait
+  // to the millisecond. Otherwise the system's coarser period, which costs
+  // nothing while the program waits for its next tick.
+  bool waitForInput(int64_t timeoutNs) override {
+    if (timeoutNs > 0) {
+      holdFineTimer(framePending() || nanosToClockTurnThatMatters() >= 0);
+    }
+    readInput(timeoutNs);
+    return true;
+  }
+  // The blinking cells' turn.
+  int64_t nanosToHostNews() override { return nanosToBlink(); }
+  int64_t nanosToClockTurn() override { return nanosToClockTurnThatMatters(); }
+};
 
+ConsoleWake consoleWake;
+
+// Frames are shown while the program waits, not in the middle of its work
+// (a refresh polls the status port as it copies).
 void poll(uint16_t waitMs) {
-  if (quitAsked()) quitFromOutside();
-  readInput(0);
-  bool news = deliverElapsedTicks();
-  news = deliverKeys() || news;
-  // Frames are shown while the program waits, not in the middle of its work
-  // (a refresh polls the status port as it copies).
-  const int64_t toFrame = waitMs > 0 ? showFrame(Pace::kLater) : 0;
-  ringPendingBell();
-  readInput(news ? 0 : haltFor(waitMs, toFrame));
-  if (quitAsked()) quitFromOutside();
-  deliverKeys();
-  deliverElapsedTicks();
-  if (waitMs > 0) showFrame(Pace::kLater);
+  sharedHost::wake(consoleWake, {waitMs, false,
+                                 waitMs > 0 ? sharedHost::Pace::kLater
+                                            : sharedHost::Pace::kNone});
 }
 
 }  // namespace
@@ -107,9 +120,6 @@ bool windowsStart(const char* tail) {
   if (start.tailLength > 0) memcpy(start.tail, tail, start.tailLength);
   if (!openConsole()) return false;
   keepEnvironment();
-  // Ticks are due every 55 ms; Windows' default 15.6 ms wait granularity
-  // would make them late.
-  timeBeginPeriod(1);
   takeInput();
   setPcColours();
   startClock();
@@ -154,10 +164,10 @@ void hostDate(uint16_t& year, uint8_t& month, uint8_t& day) {
 // As on the terminal: refreshes are paced so that the animations can be
 // seen, and while a line is typed each echo goes at once.
 void hostShow() {
-  showFrame(sharedHost::cursorVisible(pcScreen()) ? Pace::kLater : Pace::kWait);
-  readInput(0);
-  deliverKeys();
-  deliverElapsedTicks();
+  sharedHost::wake(consoleWake, {0, false,
+                                 sharedHost::cursorVisible(pcScreen())
+                                     ? sharedHost::Pace::kLater
+                                     : sharedHost::Pace::kWait});
 }
 
 void hostModeSet(uint8_t rows) {
@@ -168,6 +178,7 @@ void hostModeSet(uint8_t rows) {
 void hostBell() { ringBell(); }
 
 uint8_t hostExec(const uint8_t* program, const uint8_t* tail) {
+  holdFineTimer(false);  // the command's own, as the system has it
   return launchCommand(program, tail);
 }
 

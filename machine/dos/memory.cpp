@@ -198,6 +198,8 @@ void pcIdle(uint16_t) {
 // The timer interrupts every tick whatever the handler says.
 void pcTickMattersIn(uint32_t) {}
 
+void pcTimeOfDayMatters(uint32_t) {}
+
 uint8_t pcInPort(uint16_t port) {
   uint8_t value;
   asm volatile("inb %%dx, %%al" : "=a"(value) : "d"(port));

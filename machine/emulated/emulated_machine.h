@@ -31,6 +31,10 @@ void pcTimerTicks(uint32_t count);
 // Which tick from now the timer handler needs (1: the next; see
 // pcTickMattersIn): the host may sleep until that one is due.
 uint32_t pcTicksUntilNeeded();
+// The rounded time of day the program waits to see (pcTimeOfDayMatters),
+// or kNoTimeOfDay: the host wakes at the clock's turn to it, and at no
+// other.
+uint32_t pcTimeOfDayThatMatters();
 // A key went down. Keys with a character or scan code go into the BIOS
 // buffer; key 0 is a key-down that types nothing (a shift key). Returns false,
 // with nothing counted, when the buffer is full; the host offers it again.

@@ -28,11 +28,12 @@ struct PcState {
 
   // Processor.
   bool interruptsEnabled;
-  uint32_t heldTicks;      // ticks that came while interrupts were off
-  uint32_t tickMattersIn;  // ticks until the one the timer handler needs
-                           // (0 or 1: the next)
-  bool newsSinceKeyTest;   // a tick or key came since the keyboard was last
-                           // tested
+  uint32_t heldTicks;         // ticks that came while interrupts were off
+  uint32_t tickMattersIn;     // ticks until the one the timer handler needs
+  uint32_t timeOfDayMatters;  // the rounded second waited for, or none
+                              // (0 or 1: the next)
+  bool newsSinceKeyTest;      // a tick or key came since the keyboard was last
+                              // tested
   InterruptHandler vectors[256];
 
   // Keyboard: a ring of 16 slots, at most 15 keys.

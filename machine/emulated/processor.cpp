@@ -25,6 +25,7 @@ void pcPowerOn() {
   memset(&pc, 0, sizeof pc);
   hostPowerOn(pc.setup);
   pc.interruptsEnabled = true;
+  pc.timeOfDayMatters = kNoTimeOfDay;
   pcPokeByte(kRomSegment, kRomModelByte, pc.setup.modelByte);
   biosPowerOn();
   dosPowerOn();
@@ -43,6 +44,12 @@ void pcEnableInterrupts() {
 void pcIdle(uint16_t maxMs) { hostPoll(maxMs); }
 
 void pcTickMattersIn(uint32_t ticks) { pc.tickMattersIn = ticks; }
+
+void pcTimeOfDayMatters(uint32_t secondOfDay) {
+  pc.timeOfDayMatters = secondOfDay;
+}
+
+uint32_t pcTimeOfDayThatMatters() { return pc.timeOfDayMatters; }
 
 uint32_t pcTicksUntilNeeded() {
   // Ticks held back have not reached the handler's count yet.

@@ -33,6 +33,28 @@ TEST(Halt, UntilTheFirstNews) {
   }
 }
 
+// Frames whose slot-waits are rounded up to whole milliseconds still come
+// 70 a second: a frame written just after its slot counts from the slot.
+TEST(Pacing, AFrameJustAfterItsSlotCountsFromTheSlot) {
+  constexpr int64_t ms = kNanosPerMilli;
+  constexpr int64_t slot = 100 * ms + kFrameIntervalNs;
+  EXPECT_EQ(frameWrittenAt(false, 0, 5 * ms), 5 * ms);  // the first frame
+  EXPECT_EQ(frameWrittenAt(true, 100 * ms, slot), slot);
+  EXPECT_EQ(frameWrittenAt(true, 100 * ms, slot + 714286), slot);
+  EXPECT_EQ(frameWrittenAt(true, 100 * ms, slot + ms), slot + ms);  // late
+  EXPECT_EQ(frameWrittenAt(true, 100 * ms, 300 * ms), 300 * ms);    // no run
+  // A run of 17 frames, each woken at the next whole millisecond after its
+  // slot, spans 16 intervals and less than a millisecond.
+  int64_t last = 0;
+  int64_t written = 0;
+  for (int frame = 0; frame < 17; ++frame) {
+    const int64_t wait = frameWaitNanos(frame > 0, written - last);
+    written += (wait + ms - 1) / ms * ms;
+    last = frameWrittenAt(frame > 0, last, written);
+  }
+  EXPECT_LT(written, 16 * kFrameIntervalNs + ms);
+}
+
 TEST(Pacing, FramesAndTheBellAtMost70ASecond) {
   EXPECT_EQ(kFrameIntervalNs, 14285714);
   EXPECT_EQ(frameWaitNanos(false, 0), 0);  // the first frame goes at once

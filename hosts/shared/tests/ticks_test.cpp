@@ -70,6 +70,36 @@ TEST(Deadlines, TheRoundedClockTurnsAtTheHalfSecond) {
   }
 }
 
+// A wait wakes at a turn of the rounded clock only when that turn shows the
+// time the program waits for; at no other, nor for a time it never shows.
+TEST(Deadlines, OnlyTheTurnToTheTimeWaitedForWakes) {
+  constexpr int64_t half = kNanosPerSecond / 2;
+  constexpr uint32_t kNoon = 12 * 3600;
+  struct Case {
+    uint32_t matters, thisSecond, nextSecond;
+    int64_t nanos;
+    int64_t turn;  // -1: no wake for the clock
+  };
+  const Case cases[] = {
+      {kNoon + 1, kNoon, kNoon + 1, 0, half},   // 12:00:00.0 -> 12:00:01
+      {kNoon + 2, kNoon, kNoon + 1, 0, -1},     // a turn too early
+      {kNoon + 1, kNoon, kNoon + 1, half, -1},  // it shows 12:00:01 now
+      {kNoon + 2, kNoon, kNoon + 1, half, kNanosPerSecond},
+      {kNoon, kNoon, kNoon + 1, 0, -1},         // shown already
+      {kNoTimeOfDay, kNoon, kNoon + 1, 0, -1},  // nothing waited for
+      {86400, 86399, 0, half - 1, 1},           // 23:59:59.5: "24:00:00"
+      {0, 86399, 0, half, half},                // midnight: "00:00:00"
+      {0, 86399, 0, half - 1, -1},
+      {3 * 3600, 2 * 3600 - 1, 3 * 3600, half, half},  // an hour forward
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        nanosToClockTurnTo(c.matters, c.thisSecond, c.nextSecond, c.nanos),
+        c.turn)
+        << c.matters << " at " << c.thisSecond << " + " << c.nanos;
+  }
+}
+
 TEST(Deadlines, LocalTimeJumpsAtMidnightAndDaylightSaving) {
   auto at = [](int h, int m, int s) {
     struct tm t = {};

@@ -220,9 +220,9 @@ bool EveryEighteenth::inOrder = true;
 std::vector<uint64_t> EveryEighteenth::lateMicros;
 
 // A waiting program's key tests sleep through the ticks its handler does not
-// need, and wake for the one it does, for the clock's half seconds and for
-// keys; every tick still reaches the handler, in order, and the BIOS count
-// is exact whenever the program runs.
+// need, and wake for the one it does and for keys (the clock's turns only
+// for a time of day that matters: none here); every tick still reaches the
+// handler, in order, and the BIOS count is exact whenever the program runs.
 TEST_F(MachineTest, KeyTestsSleepUntilTheTickThatMatters) {
   config.hundredths = 30;
   powerOn();
@@ -238,11 +238,11 @@ TEST_F(MachineTest, KeyTestsSleepUntilTheTickThatMatters) {
     ASSERT_EQ(EveryEighteenth::calls, simTicks());
   }
   EXPECT_TRUE(EveryEighteenth::inOrder);
-  // About a tick a second that matters and a turn of the clock, where
-  // waking for every tick takes more than 18 a second.
+  // About a tick a second that matters, where waking for every tick takes
+  // more than 18 a second.
   const int halts = simLog().halts - haltsBefore;
-  EXPECT_GE(halts, 60 * 2 - 5);
-  EXPECT_LE(halts, 60 * 2 + 5);
+  EXPECT_GE(halts, 60 - 5);
+  EXPECT_LE(halts, 60 + 5);
   ASSERT_GE(EveryEighteenth::lateMicros.size(), 60u);
   for (uint64_t late : EveryEighteenth::lateMicros) {
     EXPECT_LT(late, 100u) << "each 18th tick is delivered when it is due";
@@ -406,6 +406,25 @@ TEST_F(MachineTest, KeyboardBufferHoldsFifteenKeys) {
   EXPECT_FALSE(pcKeyDown('z')) << "full is an answer; the host keeps the key";
   EXPECT_TRUE(pcKeyDown(0)) << "a shift key alone types nothing";
   for (uint16_t i = 0; i < 15; ++i) EXPECT_EQ(biosReadKey(), 'a' + i);
+}
+
+// Keys that come while the BIOS buffer is full wait in the host: a
+// processor that halts meanwhile sleeps until its next news (here the
+// ticks) instead of waking at once to offer them again, and once the
+// program reads, every key comes, in the order typed.
+TEST_F(MachineTest, KeysTheFullBufferRefusedWaitWithoutWakingTheHalt) {
+  constexpr uint16_t kTyped = 30;
+  for (uint16_t i = 0; i < kTyped; ++i) {
+    config.keys.push_back({1, static_cast<uint16_t>('A' + i)});
+  }
+  powerOn();
+  const int haltsBefore = simLog().halts;
+  // Two seconds of halts that read no key, as a pause does.
+  while (simMicroseconds() < 2000000u) pcIdle(1000);
+  EXPECT_LE(simLog().halts - haltsBefore, 2 * 21);
+  for (uint16_t i = 0; i < kTyped; ++i) {
+    EXPECT_EQ(biosReadKey(), 'A' + i) << "key " << i;
+  }
 }
 
 TEST_F(MachineTest, ScriptedKeysArriveAtTheirTicks) {
