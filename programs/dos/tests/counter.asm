@@ -6,6 +6,8 @@
 ; to see them still called.
 ; Build: nasm -f bin -o COUNTER.COM counter.asm
 
+%include "dos.inc"
+
 bits 16
 cpu 8086
 org 0x100
@@ -54,35 +56,14 @@ install:
         mov     dx, ctrlBreak
         int     0x21
 
-        mov     ax, cs              ; "resident SSSS"
+        mov     ax, cs              ; "counter SSSS"
         mov     di, segmentText
-        mov     cx, 4
-.digit:
-        push    cx
-        mov     cl, 4
-        rol     ax, cl
-        pop     cx
-        push    ax
-        and     al, 0x0F
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .store
-        add     al, 'A' - '0' - 10
-.store:
-        mov     [di], al
-        inc     di
-        pop     ax
-        loop    .digit
-        mov     dx, message
-        mov     ah, 0x09
-        int     0x21
+        call    hex4
+        print   message
 
-        mov     es, [0x2C]          ; the environment is not needed resident
-        mov     ah, 0x49
-        int     0x21
-        mov     dx, (resident_end - $$ + 0x100 + 15) / 16
-        mov     ax, 0x3100
-        int     0x21
+        stayResident resident_end
+
+%include "hex.inc"
 
 message:     db "counter "
 segmentText: db "0000", 13, 10, "$"

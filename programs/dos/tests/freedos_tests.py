@@ -477,21 +477,37 @@ def play_resident(r):
     r.seen["counts later"] = resident_counts(r)
 
 
-def check_resident(r):
+def check_stayed(r, name):
+    """The resident program NAME ran as the command (its line in RES.TXT)
+    and stayed in memory. Its counts then and later, or None when it was
+    not found."""
     text = r.m.file("RES.TXT") or b""
     words = text.decode("ascii", "replace").split()
     counts, later = r.seen.get("counts"), r.seen.get("counts later")
-    r.check(len(words) == 2 and words[0] == "counter" and counts is not None,
+    r.check(len(words) == 2 and words[0] == name and counts is not None,
             "the resident program ran as the command and stayed",
             f"RES.TXT holds {text!r}, in memory: {counts}")
     if counts is None or later is None:
-        return
-    segment = counts[0]
+        return None
+    return counts, later
+
+
+def check_vectors_lead(r, segment):
+    """Vectors 08h, 09h and 1Bh lead to the resident program at SEGMENT
+    after the end."""
     for v in (0x08, 0x09, 0x1B):
         seg, offset = vector(r.after, v)
         r.check(seg == segment,
-                f"vector {v:02X}h still leads to the resident program",
+                f"vector {v:02X}h leads to the resident program after the end",
                 f"{seg:04X}:{offset:04X}, the resident program at {segment:04X}")
+
+
+def check_resident(r):
+    found = check_stayed(r, "counter")
+    if found is None:
+        return
+    counts, later = found
+    check_vectors_lead(r, counts[0])
     r.check(later[1] > counts[1],
             "the resident program's timer handler is still called",
             f"ticks {counts[1]} then {later[1]}")
@@ -539,12 +555,7 @@ def play_over(r):
 
 
 def check_over(r):
-    text = r.m.file("RES.TXT") or b""
-    words = text.decode("ascii", "replace").split()
-    counts, later = r.seen.get("counts"), r.seen.get("counts later")
-    r.check(len(words) == 2 and words[0] == "over" and counts is not None,
-            "the resident program ran as the command and stayed",
-            f"RES.TXT holds {text!r}, in memory: {counts}")
+    found = check_stayed(r, "over")
     r.check(r.shown_after("TARVO keeps ") and
             r.shown_after(" bytes resident: vectors 08h 09h 1Bh lead through it."),
             "the program said what it keeps resident, and why")
@@ -554,14 +565,10 @@ def check_over(r):
             f"{ticks} then {ticks_later}")
     r.check(r.m.file("KEYS.TXT") is not None,
             "keys typed at the prompt after the end reach it")
-    if counts is None or later is None:
+    if found is None:
         return
-    segment = counts[0]
-    for v in (0x08, 0x09, 0x1B):
-        seg, offset = vector(r.after, v)
-        r.check(seg == segment,
-                f"vector {v:02X}h leads to the resident program",
-                f"{seg:04X}:{offset:04X}, the resident program at {segment:04X}")
+    counts, later = found
+    check_vectors_lead(r, counts[0])
     r.check(later[1] > counts[1] and later[2] > counts[2],
             "the resident program's timer and keyboard handlers are still called",
             f"ticks {counts[1]} then {later[1]}, keys {counts[2]} then {later[2]}")

@@ -9,6 +9,8 @@
 ; back those it kept and frees the copy. A lost vector is left alone.
 ; Build: nasm -f bin -o RESIDENT.COM resident.asm
 
+%include "dos.inc"
+
 bits 16
 cpu 8086
 org 0x100
@@ -87,15 +89,8 @@ install:
         mov     dx, signature
         mov     ax, 0x2500 | FINDER
         int     0x21
-        mov     dx, installed
-        mov     ah, 0x09
-        int     0x21
-        mov     es, [0x2C]          ; the environment is not needed
-        mov     ah, 0x49
-        int     0x21
-        mov     dx, (residentEnd - $$ + 0x100 + 15) / 16
-        mov     ax, 0x3100
-        int     0x21
+        print   installed
+        stayResident residentEnd
 
 remove:
         mov     ax, 0x3500 | FINDER
@@ -170,31 +165,11 @@ remove:
         mov     ax, 0x4C00
         int     0x21
 .none:
-        mov     dx, notFound
-        mov     ah, 0x09
-        int     0x21
+        print   notFound
         mov     ax, 0x4C01
         int     0x21
 
-; AX as four hex digits at DI.
-hex4:
-        mov     cx, 4
-.digit:
-        push    cx
-        mov     cl, 4
-        rol     ax, cl
-        pop     cx
-        mov     bl, al
-        and     bl, 0x0F
-        add     bl, '0'
-        cmp     bl, '9'
-        jbe     .put
-        add     bl, 'A' - '9' - 1
-.put:
-        mov     [di], bl
-        inc     di
-        loop    .digit
-        ret
+%include "hex.inc"
 
 copy:       dw 0
 installed:  db "RESIDENT: installed", 13, 10, "$"

@@ -9,6 +9,8 @@
 ; batch file that runs the program.
 ; Build: nasm -f bin -o STATE.COM state.asm
 
+%include "dos.inc"
+
 bits 16
 cpu 8086
 org 0x100
@@ -141,12 +143,7 @@ hexByte:
         call    hexDigit
         pop     ax
 hexDigit:
-        and     al, 0x0F
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .store
-        add     al, 'A' - '0' - 10
-.store:
+        hexDigitOfAL
         stosb
         ret
 

@@ -5,6 +5,8 @@
 ; here). Prints "zeroed HHHH" (paragraphs, hex).
 ; Build: nasm -f bin -o ZERO.COM zero.asm
 
+%include "dos.inc"
+
 bits 16
 cpu 8086
 org 0x100
@@ -55,28 +57,12 @@ CHUNK equ 0x0800                    ; paragraphs zeroed at a time (32 KiB)
 .done:
         mov     ax, bp              ; "zeroed HHHH"
         mov     di, countText
-        mov     cx, 4
-.digit:
-        push    cx
-        mov     cl, 4
-        rol     ax, cl
-        pop     cx
-        push    ax
-        and     al, 0x0F
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .store
-        add     al, 'A' - '0' - 10
-.store:
-        mov     [di], al
-        inc     di
-        pop     ax
-        loop    .digit
-        mov     dx, message
-        mov     ah, 0x09
-        int     0x21
+        call    hex4
+        print   message
         mov     ax, 0x4C00
         int     0x21
+
+%include "hex.inc"
 
 message:   db "zeroed "
 countText: db "0000", 13, 10, "$"

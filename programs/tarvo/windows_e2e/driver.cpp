@@ -445,6 +445,17 @@ struct Case {
     return true;
   }
 
+  // The first line of the file `name` in the case's folder, with its line
+  // end; empty when there is no such file.
+  std::string firstLine(const std::wstring& name) const {
+    FILE* file = _wfopen((folder + L"\\" + name).c_str(), L"r");
+    if (file == nullptr) return "";
+    char text[256] = {};
+    const bool read = fgets(text, sizeof text, file) != nullptr;
+    fclose(file);
+    return read ? text : "";
+  }
+
   // The exit status, or -1 when the program has not ended in time.
   int waitForExit(DWORD timeoutMs) {
     if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
@@ -680,13 +691,8 @@ void launchCase(Case& c) {
   const std::string ended = clockAt(0);
   const std::string endedRounded = clockAt(1);
   c.check(status == 0, "the run ends with status 0 after the launch");
-  FILE* out = _wfopen((c.folder + L"\\out.txt").c_str(), L"r");
-  char text[16] = {};
-  if (out != nullptr) {
-    fgets(text, sizeof text, out);
-    fclose(out);
-  }
-  c.check(strncmp(text, "hi", 2) == 0, "cmd.exe ran the command as typed");
+  c.check(c.firstLine(L"out.txt").rfind("hi", 0) == 0,
+          "cmd.exe ran the command as typed");
   c.check(c.userRow(c.userBefore.cursor.Y).rfind("on the console", 0) == 0,
           "its output in the user's buffer, at its cursor as found");
   const int late =
@@ -795,13 +801,8 @@ void comspecNoneCase(Case& c) {
   std::string line;
   c.check(!Case::standInRan(planted, line),
           "the cmd.exe in the current folder did not run");
-  FILE* out = _wfopen((c.folder + L"\\out.txt").c_str(), L"r");
-  char text[16] = {};
-  if (out != nullptr) {
-    fgets(text, sizeof text, out);
-    fclose(out);
-  }
-  c.check(strncmp(text, "hi", 2) == 0, "the system's cmd.exe ran the command");
+  c.check(c.firstLine(L"out.txt").rfind("hi", 0) == 0,
+          "the system's cmd.exe ran the command");
   c.expectRestored();
 }
 
@@ -858,13 +859,7 @@ void helpCase(Case& c) {
     if (!started) return;
     const std::string what = utf8Of(form);
     c.check(c.waitForExit(10000) == 0, (what + " ends with status 0").c_str());
-    FILE* help = _wfopen(path.c_str(), L"r");
-    char text[64] = {};
-    if (help != nullptr) {
-      fgets(text, sizeof text, help);
-      fclose(help);
-    }
-    c.check(strncmp(text, "Usage: tarvo", 12) == 0,
+    c.check(c.firstLine(L"help.txt").rfind("Usage: tarvo", 0) == 0,
             (what + " prints the help").c_str());
     c.check(!c.console.shows("Tarvo Active", -1),
             (what + " draws nothing").c_str());
