@@ -141,6 +141,15 @@ for file in /etc/apt/apt.conf.d/*; do
   if [[ -f $file ]] && grep -q 'Acquire' "$file"; then cp "$file" "$root/etc/apt/apt.conf.d/"; fi
 done
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# ... and trusts what the machine trusts: the certificate authorities its
+# administrator added (a network that inspects TLS signs with its own), and
+# npm's machine-wide settings (a CA file, a registry of the site's).
+if compgen -G '/usr/local/share/ca-certificates/*' >/dev/null; then
+  cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+  chroot "$root" update-ca-certificates >>"$logs/fresh-root.log" 2>&1 ||
+    die "update-ca-certificates failed in the root (see $PWD/$logs/fresh-root.log)"
+fi
+if [[ -f /etc/npmrc ]]; then cp /etc/npmrc "$root/etc/npmrc"; fi
 
 # The checkout as a new user clones it, and ../shared beside it, in the
 # same folder as here (a folder no file of the project names, as the
@@ -162,6 +171,8 @@ say "bash scripts/test.sh${*:+ $*} in the root (its logs: $PWD/$out at the end)"
 status=0
 env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   LANG=C.UTF-8 TERM="${TERM:-dumb}" TARVO_JOBS="${TARVO_JOBS:-}" CI="${CI:-}" \
+  ${http_proxy:+http_proxy="$http_proxy"} ${https_proxy:+https_proxy="$https_proxy"} \
+  ${no_proxy:+no_proxy="$no_proxy"} ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS="$NODE_EXTRA_CA_CERTS"} \
   chroot "$root" /bin/bash -c 'cd "$0" && exec bash scripts/test.sh "$@"' "$inner" "$@" &
 wait $! || status=$?
 
