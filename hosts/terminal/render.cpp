@@ -255,6 +255,7 @@ void ScreenRenderer::forget() {
   for (size_t i = 0; i < used; ++i) front_[i].known = false;
   knownRows_ = 0;
   std::fill(rowClean_.begin(), rowClean_.end(), 0);
+  planned_ = false;
   penKnown_ = false;
   cursorRow_ = -1;
   cursorCol_ = -1;
@@ -878,7 +879,7 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
   const int cols =
       std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   if (screen.cells != nullptr && screen.touched != nullptr) {
-    findDirtyRows(screen, rows, cols, mono);
+    if (!planned_) findDirtyRows(screen, rows, cols, mono);
     bool erasedToEnd = false;
     for (int r = 0; r < rows && !erasedToEnd; ++r) {
       const auto row = static_cast<size_t>(r);
@@ -898,6 +899,7 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
     }
     keepRows(screen, rows, cols);
   }
+  planned_ = false;
   drawCursor(screen, mono);
   if (out_.size() == bodyStart) return {};
   out_ += caps_.syncEnd;
@@ -937,6 +939,33 @@ bool ScreenRenderer::drawsCells(const PcScreen& whole) const {
   return draws;
 }
 
+// drawsCells' answer, the dirty rows found as render would find them next
+// (planned_) where nothing comes before that in render: no scroll, no
+// forgetting.
+bool ScreenRenderer::planFrame(const PcScreen& whole) {
+  planned_ = false;
+  const int top = firstShownRow(whole);
+  if (top_ < 0 || top != top_) return drawsCells(whole);
+  const PcScreen screen = shownFrom(whole, top);
+  if (screen.cells == nullptr || screen.touched == nullptr) return false;
+  const bool mono = screen.mono || monoCaps_;
+  const int rows =
+      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
+  const int cols =
+      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
+  findDirtyRows(screen, rows, cols, mono);
+  planned_ = true;
+  for (int r = 0; r < rows; ++r) {
+    const auto row = static_cast<size_t>(r);
+    if (rowDirty_[row] == 0) continue;
+    const int to = rowTo_[row];
+    for (int c = rowFrom_[row]; c < to; ++c) {
+      if (needsDrawing(screen, r, c, mono)) return true;
+    }
+  }
+  return false;
+}
+
 std::string ScreenRenderer::leave(const PcScreen& screen) {
   out_.clear();
   sgrStart_ = std::string::npos;
@@ -961,6 +990,7 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
   sgrStart_ = std::string::npos;
   rows = std::min({rows, termRows_, kFrontRows});
   cols = std::min({cols, termCols_, kFrontCols});
+  planned_ = false;
   const Pen blank = penFor(kBlankAttribute, lastMono_);
   // el reaches the terminal's right edge, so it is used only where the area
   // does, and only when it fills with the blank's own background.
