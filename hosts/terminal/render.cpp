@@ -438,7 +438,12 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
 
 void ScreenRenderer::putGlyph(uint8_t ch) {
   if (caps_.utf8) {
-    out_.append(sharedHost::cp437ToUtf8(ch), glyphBytes_[ch]);
+    const char* bytes = sharedHost::cp437ToUtf8(ch);
+    if (glyphBytes_[ch] == 1) {
+      out_ += bytes[0];
+    } else {
+      out_.append(bytes, glyphBytes_[ch]);
+    }
   } else {
     out_ += sharedHost::cp437ToAscii(ch);
   }
@@ -727,23 +732,33 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   if (isBlankGlyph(glyph)) return count;
   // Text: the cells that follow in the same colours, each a glyph that no
   // erase shows and unlike the next, are drawn here as they would be one by
-  // one: at the cursor, in the pen in force, no erase and no repeat.
+  // one: at the cursor, in the pen in force, no erase and no repeat. So is a
+  // single blank between two such glyphs: no erase reaches past the glyph
+  // after it, and a blank keeps the pen in force.
   const auto attribute = static_cast<uint8_t>(cell >> 8);
-  int at = col + count;
+  const auto isText = [&](uint16_t c) {
+    const uint8_t g = glyphOf(c, mono);
+    return static_cast<uint8_t>(c >> 8) == attribute && !isBlankGlyph(g) &&
+           !erasable_[g];
+  };
+  const int textFrom = col + count;
+  int at = textFrom;
   while (at < cols && cursorRow_ == row && cursorCol_ == at) {
     const uint16_t next = cells[at];
     const uint8_t nextGlyph = glyphOf(next, mono);
-    if (static_cast<uint8_t>(next >> 8) != attribute ||
-        isBlankGlyph(nextGlyph) || erasable_[nextGlyph] ||
-        (at + 1 < cols && cells[at + 1] == next) ||
+    const bool followed = at + 1 < cols;
+    if ((followed && cells[at + 1] == next) ||
+        !(isText(next) || (static_cast<uint8_t>(next >> 8) == attribute &&
+                           followed && isText(cells[at + 1]))) ||
         !needsDrawing(screen, row, at, mono)) {
       break;
     }
     putGlyph(nextGlyph);
     advanceCursor();
-    markShown(screen, row, at, 1, mono);
     ++at;
   }
+  // Each looked only at its own cell: they are marked together.
+  markShown(screen, row, textFrom, at - textFrom, mono);
   return at - col;
 }
 
