@@ -361,6 +361,7 @@ bool ParamString::compile() {
           pieces_[at].compare = comparison;
         } else {
           pieces_[at].a = condition;
+          pieces_[at].b = {-1, 0};
         }
         levels.back().unless = static_cast<int>(at);
         break;
@@ -493,6 +494,7 @@ const std::string* ParamString::kept(int first, int second) const {
   if (!kept.made) {
     Appender appender{kept.bytes, text_};
     if (!vouched(fill<true>(first, second, appender), first, second)) {
+      kept.bytes.clear();
       return nullptr;
     }
     kept.made = true;
