@@ -214,9 +214,14 @@ bool ParamString::vouched(uint64_t kind, int first, int second) const {
       }
     };
     for (const Piece& piece : pieces_) {
-      if (piece.parameter == 0 && !piece.character) {
-        around(10 - piece.offset);
-        around(100 - piece.offset);
+      if (piece.parameter == 0 && piece.character) {
+        // A character's low byte 0.
+        const int zero = (256 - piece.offset % 256) % 256;
+        around(zero);
+        around(zero + 1);
+      } else if (piece.parameter == 0) {
+        // Where the number's length changes, negative numbers' too.
+        for (int bound : {-99, -9, 0, 10, 100}) around(bound - piece.offset);
       }
       if (piece.jump != 'u') continue;
       // The answer of a + k against b changes between b - k - 1 and b - k
