@@ -3,8 +3,8 @@
 // ($TERM) and in the same palette, and prints per frame kind the frames
 // and the bytes written. Under callgrind (--collect-atstart=no) only the
 // frames of one kind are counted: what the terminal host does for a frame
-// (drawsCells, which decides its pacing, then render), or ncurses' cursor
-// visibility and doupdate.
+// (renderIf: drawsCells, which decides its pacing, then render), or ncurses'
+// cursor visibility and doupdate.
 //
 //   tarvo_frame_replay tarvo|ncurses FRAMES [--palette terminal|cube]
 //                      [--kind KIND] [--out BYTES]
@@ -97,8 +97,13 @@ int replayTarvo(const Options& o, const std::vector<RecordedFrame>& frames,
     bool draws = false;
     {
       const Counted counted(static_cast<int>(f.kind) == o.kind);
-      draws = renderer.drawsCells(view);
-      out = renderer.render(view);
+      renderer.renderIf(
+          view,
+          [&draws](bool cells) {
+            draws = cells;
+            return true;
+          },
+          out);
     }
     totals.draws += draws ? '1' : '0';
     const int k = static_cast<int>(f.kind);

@@ -1,8 +1,8 @@
 #!/bin/bash
 # A recorded whole run replayed through the terminal renderer and through a
 # small ncurses program, on the same terminfo entry and palette: per frame
-# kind the instructions of a frame (callgrind: the terminal host's
-# drawsCells and the renderer's render call, ncurses' curs_set and
+# kind the instructions of a frame (callgrind: the renderer's renderIf, the
+# host's drawsCells question and the render, or ncurses' curs_set and
 # doupdate) and the bytes, and a check in a terminal model (pyte)
 # that both outputs show every frame.
 #

@@ -198,10 +198,11 @@ enum class Palette : uint8_t {
 
 // A terminfo string with one or two numbers to fill in (cup, setaf, rep ...),
 // turned once into its text and the places where the numbers go, so that
-// filling it in formats nothing. A string whose numbers are not simply
-// shown (conditions, arithmetic beyond adding a constant, widths) is
-// formatted by tiparm once for each set of numbers and kept. Either way the
-// bytes are tiparm's, without padding.
+// filling it in formats nothing; conditions on a number (setaf's choice of
+// SGR form by the colour) choose between such texts. A string whose numbers
+// are not simply shown (arithmetic beyond adding a constant, widths,
+// variables) is formatted by tiparm once for each set of numbers and kept.
+// Either way the bytes are tiparm's, without padding.
 //
 //   ParamString cup("\x1b[%i%p1%d;%p2%dH", 2);
 //   cup.append(out, 4, 9);   // "\x1b[5;10H"
@@ -224,24 +225,51 @@ class ParamString {
   std::string operator()(const std::string& glyph, int count) const;
 
  private:
-  // A run of literal text, then a number filled in (or none).
+  // A number, or a parameter plus a constant, as the string computes it.
+  struct Value {
+    int8_t parameter;  // 0 or 1, or -1: a constant
+    int32_t number;    // the constant, or what is added to the parameter
+  };
+  // A run of literal text, then a number filled in (or none), then where the
+  // string goes on: the next piece, or `next` (always, or unless the
+  // condition holds: a compared to b by '<', '>' or '=', or a alone not 0).
   struct Piece {
-    uint32_t textEnd;  // the literal text runs up to here in text_
+    uint32_t textBegin;  // the literal text is text_[textBegin, textEnd)
+    uint32_t textEnd;
     int8_t parameter;  // 0 or 1, or -1: no number after the text
     bool character;    // %c rather than %d
     int32_t offset;    // added to the number (%i, %{n}%+)
+    char jump;         // 0: on to the next piece; 'j': to next; 'u': unless
+    char compare;      // '<', '>', '=', or 0: a alone
+    uint16_t next;
+    Value a, b;
   };
+  template <bool kKinds, typename Out>
+  uint64_t fill(int first, int second, Out& out) const;
   bool compile();
   bool checkedCompiled() const;
+  bool vouched(uint64_t kind, int first, int second) const;
+  const std::string* kept(int first, int second) const;
   const std::string& formatted(int first, int second) const;
 
   std::string format_;
   int parameters_ = 0;
   // Compiled, and whether that was checked against tiparm yet: the check
   // waits for the string's first use, so that start-up does not pay for
-  // strings the first frames do not send.
+  // strings the first frames do not send. Where conditions choose the text
+  // (conditional_), each kind of numbers (see fill) is checked at its first
+  // use instead, and vouched_ holds those that were.
   mutable bool compiled_ = false;
   mutable bool checked_ = false;
+  bool conditional_ = false;
+  mutable std::vector<uint64_t> vouched_;
+  // What a string with conditions gave the numbers below kKeptNumbers.
+  static constexpr int kKeptNumbers = 256;
+  struct Kept {
+    std::string bytes;
+    bool made = false;
+  };
+  mutable std::vector<Kept> kept_;
   std::string text_;
   std::vector<Piece> pieces_;
   // tiparm's answers by their numbers, where the string did not compile.

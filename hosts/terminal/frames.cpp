@@ -49,14 +49,6 @@ bool drewSinceCommand() {
   return !frames.modeClear.empty() || sharedHost::anyTouched(pcScreen());
 }
 
-// Whether the pending frame changes cells on the terminal (else it only
-// moves, shows or hides the cursor), as the renderer's record of what the
-// terminal shows tells: a repaint after the terminal was forgotten changes
-// every cell it draws, though video memory has not changed.
-bool changesCells() {
-  return !frames.modeClear.empty() || frames.renderer->drawsCells(pcScreen());
-}
-
 // Nanoseconds until a frame that changes cells (`cells`), or does not, may
 // be written.
 int64_t frameWaitFor(bool cells) {
@@ -78,14 +70,22 @@ int64_t writeFrame(bool paced) {
     }
     frames.cursorUnknown = false;
   }
-  const bool cells = changesCells();
-  if (paced) {
-    const int64_t wait = frameWaitFor(cells);
-    if (wait > 0) return wait;
-  }
+  // Whether the frame changes cells on the terminal (else it only moves,
+  // shows or hides the cursor), as the renderer's record of what the
+  // terminal shows tells: a repaint after the terminal was forgotten changes
+  // every cell it draws, though video memory has not changed.
+  bool cells = !frames.modeClear.empty();
+  int64_t wait = 0;
+  const auto slotCome = [&](bool draws) {
+    cells = cells || draws;
+    if (paced) wait = frameWaitFor(cells);
+    return wait <= 0;
+  };
+  std::string body;
+  if (!frames.renderer->renderIf(pcScreen(), slotCome, body)) return wait;
   std::string frame = std::move(frames.modeClear);
   frames.modeClear.clear();
-  frame += frames.renderer->render(pcScreen());
+  frame += body;
   frames.pending = false;
   if (frame.empty()) return 0;
   writeAll(frame);

@@ -255,6 +255,7 @@ void ScreenRenderer::forget() {
   for (size_t i = 0; i < used; ++i) front_[i].known = false;
   knownRows_ = 0;
   std::fill(rowClean_.begin(), rowClean_.end(), 0);
+  planned_ = false;
   penKnown_ = false;
   cursorRow_ = -1;
   cursorCol_ = -1;
@@ -437,7 +438,12 @@ void ScreenRenderer::setPen(const Pen& pen, bool blank) {
 
 void ScreenRenderer::putGlyph(uint8_t ch) {
   if (caps_.utf8) {
-    out_.append(sharedHost::cp437ToUtf8(ch), glyphBytes_[ch]);
+    const char* bytes = sharedHost::cp437ToUtf8(ch);
+    if (glyphBytes_[ch] == 1) {
+      out_ += bytes[0];
+    } else {
+      out_.append(bytes, glyphBytes_[ch]);
+    }
   } else {
     out_ += sharedHost::cp437ToAscii(ch);
   }
@@ -726,23 +732,33 @@ int ScreenRenderer::drawRun(const PcScreen& screen, int row, int col, int cols,
   if (isBlankGlyph(glyph)) return count;
   // Text: the cells that follow in the same colours, each a glyph that no
   // erase shows and unlike the next, are drawn here as they would be one by
-  // one: at the cursor, in the pen in force, no erase and no repeat.
+  // one: at the cursor, in the pen in force, no erase and no repeat. So is a
+  // single blank between two such glyphs: no erase reaches past the glyph
+  // after it, and a blank keeps the pen in force.
   const auto attribute = static_cast<uint8_t>(cell >> 8);
-  int at = col + count;
+  const auto isText = [&](uint16_t c) {
+    const uint8_t g = glyphOf(c, mono);
+    return static_cast<uint8_t>(c >> 8) == attribute && !isBlankGlyph(g) &&
+           !erasable_[g];
+  };
+  const int textFrom = col + count;
+  int at = textFrom;
   while (at < cols && cursorRow_ == row && cursorCol_ == at) {
     const uint16_t next = cells[at];
     const uint8_t nextGlyph = glyphOf(next, mono);
-    if (static_cast<uint8_t>(next >> 8) != attribute ||
-        isBlankGlyph(nextGlyph) || erasable_[nextGlyph] ||
-        (at + 1 < cols && cells[at + 1] == next) ||
+    const bool followed = at + 1 < cols;
+    if ((followed && cells[at + 1] == next) ||
+        !(isText(next) || (static_cast<uint8_t>(next >> 8) == attribute &&
+                           followed && isText(cells[at + 1]))) ||
         !needsDrawing(screen, row, at, mono)) {
       break;
     }
     putGlyph(nextGlyph);
     advanceCursor();
-    markShown(screen, row, at, 1, mono);
     ++at;
   }
+  // Each looked only at its own cell: they are marked together.
+  markShown(screen, row, textFrom, at - textFrom, mono);
   return at - col;
 }
 
@@ -878,7 +894,7 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
   const int cols =
       std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   if (screen.cells != nullptr && screen.touched != nullptr) {
-    findDirtyRows(screen, rows, cols, mono);
+    if (!planned_) findDirtyRows(screen, rows, cols, mono);
     bool erasedToEnd = false;
     for (int r = 0; r < rows && !erasedToEnd; ++r) {
       const auto row = static_cast<size_t>(r);
@@ -898,6 +914,7 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
     }
     keepRows(screen, rows, cols);
   }
+  planned_ = false;
   drawCursor(screen, mono);
   if (out_.size() == bodyStart) return {};
   out_ += caps_.syncEnd;
@@ -937,6 +954,33 @@ bool ScreenRenderer::drawsCells(const PcScreen& whole) const {
   return draws;
 }
 
+// drawsCells' answer, the dirty rows found as render would find them next
+// (planned_) where nothing comes before that in render: no scroll, no
+// forgetting.
+bool ScreenRenderer::planFrame(const PcScreen& whole) {
+  planned_ = false;
+  const int top = firstShownRow(whole);
+  if (top_ < 0 || top != top_) return drawsCells(whole);
+  const PcScreen screen = shownFrom(whole, top);
+  if (screen.cells == nullptr || screen.touched == nullptr) return false;
+  const bool mono = screen.mono || monoCaps_;
+  const int rows =
+      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
+  const int cols =
+      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
+  findDirtyRows(screen, rows, cols, mono);
+  planned_ = true;
+  for (int r = 0; r < rows; ++r) {
+    const auto row = static_cast<size_t>(r);
+    if (rowDirty_[row] == 0) continue;
+    const int to = rowTo_[row];
+    for (int c = rowFrom_[row]; c < to; ++c) {
+      if (needsDrawing(screen, r, c, mono)) return true;
+    }
+  }
+  return false;
+}
+
 std::string ScreenRenderer::leave(const PcScreen& screen) {
   out_.clear();
   sgrStart_ = std::string::npos;
@@ -961,6 +1005,7 @@ std::string ScreenRenderer::clearArea(int rows, int cols) {
   sgrStart_ = std::string::npos;
   rows = std::min({rows, termRows_, kFrontRows});
   cols = std::min({cols, termCols_, kFrontCols});
+  planned_ = false;
   const Pen blank = penFor(kBlankAttribute, lastMono_);
   // el reaches the terminal's right edge, so it is used only where the area
   // does, and only when it fills with the blank's own background.

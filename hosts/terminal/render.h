@@ -34,6 +34,19 @@ class ScreenRenderer {
   // cursor: a touched cell that the terminal does not show as it is (after
   // forget or a resize, every touched cell).
   bool drawsCells(const PcScreen& screen) const;
+  // drawsCells, then render when `go(drawsCells)` says so, the rows that
+  // changed found once for both (the host's pacing asks before each frame).
+  // False, and `bytes` as it was, when go says not yet.
+  template <typename Go>
+  bool renderIf(const PcScreen& screen, const Go& go, std::string& bytes) {
+    const bool draws = planFrame(screen);
+    if (!go(draws)) {
+      planned_ = false;
+      return false;
+    }
+    bytes = render(screen);
+    return true;
+  }
   // Bytes that leave the terminal as found: attributes and cursor style
   // reset, cursor visible at the hardware cursor of `screen`.
   std::string leave(const PcScreen& screen);
@@ -65,6 +78,7 @@ class ScreenRenderer {
   // eraseLook's answer for a cell that an erase cannot show.
   static constexpr int kNotErasable = -2;
 
+  bool planFrame(const PcScreen& whole);
   static PcScreen shownFrom(const PcScreen& screen, int top);
   void scrollTo(int top);
   Pen penFor(uint8_t attribute, bool mono) const;
@@ -157,6 +171,8 @@ class ScreenRenderer {
   std::vector<uint8_t> rowDirty_;
   std::vector<uint16_t> rowFrom_;
   std::vector<uint16_t> rowTo_;
+  // planFrame found this frame's dirty rows, render has only to use them.
+  bool planned_ = false;
   int lastRows_ = -1;
   int lastCols_ = -1;
   bool lastLayoutMono_ = false;

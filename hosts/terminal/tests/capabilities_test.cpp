@@ -154,10 +154,13 @@ TEST(CapsFrom, ColourNumbersAsRedGreenBlue) {
   }
 }
 
-// Strings that only show their numbers are filled in without tiparm; the
-// rest are tiparm's, kept by their numbers. Either way the bytes and the
-// lengths are tiparm's.
+// Strings that only show their numbers, or choose their text by a number,
+// are filled in without tiparm; the rest are tiparm's, kept by their
+// numbers. Either way the bytes and the lengths are tiparm's.
 TEST(ParamString, FillsInAsTiparmWould) {
+  // xterm's and tmux's setaf.
+  static constexpr const char* kSetaf =
+      "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
   struct Case {
     const char* format;
     int parameters;
@@ -173,11 +176,26 @@ TEST(ParamString, FillsInAsTiparmWould) {
       {"\x1b=%p1%' '%+%c%p2%' '%+%c", 2, true, 2, 3, "\x1b=\"#"},
       {"\x1b[%p1%dX", 1, true, 12, 0, "\x1b[12X"},
       {"%p1%c\x1b[%p2%{1}%-%db", 2, true, 'x', 7, "x\x1b[6b"},
-      // Conditions and widths: tiparm's.
-      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1,
-       false, 12, 0, "\x1b[94m"},
-      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1,
-       false, 200, 0, "\x1b[38;5;200m"},
+      // Conditions on a number: each branch, on both sides of each bound.
+      {kSetaf, 1, true, 7, 0, "\x1b[37m"},
+      {kSetaf, 1, true, 8, 0, "\x1b[90m"},
+      {kSetaf, 1, true, 12, 0, "\x1b[94m"},
+      {kSetaf, 1, true, 15, 0, "\x1b[97m"},
+      {kSetaf, 1, true, 16, 0, "\x1b[38;5;16m"},
+      {kSetaf, 1, true, 200, 0, "\x1b[38;5;200m"},
+      {"%?%p1%{7}%>%t+%e-%;%p1%d", 1, true, 7, 0, "-7"},
+      {"%?%p1%{7}%>%t+%e-%;%p1%d", 1, true, 8, 0, "+8"},
+      {"%?%p1%{3}%=%tthree%;.", 1, true, 3, 0, "three."},
+      {"%?%p1%{3}%=%tthree%;.", 1, true, 4, 0, "."},
+      {"%?%p1%tset%eclear%;", 1, true, 0, 0, "clear"},
+      {"%?%p1%tset%eclear%;", 1, true, 9, 0, "set"},
+      // Nested, and on the second number.
+      {"%?%p1%{5}%<%t%?%p2%{1}%>%tA%eB%;%eC%;%p2%d", 2, true, 2, 3, "A3"},
+      {"%?%p1%{5}%<%t%?%p2%{1}%>%tA%eB%;%eC%;%p2%d", 2, true, 2, 1, "B1"},
+      {"%?%p1%{5}%<%t%?%p2%{1}%>%tA%eB%;%eC%;%p2%d", 2, true, 9, 1, "C1"},
+      // Two numbers compared, other operators, widths: tiparm's.
+      {"%?%p1%p2%<%tless%;", 2, false, 1, 2, "less"},
+      {"%?%p1%!%tnone%;", 1, false, 0, 0, "none"},
       {"\x1b[%p1%03dG", 1, false, 7, 0, "\x1b[007G"},
   };
   for (const Case& c : cases) {

@@ -539,6 +539,86 @@ TEST(RenderDiff, DrawsCellsWhereTheTerminalShowsOtherwise) {
   EXPECT_TRUE(rig.renderer.drawsCells(rig.screen.view())) << "a later row";
 }
 
+// The host's pacing asks whether a frame draws cells and then renders it
+// (renderIf), the changed rows found once: the same answers and bytes as
+// drawsCells and render called apart, and a screen changed while the frame
+// waited for its slot is found whole. Screens of 25 rows on a terminal of
+// 24 move their rows too.
+TEST(RenderDiff, PacedFramesAsDrawsCellsAndRenderApart) {
+  for (const int termRows : {25, 24}) {
+    std::mt19937 random(static_cast<unsigned>(termRows));
+    OwnedScreen screen;
+    screen.cursorShape = 0x0607;
+    ScreenRenderer paced(fakeCaps());
+    ScreenRenderer apart(fakeCaps());
+    paced.setTerminalSize(termRows, 80);
+    apart.setTerminalSize(termRows, 80);
+    const auto change = [&] {
+      const int changes = static_cast<int>(random() % 6);
+      for (int i = 0; i < changes; ++i) {
+        const int row = static_cast<int>(random() % 25);
+        const int col = static_cast<int>(random() % 80);
+        const int length = static_cast<int>(random() % 10) + 1;
+        const auto attr =
+            static_cast<uint8_t>(random() % 4 == 0 ? random() : 0x17);
+        for (int k = 0; k < length && col + k < 80; ++k) {
+          const size_t index = static_cast<size_t>(row * 80 + col + k);
+          const char* glyphs = "ab  -=";
+          screen.cells[index] = static_cast<uint16_t>(
+              attr << 8 | static_cast<uint8_t>(glyphs[random() % 6]));
+          screen.touched[index] = static_cast<uint8_t>(random() % 8 != 0);
+        }
+      }
+      screen.cursorRow = static_cast<uint8_t>(random() % 25);
+      screen.cursorCol = static_cast<uint8_t>(random() % 80);
+    };
+    for (int frame = 0; frame < 400; ++frame) {
+      change();
+      if (frame % 97 == 0) {
+        paced.forget();
+        apart.forget();
+      }
+      if (frame % 61 == 0) {
+        EXPECT_EQ(paced.clearArea(25, 80), apart.clearArea(25, 80));
+      }
+      std::string bytes = "kept";
+      if (random() % 3 == 0) {
+        // Not yet: nothing written, and the screen changes meanwhile.
+        bool told = false;
+        const bool rendered = paced.renderIf(
+            screen.view(),
+            [&](bool draws) {
+              told = draws;
+              return false;
+            },
+            bytes);
+        EXPECT_FALSE(rendered);
+        EXPECT_EQ(bytes, "kept");
+        EXPECT_EQ(told, apart.drawsCells(screen.view())) << "frame " << frame;
+        change();
+      }
+      bool draws = false;
+      if (random() % 4 == 0) {
+        // A frame rendered without asking, as after a repaint.
+        draws = paced.drawsCells(screen.view());
+        bytes = paced.render(screen.view());
+      } else {
+        ASSERT_TRUE(paced.renderIf(
+            screen.view(),
+            [&](bool cells) {
+              draws = cells;
+              return true;
+            },
+            bytes));
+      }
+      ASSERT_EQ(draws, apart.drawsCells(screen.view()))
+          << termRows << " rows, frame " << frame;
+      ASSERT_EQ(bytes, apart.render(screen.view()))
+          << termRows << " rows, frame " << frame;
+    }
+  }
+}
+
 TEST(RenderDiff, ClipsToTheTerminalSize) {
   Rig rig(fakeCaps(), 10, 30);
   rig.screen.touchAll();
