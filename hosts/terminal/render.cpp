@@ -877,6 +877,14 @@ void ScreenRenderer::keepRows(const PcScreen& screen, int rows, int cols) {
   }
 }
 
+ScreenRenderer::ShownArea ScreenRenderer::shownArea(const PcScreen& whole,
+                                                    int top) const {
+  const PcScreen screen = shownFrom(whole, top);
+  return {screen, screen.mono || monoCaps_,
+          std::min({static_cast<int>(screen.rows), termRows_, kFrontRows}),
+          std::min({static_cast<int>(screen.cols), termCols_, kFrontCols})};
+}
+
 std::string ScreenRenderer::render(const PcScreen& whole) {
   out_.clear();
   sgrStart_ = std::string::npos;
@@ -886,13 +894,8 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
   const size_t bodyStart = out_.size();
   const int top = firstShownRow(whole);
   if (top != top_) scrollTo(top);
-  const PcScreen screen = shownFrom(whole, top_);
-  const bool mono = screen.mono || monoCaps_;
+  const auto [screen, mono, rows, cols] = shownArea(whole, top_);
   lastMono_ = mono;
-  const int rows =
-      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
-  const int cols =
-      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   if (screen.cells != nullptr && screen.touched != nullptr) {
     if (!planned_) findDirtyRows(screen, rows, cols, mono);
     bool erasedToEnd = false;
@@ -924,13 +927,13 @@ std::string ScreenRenderer::render(const PcScreen& whole) {
 bool ScreenRenderer::drawsCells(const PcScreen& whole) const {
   const int top = firstShownRow(whole);
   if (top_ >= 0 && top != top_) return true;  // the rows move
-  const PcScreen screen = shownFrom(whole, top);
+  // Named, not bound: the lambda below reads them.
+  const ShownArea shown = shownArea(whole, top);
+  const PcScreen& screen = shown.screen;
+  const bool mono = shown.mono;
+  const int rows = shown.rows;
+  const int cols = shown.cols;
   if (screen.cells == nullptr || screen.touched == nullptr) return false;
-  const bool mono = screen.mono || monoCaps_;
-  const int rows =
-      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
-  const int cols =
-      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   // A row the last frame left showing what it has now needs nothing, nor
   // the cells of a row that have not changed since: after a frame every
   // touched cell of the rows it visited is shown.
@@ -961,13 +964,8 @@ bool ScreenRenderer::planFrame(const PcScreen& whole) {
   planned_ = false;
   const int top = firstShownRow(whole);
   if (top_ < 0 || top != top_) return drawsCells(whole);
-  const PcScreen screen = shownFrom(whole, top);
+  const auto [screen, mono, rows, cols] = shownArea(whole, top);
   if (screen.cells == nullptr || screen.touched == nullptr) return false;
-  const bool mono = screen.mono || monoCaps_;
-  const int rows =
-      std::min({static_cast<int>(screen.rows), termRows_, kFrontRows});
-  const int cols =
-      std::min({static_cast<int>(screen.cols), termCols_, kFrontCols});
   findDirtyRows(screen, rows, cols, mono);
   planned_ = true;
   for (int r = 0; r < rows; ++r) {

@@ -80,6 +80,15 @@ class ScreenRenderer {
 
   bool planFrame(const PcScreen& whole);
   static PcScreen shownFrom(const PcScreen& screen, int top);
+  // The rows from `top` as the terminal shows them: the screen, whether it
+  // is drawn in mono, and the rows and columns a frame covers.
+  struct ShownArea {
+    PcScreen screen;
+    bool mono;
+    int rows;
+    int cols;
+  };
+  ShownArea shownArea(const PcScreen& whole, int top) const;
   void scrollTo(int top);
   Pen penFor(uint8_t attribute, bool mono) const;
   Pen makePen(uint8_t attribute, bool mono) const;
