@@ -22,17 +22,12 @@
 #include <string>
 #include <vector>
 
-// The pseudo console, which mingw-w64's headers of Debian 12 lack.
-typedef void* HPCON;
-extern "C" HRESULT WINAPI CreatePseudoConsole(COORD size, HANDLE input,
-                                              HANDLE output, DWORD flags,
-                                              HPCON* console);
-extern "C" void WINAPI ClosePseudoConsole(HPCON console);
-#ifndef PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE
-#define PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE 0x00020016
-#endif
+#include "programs/tarvo/windows_e2e/pseudo_console.h"
 
 namespace {
+
+using pseudoConsole::utf8Of;
+using pseudoConsole::wideOf;
 
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kStepTimeoutMs = 30000;
@@ -46,17 +41,6 @@ void say(const char* format, ...) {
   va_end(args);
   fputc('\n', stdout);
   fflush(stdout);
-}
-
-std::string utf8Of(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                       static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size, nullptr, nullptr);
-  return out;
 }
 
 // --- Inside a pseudo console
@@ -178,18 +162,6 @@ int drive(const wchar_t* tarvo, const wchar_t* report) {
 // --- Outside: the pseudo consoles
 // ---------------------------------------------
 
-// Reads a pseudo console's output, which nobody looks at, so that it never
-// blocks.
-DWORD WINAPI drain(LPVOID pipe) {
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(static_cast<HANDLE>(pipe), buffer, sizeof buffer, &count,
-                  nullptr) &&
-         count > 0) {
-  }
-  return 0;
-}
-
 struct Subject {
   std::string name;
   HPCON console = nullptr;
@@ -197,44 +169,15 @@ struct Subject {
 };
 
 // `line` started in a new pseudo console of 80 x 25; its process, or none.
-HANDLE startInConsole(std::wstring line, const std::wstring& folder,
+HANDLE startInConsole(const std::wstring& line, const std::wstring& folder,
                       HPCON& pseudo) {
-  HANDLE inputRead = nullptr, inputWrite = nullptr;
-  HANDLE outputRead = nullptr, outputWrite = nullptr;
-  CreatePipe(&inputRead, &inputWrite, nullptr, 0);
-  CreatePipe(&outputRead, &outputWrite, nullptr, 0);
-  if (FAILED(
-          CreatePseudoConsole({80, 25}, inputRead, outputWrite, 0, &pseudo))) {
-    return nullptr;
-  }
-  CreateThread(nullptr, 0, drain, outputRead, 0, nullptr);
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> list(size);
-  auto* attributes =
-      reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE,
-                            pseudo, sizeof pseudo, nullptr, nullptr);
-  STARTUPINFOEXW startup = {};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                      EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
-                      &startup.StartupInfo, &process)) {
+  if (!pseudoConsole::startInPseudoConsole(line, folder, {80, 25}, pseudo,
+                                           process)) {
     return nullptr;
   }
   CloseHandle(process.hThread);
   return process.hProcess;
-}
-
-std::wstring wideOf(const char* text) {
-  std::wstring out;
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  out.resize(static_cast<size_t>(size > 0 ? size - 1 : 0));
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), size);
-  return out;
 }
 
 int measure(const wchar_t* self, int seconds,

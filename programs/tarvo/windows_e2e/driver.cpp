@@ -18,17 +18,12 @@
 #include <string>
 #include <vector>
 
-// The pseudo console, which mingw-w64's headers of Debian 12 lack.
-typedef void* HPCON;
-extern "C" HRESULT WINAPI CreatePseudoConsole(COORD size, HANDLE input,
-                                              HANDLE output, DWORD flags,
-                                              HPCON* console);
-extern "C" void WINAPI ClosePseudoConsole(HPCON console);
-#ifndef PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE
-#define PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE 0x00020016
-#endif
+#include "programs/tarvo/windows_e2e/pseudo_console.h"
 
 namespace {
+
+using pseudoConsole::utf8Of;
+using pseudoConsole::wideOf;
 
 // How long a case may run in all, and the default wait for a text.
 constexpr DWORD kCaseTimeoutMs = 120000;
@@ -58,27 +53,6 @@ void say(const char* format, ...) {
   va_end(args);
   fputc('\n', logFile);
   fflush(logFile);
-}
-
-std::string utf8Of(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                       static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-std::wstring wideOf(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size);
-  return out;
 }
 
 // The local time `offset` seconds from now as HH:MM:SS.
@@ -1020,18 +994,6 @@ int inner(const wchar_t* tarvo, const CaseEntry& entry, const wchar_t* log,
   return c.failed == 0 && c.passed > 0 ? 0 : 1;
 }
 
-// Reads the pseudo console's output, which nobody looks at, so that it
-// never blocks.
-DWORD WINAPI drain(LPVOID pipe) {
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(static_cast<HANDLE>(pipe), buffer, sizeof buffer, &count,
-                  nullptr) &&
-         count > 0) {
-  }
-  return 0;
-}
-
 std::wstring fullPath(const wchar_t* path) {
   wchar_t full[MAX_PATH];
   const DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
@@ -1048,38 +1010,19 @@ int outer(const wchar_t* self, const wchar_t* tarvo, const CaseEntry& entry) {
   CreateDirectoryW(folder.c_str(), nullptr);
   const std::wstring log = folder + L"\\report.txt";
 
-  HANDLE inputRead = nullptr, inputWrite = nullptr;
-  HANDLE outputRead = nullptr, outputWrite = nullptr;
-  CreatePipe(&inputRead, &inputWrite, nullptr, 0);
-  CreatePipe(&outputRead, &outputWrite, nullptr, 0);
+  const std::wstring line = L"\"" + std::wstring(self) + L"\" --inner \"" +
+                            fullPath(tarvo) + L"\" " + wideOf(entry.name) +
+                            L" \"" + log + L"\" \"" + folder + L"\"";
   HPCON pseudo = nullptr;
-  if (FAILED(CreatePseudoConsole({entry.cols, entry.rows}, inputRead,
-                                 outputWrite, 0, &pseudo))) {
-    say("FAIL: no pseudo console");
-    return 1;
-  }
-  CreateThread(nullptr, 0, drain, outputRead, 0, nullptr);
-
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> list(size);
-  auto* attributes =
-      reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE,
-                            pseudo, sizeof pseudo, nullptr, nullptr);
-  STARTUPINFOEXW startup = {};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.lpAttributeList = attributes;
-  std::wstring line = L"\"" + std::wstring(self) + L"\" --inner \"" +
-                      fullPath(tarvo) + L"\" " + wideOf(entry.name) + L" \"" +
-                      log + L"\" \"" + folder + L"\"";
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                      EXTENDED_STARTUPINFO_PRESENT, nullptr, folder.c_str(),
-                      &startup.StartupInfo, &process)) {
-    say("FAIL: the driver does not start in the pseudo console (%lu)",
-        GetLastError());
+  if (!pseudoConsole::startInPseudoConsole(
+          line, folder, {entry.cols, entry.rows}, pseudo, process)) {
+    if (pseudo == nullptr) {
+      say("FAIL: no pseudo console");
+    } else {
+      say("FAIL: the driver does not start in the pseudo console (%lu)",
+          GetLastError());
+    }
     return 1;
   }
   DWORD status = 1;
